@@ -1,0 +1,114 @@
+// The console: the progress screen, the key poll and the date text. Printing
+// acts on the screen model (screen_state.hpp), which a ScreenPainter may draw
+// on a terminal; with standard output redirected the printed characters go
+// to a byte stream instead. Keys and the date come through small interfaces
+// so that tests can script them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/screen_state.hpp"
+#include "text/failure.hpp"
+#include "text/text_ops.hpp"
+
+namespace quorvex {
+
+enum class PrintEnding : std::uint8_t { noLineEnd, nextZone, lineEnd };
+
+struct CalendarDate {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual CalendarDate today() = 0;
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // One waiting key as its text (code 0 and the scan code for a key without a
+  // character), or the empty text at once when none is waiting.
+  virtual Text takeKey() = 0;
+};
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void flush() {}
+};
+
+// Draws the model on a real display; told of every change so that it can
+// defer and batch the drawing.
+class ScreenPainter {
+ public:
+  virtual ~ScreenPainter() = default;
+  // The model is about to be touched for the first time (the terminal can be
+  // set up and the cursor asked for). May change the print position.
+  virtual void start(ScreenState& screen) = 0;
+  // Rows top..bottom moved up by count rows.
+  virtual void scrolled(const ScreenState& screen, int top, int bottom, int count) = 0;
+  virtual void changed(const ScreenState& screen) = 0;
+  virtual void bell() = 0;
+  // Draw everything now (end of run).
+  virtual void finish(const ScreenState& screen) = 0;
+};
+
+struct ConsoleSetup {
+  // Output: a painter for the screen model (null: model only), or a stream
+  // when standard output is not the console.
+  ScreenPainter* painter = nullptr;
+  ByteSink* stream = nullptr;
+  KeySource* keys = nullptr;
+  Clock* clock = nullptr;
+  bool inputIsConsole = false;
+  bool outputIsConsole = false;
+  int rows = 25;
+  // Where the display's cursor stood at start (1-based); the last row moves
+  // the print position up by one and scrolls at the first touch.
+  int cursorRow = 1;
+  int cursorColumn = 1;
+};
+
+class Console {
+ public:
+  explicit Console(const ConsoleSetup& setup);
+
+  void printText(std::string_view text, PrintEnding ending);
+  void printNumber(float value, PrintEnding ending);
+  void clearScreen();
+  void setTextWindow(int top, int bottom, const Where& where = Where::current());
+  void setColour(int foreground, int background, const Where& where = Where::current());
+  Text pollKey();
+  Text currentDateText();
+
+  // The failure report: a line end, the line and a line end, through
+  // standard output at the print position.
+  void reportLine(std::string_view line);
+  // The closing line after a report, shown when input and output are both
+  // the console: an empty row, the text, a short pause, a line end.
+  void closingLine(std::string_view text);
+
+  bool inputAndOutputAreConsole() const { return inputIsConsole_ && outputIsConsole_; }
+  const ScreenState& screen() const { return screen_; }
+  // Draws everything still pending and flushes the stream.
+  void finish();
+
+ private:
+  ScreenState screen_;
+  ScreenPainter* painter_;
+  ByteSink* stream_;
+  KeySource* keys_;
+  Clock* clock_;
+  bool inputIsConsole_;
+  bool outputIsConsole_;
+  int streamColumn_ = 1;
+};
+
+}  // namespace quorvex

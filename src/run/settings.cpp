@@ -1,0 +1,47 @@
+// Reading QUORVEX.CFG into the settings.
+#include "run/settings.hpp"
+
+namespace quorvex {
+
+namespace {
+
+constexpr std::string_view endMarker = "ENDCFG:";
+constexpr int firstUsedLine = 6;
+constexpr int linesNeeded = 9;
+
+}  // namespace
+
+bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config) {
+  // Opening for appending creates the file when it is missing and leaves an
+  // existing one as it is.
+  int number = files.freeFileNumber();
+  files.openLineFile(configFileName, number, FileMode::append);
+  files.closeFile(number);
+
+  config = ConfigLines{};
+  number = files.freeFileNumber();
+  files.openLineFile(configFileName, number, FileMode::input);
+  Text line;
+  while (!files.atEnd(number)) {
+    files.readLineInto(number, line);
+    std::string_view trimmed = trimBoth(line);
+    config.configLineCount += 1;
+    if (textEquals(upperCase(leftPart(trimmed, 7)), endMarker)) break;
+    // Lines past the last slot still count; nothing ever reads them.
+    int lineNumber = roundToInt16(config.configLineCount);
+    if (lineNumber <= configLineSlots) {
+      config.lines[static_cast<std::size_t>(lineNumber)] = Text(trimmed);
+    }
+  }
+  files.closeFile(number);
+
+  if (config.configLineCount < static_cast<float>(linesNeeded)) return false;
+  settings.logPath = config.lines[firstUsedLine];
+  settings.plainBulletinPath = config.lines[firstUsedLine + 1];
+  settings.ansiBulletinPath = config.lines[firstUsedLine + 2];
+  settings.days = static_cast<float>(numberFromText(config.lines[firstUsedLine + 3]));
+  settings.unusedListPath = Text(unusedListName);
+  return true;
+}
+
+}  // namespace quorvex

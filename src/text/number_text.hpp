@@ -1,0 +1,13 @@
+// The text forms of numbers: a sign position (blank or "-") and a body of
+// digits, shortest digits first, fixed or exponent form. 4-byte reals show 7
+// significant digits ("E" exponent), 8-byte reals 16 ("D" exponent).
+#pragma once
+
+#include "text/text_ops.hpp"
+
+namespace quorvex {
+
+Text singleText(float x);
+Text doubleText(double x);
+
+}  // namespace quorvex

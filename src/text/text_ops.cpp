@@ -1,0 +1,96 @@
+// Text operations other than reading numbers (number_parse.cpp).
+#include "text/text_ops.hpp"
+
+#include <cmath>
+
+namespace quorvex {
+
+Text joinText(std::string_view a, std::string_view b, const Where& where) {
+  if (a.size() + b.size() > static_cast<std::size_t>(maxTextLength)) {
+    failRun(FailureCode::illegalFunctionCall, where);
+  }
+  Text joined;
+  joined.reserve(a.size() + b.size());
+  joined.append(a);
+  joined.append(b);
+  return joined;
+}
+
+bool textEquals(std::string_view a, std::string_view b) { return a == b; }
+
+std::string_view trimLeft(std::string_view t) {
+  std::size_t first = t.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : t.substr(first);
+}
+
+std::string_view trimRight(std::string_view t) {
+  std::size_t last = t.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : t.substr(0, last + 1);
+}
+
+std::string_view trimBoth(std::string_view t) { return trimLeft(trimRight(t)); }
+
+void upperCaseInto(std::string_view t, Text& out) {
+  out.resize(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    char c = t[i];
+    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  }
+}
+
+Text upperCase(std::string_view t) {
+  Text out;
+  upperCaseInto(t, out);
+  return out;
+}
+
+int findText(std::string_view t, std::string_view pattern) {
+  if (t.empty()) return 0;
+  std::size_t pos = t.find(pattern);
+  return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
+}
+
+std::string_view leftPart(std::string_view t, int count, const Where& where) {
+  if (count < 0) failRun(FailureCode::illegalFunctionCall, where);
+  return t.substr(0, static_cast<std::size_t>(count));
+}
+
+std::string_view rightPart(std::string_view t, int count, const Where& where) {
+  if (count < 0) failRun(FailureCode::illegalFunctionCall, where);
+  auto n = static_cast<std::size_t>(count);
+  return n >= t.size() ? t : t.substr(t.size() - n);
+}
+
+std::string_view midPart(std::string_view t, int start, int count, const Where& where) {
+  if (start < 1 || count < 0) failRun(FailureCode::illegalFunctionCall, where);
+  auto first = static_cast<std::size_t>(start - 1);
+  if (first >= t.size()) return {};
+  return t.substr(first, static_cast<std::size_t>(count));
+}
+
+Text repeatChar(int count, std::string_view c, const Where& where) {
+  if (count < 0 || c.empty()) failRun(FailureCode::illegalFunctionCall, where);
+  return Text(static_cast<std::size_t>(count), c.front());
+}
+
+Text charText(int code, const Where& where) {
+  if (code < 0 || code > 255) failRun(FailureCode::illegalFunctionCall, where);
+  return Text(1, static_cast<char>(code));
+}
+
+int textLength(std::string_view t) { return static_cast<int>(t.size()); }
+
+int firstCode(std::string_view t, const Where& where) {
+  if (t.empty()) failRun(FailureCode::illegalFunctionCall, where);
+  return static_cast<unsigned char>(t.front());
+}
+
+std::int16_t roundToInt16(double x, const Where& where) {
+  double rounded = std::nearbyint(x);  // the default rounding mode: ties to even
+  if (!(rounded >= -32768.0 && rounded <= 32767.0)) failRun(FailureCode::overflow, where);
+  return static_cast<std::int16_t>(rounded);
+}
+
+double floorReal(double x) { return std::floor(x); }
+
+}  // namespace quorvex

@@ -1,0 +1,74 @@
+// Operations on texts: byte strings of at most 32767 characters, positions
+// counted from 1. Only the blank is trimmed and only a-z/A-Z have case.
+// Slicing and trimming return views into their argument (no copy); the
+// operations that build a new text return a Text. Failures end the run
+// (failure.hpp) with the call site of the operation.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "text/failure.hpp"
+
+namespace quorvex {
+
+using Text = std::string;
+
+inline constexpr int maxTextLength = 32767;
+
+Text joinText(std::string_view a, std::string_view b, const Where& where = Where::current());
+bool textEquals(std::string_view a, std::string_view b);
+std::string_view trimLeft(std::string_view t);
+std::string_view trimRight(std::string_view t);
+std::string_view trimBoth(std::string_view t);
+Text upperCase(std::string_view t);
+// upperCase into a buffer that the caller keeps, so that a loop over lines
+// needs no new text per line.
+void upperCaseInto(std::string_view t, Text& out);
+int findText(std::string_view t, std::string_view pattern);
+std::string_view leftPart(std::string_view t, int count, const Where& where = Where::current());
+std::string_view rightPart(std::string_view t, int count, const Where& where = Where::current());
+std::string_view midPart(std::string_view t, int start, int count,
+                         const Where& where = Where::current());
+Text repeatChar(int count, std::string_view c, const Where& where = Where::current());
+Text charText(int code, const Where& where = Where::current());
+int textLength(std::string_view t);
+int firstCode(std::string_view t, const Where& where = Where::current());
+
+// A fixed-width text field of a record; never stored into, it holds Width
+// characters of code 0.
+template <std::size_t Width>
+struct FixedField {
+  std::array<char, Width> bytes{};
+};
+
+template <std::size_t Width>
+std::string_view fieldText(const FixedField<Width>& field) {
+  return std::string_view(field.bytes.data(), Width);
+}
+
+template <std::size_t Width>
+void storeField(FixedField<Width>& field, std::string_view t) {
+  field.bytes.fill(' ');
+  t.copy(field.bytes.data(), Width);
+}
+
+template <typename Record>
+void swapRecords(Record& a, Record& b) {
+  std::swap(a, b);
+}
+
+// The number at the start of a text, as an 8-byte real.
+double numberFromText(std::string_view t, const Where& where = Where::current());
+
+// The nearest whole number, ties to even; "Overflow" outside 16 bits.
+std::int16_t roundToInt16(double x, const Where& where = Where::current());
+
+// The largest whole number not above x.
+double floorReal(double x);
+
+}  // namespace quorvex
