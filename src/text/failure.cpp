@@ -8,28 +8,50 @@ namespace quorvex {
 
 std::string_view failureMessage(FailureCode code) {
   switch (code) {
-    case FailureCode::illegalFunctionCall: return "Illegal function call";
-    case FailureCode::overflow: return "Overflow";
-    case FailureCode::outOfMemory: return "Out of memory";
-    case FailureCode::divisionByZero: return "Division by zero";
-    case FailureCode::typeMismatch: return "Type mismatch";
-    case FailureCode::outOfStringSpace: return "Out of string space";
-    case FailureCode::deviceFault: return "Device fault";
-    case FailureCode::badFileNameOrNumber: return "Bad file name or number";
-    case FailureCode::fileNotFound: return "File not found";
-    case FailureCode::badFileMode: return "Bad file mode";
-    case FailureCode::fileAlreadyOpen: return "File already open";
-    case FailureCode::deviceIoError: return "Device I/O error";
-    case FailureCode::diskFull: return "Disk full";
-    case FailureCode::inputPastEndOfFile: return "Input past end of file";
-    case FailureCode::badFileName: return "Bad file name";
-    case FailureCode::tooManyFiles: return "Too many files";
-    case FailureCode::deviceUnavailable: return "Device unavailable";
-    case FailureCode::permissionDenied: return "Permission denied";
-    case FailureCode::diskNotReady: return "Disk not ready";
-    case FailureCode::diskMediaError: return "Disk-media error";
-    case FailureCode::pathFileAccessError: return "Path/File access error";
-    case FailureCode::pathNotFound: return "Path not found";
+    case FailureCode::illegalFunctionCall:
+      return "Illegal function call";
+    case FailureCode::overflow:
+      return "Overflow";
+    case FailureCode::outOfMemory:
+      return "Out of memory";
+    case FailureCode::divisionByZero:
+      return "Division by zero";
+    case FailureCode::typeMismatch:
+      return "Type mismatch";
+    case FailureCode::outOfStringSpace:
+      return "Out of string space";
+    case FailureCode::deviceFault:
+      return "Device fault";
+    case FailureCode::badFileNameOrNumber:
+      return "Bad file name or number";
+    case FailureCode::fileNotFound:
+      return "File not found";
+    case FailureCode::badFileMode:
+      return "Bad file mode";
+    case FailureCode::fileAlreadyOpen:
+      return "File already open";
+    case FailureCode::deviceIoError:
+      return "Device I/O error";
+    case FailureCode::diskFull:
+      return "Disk full";
+    case FailureCode::inputPastEndOfFile:
+      return "Input past end of file";
+    case FailureCode::badFileName:
+      return "Bad file name";
+    case FailureCode::tooManyFiles:
+      return "Too many files";
+    case FailureCode::deviceUnavailable:
+      return "Device unavailable";
+    case FailureCode::permissionDenied:
+      return "Permission denied";
+    case FailureCode::diskNotReady:
+      return "Disk not ready";
+    case FailureCode::diskMediaError:
+      return "Disk-media error";
+    case FailureCode::pathFileAccessError:
+      return "Path/File access error";
+    case FailureCode::pathNotFound:
+      return "Path not found";
   }
   return "Unprintable error";
 }
@@ -55,8 +77,12 @@ std::string addressText(FailurePlace place) {
   return std::string(digits.data(), 9);
 }
 
-const char* RunFailure::what() const noexcept { return failureMessage(code_).data(); }
+const char* RunFailure::what() const noexcept {
+  return failureMessage(code_).data();
+}
 
-void failRun(FailureCode code, const Where& where) { throw RunFailure(code, placeOf(where)); }
+void failRun(FailureCode code, const Where& where) {
+  throw RunFailure(code, placeOf(where));
+}
 
 }  // namespace quorvex

@@ -46,7 +46,9 @@ enum class FailureCode : std::uint8_t {
 // The fixed message that the report prints for a code.
 std::string_view failureMessage(FailureCode code);
 
-constexpr int failureNumber(FailureCode code) { return static_cast<int>(code); }
+constexpr int failureNumber(FailureCode code) {
+  return static_cast<int>(code);
+}
 
 // Where a failure happened: a number for the source file and its line, fixed
 // for a given build. Printed as "FFFF:LLLL".
