@@ -1,0 +1,104 @@
+// Reading the configuration file into the settings.
+#include "run/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include "text/memory_file_system.hpp"
+
+namespace quorvex {
+namespace {
+
+constexpr const char* configPath = "C:\\BBS\\QUORVEX.CFG";
+
+struct Loaded {
+  bool goesOn = false;
+  Settings settings;
+  ConfigLines config;
+};
+
+Loaded load(MemoryFileSystem& disk) {
+  FileTable files(disk);
+  Loaded loaded;
+  loaded.goesOn = loadSettings(files, loaded.settings, loaded.config);
+  EXPECT_EQ(files.freeFileNumber(), 1) << "a file was left open";
+  return loaded;
+}
+
+Loaded loadText(const std::string& text) {
+  MemoryFileSystem disk;
+  disk.setCurrentDirectory("BBS");
+  disk.addFile(configPath, text);
+  return load(disk);
+}
+
+TEST(LoadSettings, MissingFileIsCreatedEmptyAndTheRunEnds) {
+  MemoryFileSystem disk;
+  disk.setCurrentDirectory("BBS");
+  Loaded loaded = load(disk);
+  EXPECT_FALSE(loaded.goesOn);
+  ASSERT_TRUE(disk.hasFile(configPath));
+  EXPECT_EQ(disk.fileContents(configPath), "");
+}
+
+TEST(LoadSettings, LinesSixToNineBecomeTheSettings) {
+  Loaded loaded = loadText(
+      "title\r\n\r\n3\r\n4\r\n5\r\n  MAIL.LOG  \r\nBULL.TXT\r\n\tBULL.ANS\r\n  7.5 days\r\n");
+  ASSERT_TRUE(loaded.goesOn);
+  EXPECT_EQ(loaded.config.configLineCount, 9.0F);
+  EXPECT_EQ(loaded.config.lines[2], "");  // a blank line counts and is kept empty
+  EXPECT_EQ(loaded.settings.logPath, "MAIL.LOG");
+  EXPECT_EQ(loaded.settings.plainBulletinPath, "BULL.TXT");
+  EXPECT_EQ(loaded.settings.ansiBulletinPath, "\tBULL.ANS");  // a tab is not a blank
+  EXPECT_EQ(loaded.settings.days, 7.5F);
+  EXPECT_EQ(loaded.settings.unusedListPath, "NOTUSED.LST");
+}
+
+TEST(LoadSettings, TheEndMarkerCountsAndStopsReading) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool goesOn;
+    float count;
+  };
+  const Case cases[] = {
+      {"eight lines and the marker", "1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\nENDCFG:\r\n", true,
+       9},
+      {"marker on line 4 in lower case behind blanks, text after it",
+       "1\r\n2\r\n3\r\n   endcfg: the end\r\n5\r\nL\r\nP\r\nA\r\n9\r\n", false, 4},
+      {"nine lines without a marker", "1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\n9", true, 9},
+      {"eight lines", "1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\n", false, 8},
+      {"ENDCFG without its colon is a line", "1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\nENDCFG\r\n",
+       true, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded loaded = loadText(c.text);
+    EXPECT_EQ(loaded.goesOn, c.goesOn);
+    EXPECT_EQ(loaded.config.configLineCount, c.count);
+  }
+  Loaded afterMarker = loadText("1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\nendcfg:\r\n10\r\n11\r\n");
+  EXPECT_EQ(afterMarker.settings.days, 0.0F);
+  EXPECT_EQ(afterMarker.config.lines[10], "");
+}
+
+TEST(LoadSettings, LinesBeyondTwentyCountButAreNotKept) {
+  std::string text;
+  for (int line = 1; line <= 25; ++line) text += std::to_string(line) + "\r\n";
+  Loaded loaded = loadText(text);
+  ASSERT_TRUE(loaded.goesOn);
+  EXPECT_EQ(loaded.config.configLineCount, 25.0F);
+  EXPECT_EQ(loaded.config.lines[20], "20");
+  EXPECT_EQ(loaded.settings.days, 9.0F);
+}
+
+TEST(LoadSettings, ARefusedWindowNumberEndsTheRun) {
+  try {
+    loadText("1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\n%\r\n");
+    FAIL() << "no failure";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::typeMismatch);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
