@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "console/failure_report.hpp"
 #include "console/host_console.hpp"
@@ -50,6 +51,12 @@ int main(int argc, char** argv) {
     status = quorvex::runQuorvex(files, host.console(), *record);
   } catch (const quorvex::RunFailure& failure) {
     status = quorvex::reportFailure(failure, host.console(), files);
+  } catch (const std::bad_alloc&) {
+    // The host ran out of memory for a text or a buffer.
+    status =
+        quorvex::reportFailure(quorvex::RunFailure(quorvex::FailureCode::outOfMemory,
+                                                   quorvex::placeOf(quorvex::Where::current())),
+                               host.console(), files);
   }
   host.console().finish();
   return status;
