@@ -2,10 +2,17 @@
 // each with the area's 8-character name field, its export sum and the day
 // marks of its first and latest export lines. tallyExportLine adds one
 // export line of the log to it.
+//
+// An area is known by its whole trimmed name: a name longer than the field
+// keeps the whole name beside the field, so that its later lines find the
+// same slot, while everything that shows the area shows the field.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 #include "text/text_ops.hpp"
 
@@ -26,8 +33,43 @@ struct AreaRecord {
   Text longName;
 };
 
+// The name by which a used slot is found: the whole long name, or the
+// field without its blanks.
+std::string_view areaIdentity(const AreaRecord& record);
+
+struct AreaTable;
+
+// Name to slot, so that the tally costs the same with 1000 areas as with 10.
+// It gives what walking the slots from 1 gives: the slot holding the name,
+// else the first empty slot, else none (0). It follows the slots as the
+// tally fills them, and takes in slots filled directly before its use. It is
+// only needed while the log is scanned; should the records have been swapped
+// since (the sort), a found slot is checked against its name and the index
+// built afresh when it no longer holds it.
+class AreaNameIndex {
+ public:
+  int slotFor(const AreaTable& table, std::string_view name);
+  // The tally has filled the empty slot that slotFor gave.
+  void filled(int slotNumber, std::string_view name);
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+
+  void catchUp(const AreaTable& table);
+  void rebuild(const AreaTable& table);
+
+  std::unordered_map<Text, int, NameHash, std::equal_to<>> slotOfName_;
+  int indexedSlots_ = 0;  // slots 1..indexedSlots_ are used and indexed
+};
+
 struct AreaTable {
   std::array<AreaRecord, areaSlots + 1> slots{};  // slot 0 is never written
+  AreaNameIndex index;                            // kept by tallyExportLine
 
   AreaRecord& slot(int number) { return slots[static_cast<std::size_t>(number)]; }
   const AreaRecord& slot(int number) const { return slots[static_cast<std::size_t>(number)]; }
@@ -37,7 +79,8 @@ struct AreaTable {
 
 // line: the working form of an export line; exportedPos: the 1-based
 // position of "EXPORTED :" in it. Reads state.dayCount, may set
-// state.areaCount.
+// state.areaCount. The count and the name are taken out, and their failures
+// raised, before the table is touched.
 void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, ScanState& state,
                      const Where& where = Where::current());
 

@@ -1,15 +1,126 @@
-// The log scanner.
+// The log scanner: one pass over the log, one line at a time, with the
+// line, its working form and its key text held in buffers that live for the
+// whole scan, so that the steady state takes no new memory. Most lines are
+// neither dated nor export lines and leave after the key is read and the
+// first 8 characters are compared.
 #include "scan/log_scanner.hpp"
 
-namespace quorvex {
+#include <array>
+#include <cstdint>
 
-void scanLog(const Settings& settings, ScanState&, AreaTable&, FileTable& files,
+#include "scan/day_number.hpp"
+#include "scan/single_real.hpp"
+
+namespace quorvex {
+namespace {
+
+constexpr int headerTop = 1;
+constexpr int headerBottom = 23;
+constexpr int echoTop = 3;
+constexpr int echoBottom = 20;
+constexpr int brightWhite = 15;
+constexpr int blue = 1;
+constexpr int black = 0;
+constexpr int dateTextLength = 8;
+// From this dayCount on, the status line is not ended before the dated line.
+constexpr float twoDigitDays = 10;
+
+// The key text: the working form's characters 7 and 8, 1 and 2, 4 and 5,
+// each piece shorter or empty when the line is short (YYMMDD for a line that
+// begins MM-DD-YY).
+class KeyText {
+ public:
+  explicit KeyText(std::string_view working) {
+    append(midPart(working, 7, 2));
+    append(leftPart(working, 2));
+    append(midPart(working, 4, 2));
+  }
+  std::string_view view() const { return std::string_view(bytes_.data(), length_); }
+
+ private:
+  void append(std::string_view piece) {
+    length_ += piece.copy(bytes_.data() + length_, bytes_.size() - length_);
+  }
+
+  std::array<char, 6> bytes_{};
+  std::size_t length_ = 0;
+};
+
+bool isStopKey(std::string_view key) {
+  return key.size() == 1 && (key[0] == 'Q' || key[0] == 'q');
+}
+
+void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console) {
+  console.setTextWindow(headerTop, headerBottom);
+  console.clearScreen();
+  console.setColour(brightWhite, blue);
+  console.printText("Start -=> ", PrintEnding::noLineEnd);
+  console.printText(state.startText, PrintEnding::nextZone);
+  console.printText(state.endText, PrintEnding::noLineEnd);
+  console.printText(" <=- Ending   Days =", PrintEnding::noLineEnd);
+  console.printNumber(state.dayCount, PrintEnding::noLineEnd);
+  console.printText("  ", PrintEnding::noLineEnd);
+  if (state.dayCount < twoDigitDays) console.printText(" ", PrintEnding::lineEnd);
+  console.printText(rawLine, PrintEnding::lineEnd);
+  console.setTextWindow(echoTop, echoBottom);
+  console.setColour(brightWhite, black);
+}
+
+// The window test for a dated line while no line has opened the window:
+// true when the line is older than the window. Today's date is read afresh
+// for every line tested.
+bool olderThanWindow(std::string_view keyText, float days, Console& console) {
+  const Text dateText = console.currentDateText();
+  const std::int64_t today = todayDayNumber(dateText);
+  const std::int64_t lineDay = lineDayNumber(keyText, dateText);
+  const float age = static_cast<float>(today - lineDay);
+  return age >= days - 1;
+}
+
+}  // namespace
+
+void scanLog(const Settings& settings, ScanState& state, AreaTable& table, FileTable& files,
              Console& console) {
-  // placeholder until the scan lands: open, show, read to the end, close
-  int log = files.freeFileNumber();
+  const int log = files.freeFileNumber();
   files.openLineFile(settings.logPath, log, FileMode::input);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
-  while (!files.atEnd(log)) files.readLine(log);
+
+  Text rawLine;
+  Text working;
+  while (!files.atEnd(log)) {
+    files.readLineInto(log, rawLine);
+    upperCaseInto(trimBoth(rawLine), working);
+    const KeyText keyText(working);
+    const float dateKey = singleFromReal(numberFromText(keyText.view()));
+
+    if (dateKey > 1) {
+      if (state.startKey == 0) {
+        if (olderThanWindow(keyText.view(), settings.days, console)) {
+          state.skipping = true;
+          console.printText(".", PrintEnding::noLineEnd);
+          continue;
+        }
+        state.skipping = false;
+        state.startKey = dateKey;
+        state.startText = leftPart(rawLine, dateTextLength);
+      }
+      if (dateKey != state.lastKey) state.dayCount += 1;
+      state.lastKey = dateKey;
+      state.endText = leftPart(rawLine, dateTextLength);
+      drawStatusHeader(state, rawLine, console);
+      state.headerShown = true;
+    }
+    if (state.skipping) continue;
+
+    if (!state.headerShown) console.printText(rawLine, PrintEnding::lineEnd);
+    state.headerShown = false;
+
+    if (textEquals(leftPart(working, 8), "MESSAGES")) {
+      const int exportedPos = findText(working, "EXPORTED :");
+      if (exportedPos > 0) tallyExportLine(working, exportedPos, table, state);
+    }
+    if (isStopKey(console.pollKey())) break;
+  }
   files.closeFile(log);
 }
 
