@@ -7,26 +7,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quorvex {
 
-// Why the disk refused an operation, in the terms the messages are chosen by.
+// Why the disk refused an operation, in the terms the messages are chosen by
+// (disk_errors.hpp maps host errors onto these and these onto the messages).
 enum class DiskError : std::uint8_t {
   none,
-  fileNotFound,       // the last part of the path does not exist
-  pathNotFound,       // a directory of the path does not exist
-  accessDenied,       // read-only file, a directory, no permission
-  sharingViolation,   // another process holds the file's lock
-  tooManyOpenFiles,   // no handle left
-  noRoomForEntry,     // the directory can take no new entry
-  diskFull,           // fewer bytes written than asked
-  writeProtected,     // the file system is mounted read-only
-  deviceNotReady,
-  deviceFault,
-  ioError,            // any other failure of the device
-  other,
+  fileNotFound,      // the last part of the path does not exist
+  pathNotFound,      // a directory of the path does not exist
+  accessDenied,      // read-only file, a directory, no permission
+  sharingViolation,  // another process holds the file's lock
+  tooManyOpenFiles,  // no handle left
+  noRoom,            // no room on the disk or in the directory
+  writeProtected,    // the file system is mounted read-only
+  unknownUnit,       // the device is not there
+  notReady,          // no medium in the drive
+  unknownMedia,      // a medium the drive cannot read
+  writeFault,        // the device reports a failed write
+  ioError,           // any other failure of the device
+  other,             // any other refusal
 };
 
 enum class DiskAccess : std::uint8_t { read, write, readWrite };
@@ -45,13 +48,15 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // The current directory of drive C:, parts separated by "\", without the
-  // drive and without a leading separator ("" for the root).
-  virtual std::string currentDirectory() = 0;
+  // drive and without a leading separator ("" for the root); none when the
+  // system cannot give it.
+  virtual std::optional<std::string> currentDirectory() = 0;
 
   // fullName is a full file name such as "C:\BBS\BULLETIN.1", in the spelling
-  // written in the path (after shaping).
+  // written in the path (after shaping); "\" and "/" both separate its parts.
   virtual DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) = 0;
-  virtual DiskResult<DiskHandle> create(std::string_view fullName) = 0;
+  // Creates an empty file and leaves it closed.
+  virtual DiskError create(std::string_view fullName) = 0;
   virtual DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) = 0;
   // Writes at the position; a short count without an error means no room.
   virtual DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) = 0;
@@ -61,6 +66,7 @@ class FileSystem {
   virtual DiskError truncate(DiskHandle handle, std::int64_t position) = 0;
   // Takes the exclusive lock of a writer without waiting.
   virtual DiskError lock(DiskHandle handle) = 0;
+  // Closes the handle; it is gone afterwards even when an error is reported.
   virtual DiskError close(DiskHandle handle) = 0;
 };
 

@@ -1,6 +1,15 @@
-// The FileSystem on Linux: drive C: is the host's root, its current
-// directory the working directory; parts are found case-insensitively.
+// The FileSystem on Linux. Drive C: is the host's root and its current
+// directory the working directory. Every part of a full name is looked up
+// case-insensitively (the exact spelling wins, otherwise the first match in
+// byte order); a file is created in the spelling written. A file that nobody
+// may write counts as read-only, also for the superuser. Writers hold an
+// exclusive advisory lock. Input handles read ahead in large blocks under
+// the line layer's 512-byte reads.
 #pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
 
 #include "text/file_system.hpp"
 
@@ -8,9 +17,16 @@ namespace quorvex {
 
 class HostFileSystem final : public FileSystem {
  public:
-  std::string currentDirectory() override;
+  HostFileSystem() = default;
+  ~HostFileSystem() override;
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
+
+  static constexpr std::size_t readAheadSize = 128 * 1024;
+
+  std::optional<std::string> currentDirectory() override;
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
-  DiskResult<DiskHandle> create(std::string_view fullName) override;
+  DiskError create(std::string_view fullName) override;
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
   DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override;
@@ -18,6 +34,16 @@ class HostFileSystem final : public FileSystem {
   DiskError truncate(DiskHandle handle, std::int64_t position) override;
   DiskError lock(DiskHandle handle) override;
   DiskError close(DiskHandle handle) override;
+
+ private:
+  struct Handle {
+    bool regular = false;
+    bool readsAhead = false;
+    std::unique_ptr<char[]> block;
+    std::size_t blockPosition = 0;
+    std::size_t blockCount = 0;
+  };
+  std::map<DiskHandle, Handle> handles_;
 };
 
 }  // namespace quorvex

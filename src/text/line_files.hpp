@@ -47,6 +47,11 @@ class FileTable {
   void closeAllFiles(const Where& where = Where::current());
 
  private:
+  OpenFile& fileFor(int number, const Where& where);
+  bool fillBuffer(OpenFile& file, const Where& where);
+  void writeOut(int number, OpenFile& file, const Where& where);
+  void giveUp(int number);
+
   FileSystem& disk_;
   std::array<std::unique_ptr<OpenFile>, maxFileNumber + 1> files_;
 };

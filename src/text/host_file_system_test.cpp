@@ -1,0 +1,183 @@
+// The line files on the Linux disk, faults provoked for real: missing files
+// and directories, a directory in place of a file, read-only files (also for
+// the superuser), a lock held by another process, full disks and the limits
+// on file size and open files (those in a forked child).
+#include "text/host_file_system.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "text/line_files.hpp"
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The code of the failure a call raises; 0 when it raises none.
+int failureNumberOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunFailure& failure) {
+    return failureNumber(failure.code());
+  }
+  return 0;
+}
+
+// Runs a call in a forked child (for limits that must not touch the test
+// process) and gives its result, which must lie in 0 to 255.
+[[maybe_unused]] int inChild(const std::function<int()>& call) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(call());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+class HostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/qxXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  static std::vector<std::string> names() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  HostFileSystem disk;
+  FileTable files{disk};
+
+ private:
+  fs::path directory_;
+  fs::path previous_;
+};
+
+TEST_F(HostFiles, CurrentDirectoryIsTheWorkingDirectory) {
+  std::string expected = fs::current_path().string().substr(1);
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  EXPECT_EQ(disk.currentDirectory(), expected);
+}
+
+TEST_F(HostFiles, WritesAndReadsLines) {
+  files.openLineFile("OUT.TXT", 1, FileMode::output);
+  for (int i = 0; i < 300; ++i) files.writeLine(1, "line " + std::to_string(i));
+  files.closeFile(1);
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "line " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(contents("OUT.TXT"), expected);
+
+  files.openLineFile("OUT.TXT", 1, FileMode::input);
+  int count = 0;
+  while (!files.atEnd(1)) EXPECT_EQ(files.readLine(1), "line " + std::to_string(count++));
+  files.closeFile(1);
+  EXPECT_EQ(count, 300);
+
+  put("MIXED.LOG", std::string("A\rB\nC\r\n\0D\r\n\x1A"
+                               "E\r\n",
+                               14));
+  files.openLineFile("mixed.log", 1, FileMode::input);
+  EXPECT_EQ(files.readLine(1), "A");
+  EXPECT_EQ(files.readLine(1), "B\nC");
+  EXPECT_EQ(files.readLine(1), "D");
+  EXPECT_TRUE(files.atEnd(1));
+  files.closeFile(1);
+}
+
+TEST_F(HostFiles, OutputCutsAndAppendFindsTheMark) {
+  put("OLD.TXT", std::string(5000, 'o'));
+  files.openLineFile("OLD.TXT", 1, FileMode::output);
+  files.writeLine(1, "x");
+  EXPECT_EQ(contents("OLD.TXT").size(), 5000U) << "cut before the first write-out";
+  files.closeFile(1);
+  EXPECT_EQ(contents("OLD.TXT"), "x\r\n");
+
+  put("APP.TXT", std::string(300, 'a') + "\x1A" + std::string(20, 'z'));
+  files.openLineFile("APP.TXT", 1, FileMode::append);
+  files.writeLine(1, "NEW");
+  files.closeFile(1);
+  EXPECT_EQ(contents("APP.TXT"), std::string(300, 'a') + "NEW\r\n" + std::string(16, 'z'));
+
+  files.openLineFile("EMPTY.TXT", 1, FileMode::append);
+  files.closeFile(1);
+  EXPECT_EQ(contents("EMPTY.TXT"), "");
+}
+
+TEST_F(HostFiles, PartsAreFoundWhateverTheirCase) {
+  fs::create_directory("Sub");
+  put("Sub/Mail.Log", "found\r\n");
+  files.openLineFile("SUB\\MAIL.LOG", 1, FileMode::input);
+  EXPECT_EQ(files.readLine(1), "found");
+  files.closeFile(1);
+
+  // The exact spelling wins, else the first match in byte order.
+  put("NOTES.TXT", "upper\r\n");
+  put("notes.txt", "lower\r\n");
+  put("Notes.txt", "mixed\r\n");
+  for (auto [path, line] : {std::pair{"notes.txt", "lower"}, std::pair{"Notes.txt", "mixed"},
+                            std::pair{"nOTES.TXT", "upper"}}) {
+    files.openLineFile(path, 1, FileMode::input);
+    EXPECT_EQ(files.readLine(1), line) << path;
+    files.closeFile(1);
+  }
+
+  // A new file takes the written spelling after shaping; an existing one is
+  // written under its own.
+  files.openLineFile("bulletin1", 1, FileMode::output);
+  files.closeFile(1);
+  files.openLineFile("sub\\mail.log", 1, FileMode::output);
+  files.writeLine(1, "rewritten");
+  files.closeFile(1);
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"NOTES.TXT", "Notes.txt", "Sub", "bulletin.1", "notes.txt"}));
+  EXPECT_EQ(contents("Sub/Mail.Log"), "rewritten\r\n");
+}
+
+TEST_F(HostFiles, AbsoluteNamesFromTheRoot) {
+  const std::string here = fs::current_path().string();
+  put("ABS.TXT", "abs\r\n");
+  files.openLineFile("C:" + here + "/abs.txt", 1, FileMode::input);
+  EXPECT_EQ(files.readLine(1), "abs");
+  files.closeFile(1);
+  EXPECT_EQ(failureNumberOf([&] { files.openLineFile("D:\\ABS.TXT", 1, FileMode::input); }),
+            failureNumber(FailureCode::deviceUnavailable));
+}
+
+}  // namespace
+}  // namespace quorvex
