@@ -1,0 +1,67 @@
+// A deterministic generator of mail-program activity logs for the
+// benchmarks: mail runs that each open and close with a dated line
+// ("MM-DD-YY HH:MM ..."), export lines for a varying subset of the areas with
+// skewed counts (a few busy areas, a long tail), some of them in mixed case,
+// and several lines of other activity (polling, tossing, scanning, packing)
+// around every export line. Lines end in CR LF. The same options and seed
+// always give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorvex::bench {
+
+struct CivilDate {
+  int year = 2000;
+  int month = 1;
+  int day = 1;
+};
+
+// Days since 1 January 1970 and back (proleptic Gregorian calendar).
+std::int64_t daysFromCivil(const CivilDate& date);
+CivilDate civilFromDays(std::int64_t days);
+// The host's local date.
+CivilDate localToday();
+// "MM-DD-YY", "MM-DD-YYYY" or "YYYY-MM-DD"; false when the text is none of
+// them or names no real date. Two-digit years are taken in 2000 to 2099.
+bool parseDate(const std::string& text, CivilDate& date);
+
+inline constexpr int maxAreas = 1000;
+
+struct LogOptions {
+  // The log ends with the mail run that reaches this many bytes.
+  std::uint64_t size = 1u << 20;
+  // Areas of the board, 1 to 1000; the busiest come first.
+  int areas = 100;
+  std::uint64_t seed = 1;
+  // The date of the last mail run.
+  CivilDate end = {};
+  // The dated lines cover this many consecutive days ending on `end`; the
+  // runs are spread evenly over them by their place in the log.
+  int spanDays = 30;
+  // When above 0, every dated line lies at least olderThan - 1 days before
+  // `end`: a window of olderThan days ending on `end` opens on none of them.
+  int olderThan = 0;
+};
+
+// What was written, for the reports of the tools that use the generator.
+struct LogSummary {
+  std::uint64_t bytes = 0;
+  std::uint64_t lines = 0;
+  std::uint64_t datedLines = 0;
+  std::uint64_t exportLines = 0;
+  std::uint64_t messages = 0;
+  CivilDate first = {};
+  CivilDate last = {};
+};
+
+// Writes the log to the file descriptor through a large buffer. False (with
+// errno set) when a write fails.
+bool writeLog(const LogOptions& options, int fd, LogSummary& summary);
+
+// The name of area `index` (0-based; 0 is the busiest), as the board knows
+// it: upper case, mostly up to 8 characters, a few longer.
+std::string areaName(int index);
+
+}  // namespace quorvex::bench
