@@ -39,7 +39,7 @@ int failureNumberOf(const std::function<void()>& call) {
 
 // Runs a call in a forked child (for limits that must not touch the test
 // process) and gives its result, which must lie in 0 to 255.
-[[maybe_unused]] int inChild(const std::function<int()>& call) {
+int inChild(const std::function<int()>& call) {
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) ::_exit(call());
@@ -177,6 +177,168 @@ TEST_F(HostFiles, AbsoluteNamesFromTheRoot) {
   files.closeFile(1);
   EXPECT_EQ(failureNumberOf([&] { files.openLineFile("D:\\ABS.TXT", 1, FileMode::input); }),
             failureNumber(FailureCode::deviceUnavailable));
+}
+
+// The failure of opening a path in a mode and closing it again; 0 for none.
+int openingFailure(FileTable& files, const std::string& path, FileMode mode) {
+  return failureNumberOf([&] {
+    files.openLineFile(path, 1, mode);
+    files.closeFile(1);
+  });
+}
+
+constexpr int noFailure = 0;
+const int fileNotFound = failureNumber(FailureCode::fileNotFound);
+const int pathNotFound = failureNumber(FailureCode::pathNotFound);
+const int accessError = failureNumber(FailureCode::pathFileAccessError);
+const int permissionDenied = failureNumber(FailureCode::permissionDenied);
+const int tooManyFiles = failureNumber(FailureCode::tooManyFiles);
+const int diskFull = failureNumber(FailureCode::diskFull);
+
+TEST_F(HostFiles, MissingFilesAndDirectories) {
+  put("PLAIN", "");
+  fs::create_directory("DIR");
+  struct Case {
+    const char* path;
+    int input, output, append;
+  };
+  const Case cases[] = {
+      {"MISSING", fileNotFound, noFailure, noFailure},
+      {"NODIR\\X", pathNotFound, pathNotFound, pathNotFound},
+      {"PLAIN\\X", pathNotFound, pathNotFound, pathNotFound},
+      {"DIR", accessError, accessError, accessError},
+      {"DIR\\", accessError, accessError, accessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(openingFailure(files, c.path, FileMode::input), c.input);
+    EXPECT_EQ(openingFailure(files, c.path, FileMode::output), c.output);
+    fs::remove("MISSING");
+    EXPECT_EQ(openingFailure(files, c.path, FileMode::append), c.append);
+  }
+  EXPECT_TRUE(fs::is_directory("DIR"));
+}
+
+TEST_F(HostFiles, ReadOnlyFilesEvenForTheSuperuser) {
+  put("RO.TXT", "old\r\n");
+  ::chmod("RO.TXT", 0444);
+  EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::input), noFailure);
+  EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::output), accessError);
+  EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::append), accessError);
+  EXPECT_EQ(contents("RO.TXT"), "old\r\n");
+  // One write bit for anybody is enough for the superuser (and for that user).
+  ::chmod("RO.TXT", 0404 | (::geteuid() == 0 ? 0002 : 0200));
+  EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::output), noFailure);
+  EXPECT_EQ(contents("RO.TXT"), "");
+}
+
+TEST_F(HostFiles, LockHeldByAnotherProcess) {
+  put("HELD.TXT", "held\r\n");
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  std::fflush(nullptr);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    int fd = ::open("HELD.TXT", O_RDWR);
+    char signal = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &signal, 1);
+    (void)!::read(release[0], &signal, 1);
+    ::_exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'y');
+  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::output), permissionDenied);
+  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::append), permissionDenied);
+  EXPECT_EQ(contents("HELD.TXT"), "held\r\n");
+  files.openLineFile("HELD.TXT", 1, FileMode::input);  // readers take no lock
+  EXPECT_EQ(files.readLine(1), "held");
+  files.closeFile(1);
+  (void)!::write(release[1], "x", 1);
+  ::waitpid(holder, nullptr, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::append), noFailure);
+
+  // Our own writer's lock keeps a second name for the same file out.
+  fs::create_symlink("HELD.TXT", "ALIAS.TXT");
+  files.openLineFile("HELD.TXT", 1, FileMode::output);
+  EXPECT_EQ(failureNumberOf([&] { files.openLineFile("ALIAS.TXT", 2, FileMode::output); }),
+            permissionDenied);
+  files.closeFile(1);
+}
+
+TEST_F(HostFiles, Devices) {
+  // No cut for a device: writing to /dev/null is no failure.
+  files.openLineFile("C:\\dev\\null", 1, FileMode::output);
+  files.writeLine(1, std::string(2000, 'n'));
+  files.closeFile(1);
+  files.openLineFile("C:\\DEV\\NULL", 1, FileMode::append);
+  files.closeFile(1);
+
+  // /dev/full: the first write-out meets a full disk.
+  files.openLineFile("C:\\dev\\full", 1, FileMode::output);
+  files.writeLine(1, std::string(400, 'f'));
+  EXPECT_EQ(failureNumberOf([&] { files.writeLine(1, std::string(400, 'f')); }), diskFull);
+  EXPECT_EQ(files.freeFileNumber(), 1) << "given up";
+  files.openLineFile("C:\\dev\\full", 1, FileMode::output);
+  files.writeLine(1, "short");
+  EXPECT_EQ(failureNumberOf([&] { files.closeFile(1); }), diskFull);
+  EXPECT_EQ(files.freeFileNumber(), 1);
+}
+
+TEST_F(HostFiles, FileSizeLimitIsAFullDisk) {
+  // The limit stops the file at 1000 bytes: the first write-out of 512 fits,
+  // the second only in part.
+  const int result = inChild([] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 200;
+    HostFileSystem childDisk;
+    FileTable childFiles(childDisk);
+    childFiles.openLineFile("LIMITED.TXT", 1, FileMode::output);
+    return failureNumberOf([&] {
+      for (int i = 0; i < 100; ++i)
+        childFiles.writeLine(1, std::string(18, static_cast<char>('a' + i % 26)));
+      childFiles.closeFile(1);
+    });
+  });
+  EXPECT_EQ(result, diskFull);
+  std::string expected;
+  for (int i = 0; i < 100; ++i)
+    expected += std::string(18, static_cast<char>('a' + i % 26)) + "\r\n";
+  EXPECT_EQ(contents("LIMITED.TXT"), expected.substr(0, 1000));
+}
+
+TEST_F(HostFiles, TooManyOpenFiles) {
+  put("EXISTS.TXT", "x\r\n");
+  struct Case {
+    const char* path;
+    FileMode mode;
+    int failure;
+  };
+  const Case cases[] = {
+      {"EXISTS.TXT", FileMode::input, fileNotFound}, {"EXISTS.TXT", FileMode::output, tooManyFiles},
+      {"EXISTS.TXT", FileMode::append, accessError}, {"NEW.TXT", FileMode::output, tooManyFiles},
+      {"NEW.TXT", FileMode::append, accessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(static_cast<int>(c.mode)));
+    const int result = inChild([&] {
+      HostFileSystem childDisk;
+      FileTable childFiles(childDisk);
+      // Every descriptor below the limit in use.
+      rlimit limit{32, 32};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 200;
+      const int spare = ::open("/dev/null", O_RDONLY);
+      while (spare >= 0 && ::dup(spare) >= 0) {
+      }
+      return openingFailure(childFiles, c.path, c.mode);
+    });
+    EXPECT_EQ(result, c.failure);
+  }
+  EXPECT_FALSE(fs::exists("NEW.TXT"));
 }
 
 }  // namespace

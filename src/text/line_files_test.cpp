@@ -290,3 +290,169 @@ TEST_F(LineFiles, SameFileOpenTwice) {
 
 }  // namespace
 }  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+TEST_F(LineFiles, DiskFullGivesUpTheFile) {
+  disk.setFreeSpace(1000);
+  files.openLineFile("OUT.TXT", 1, FileMode::output);
+  files.writeLine(1, std::string(1000, 'a'));  // the first write-out fits
+  EXPECT_EQ(failureOfCall([&] { files.writeLine(1, std::string(100, 'b')); }),
+            FailureCode::diskFull);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), std::string(1000, 'a'));
+  EXPECT_EQ(files.freeFileNumber(), 1) << "given up";
+  EXPECT_EQ(disk.openHandleCount(), 0U);
+  files.closeAllFiles();  // nothing left to write out again
+
+  // At closing: the last write-out does not fit.
+  disk.setFreeSpace(10);
+  files.openLineFile("TWO.TXT", 1, FileMode::output);
+  files.writeLine(1, "0123456789");
+  EXPECT_EQ(failureOfCall([&] { files.closeFile(1); }), FailureCode::diskFull);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\TWO.TXT"), "0123456789");
+  EXPECT_EQ(files.freeFileNumber(), 1);
+}
+
+TEST_F(LineFiles, CloseAllGoesOnAfterAFailure) {
+  for (int number = 1; number <= 3; ++number) {
+    files.openLineFile("F" + std::to_string(number), number, FileMode::output);
+    files.writeLine(number, "line " + std::to_string(number));
+  }
+  disk.failOperation(DiskOperation::write, DiskError::ioError, 1);  // the second file
+  EXPECT_EQ(failureOfCall([&] { files.closeAllFiles(); }), FailureCode::deviceIoError);
+  EXPECT_EQ(files.freeFileNumber(), 1);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\F1"), "line 1\r\n");
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\F2"), "");
+  files.closeAllFiles();
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\F3"), "line 3\r\n");
+  EXPECT_EQ(disk.openHandleCount(), 0U);
+
+  // A refused close frees the number too.
+  files.openLineFile("F4", 4, FileMode::output);
+  disk.failOperation(DiskOperation::close, DiskError::accessDenied);
+  EXPECT_EQ(failureOfCall([&] { files.closeFile(4); }), FailureCode::pathFileAccessError);
+  EXPECT_EQ(files.freeFileNumber(), 1);
+}
+
+TEST_F(LineFiles, RefusalsWhenOpening) {
+  disk.addFile("C:\\BBS\\RO.TXT", "old\r\n");
+  disk.setReadOnly("C:\\BBS\\RO.TXT");
+  disk.addFile("C:\\BBS\\LOCKED.TXT", "old\r\n");
+  disk.setLockedElsewhere("C:\\BBS\\LOCKED.TXT");
+  disk.addDirectory("C:\\BBS\\DIR");
+  disk.addFile("C:\\BBS\\PLAIN", "");
+  constexpr auto input = FileMode::input;
+  constexpr auto output = FileMode::output;
+  constexpr auto append = FileMode::append;
+  using F = FailureCode;
+  struct Case {
+    const char* path;
+    FileMode mode;
+    FailureCode code;  // illegalFunctionCall for no failure
+  };
+  const Case cases[] = {
+      {"MISSING", input, F::fileNotFound},         {"NODIR\\X", input, F::pathNotFound},
+      {"NODIR\\X", output, F::pathNotFound},       {"NODIR\\X", append, F::pathNotFound},
+      {"PLAIN\\X", output, F::pathNotFound},       {"DIR", input, F::pathFileAccessError},
+      {"DIR", output, F::pathFileAccessError},     {"DIR", append, F::pathFileAccessError},
+      {"RO.TXT", input, F::illegalFunctionCall},   {"RO.TXT", output, F::pathFileAccessError},
+      {"RO.TXT", append, F::pathFileAccessError},  {"LOCKED.TXT", input, F::illegalFunctionCall},
+      {"LOCKED.TXT", output, F::permissionDenied}, {"LOCKED.TXT", append, F::permissionDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(static_cast<int>(c.mode)));
+    try {
+      files.openLineFile(c.path, 1, c.mode);
+      files.closeFile(1);
+      EXPECT_EQ(c.code, F::illegalFunctionCall) << "opened";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code(), c.code);
+    }
+    EXPECT_EQ(disk.openHandleCount(), 0U);
+  }
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\RO.TXT"), "old\r\n");
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\LOCKED.TXT"), "old\r\n");
+}
+
+TEST_F(LineFiles, RefusalsByModeAndStep) {
+  using F = FailureCode;
+  struct Case {
+    DiskOperation operation;
+    DiskError error;
+    FailureCode input, output, append;
+  };
+  // The file exists except for create, whose cases open a missing file.
+  const Case cases[] = {
+      {DiskOperation::openExisting, DiskError::tooManyOpenFiles, F::fileNotFound, F::tooManyFiles,
+       F::pathFileAccessError},
+      {DiskOperation::openExisting, DiskError::other, F::fileNotFound, F::tooManyFiles,
+       F::pathFileAccessError},
+      {DiskOperation::openExisting, DiskError::writeProtected, F::permissionDenied,
+       F::permissionDenied, F::permissionDenied},
+      {DiskOperation::openExisting, DiskError::notReady, F::diskNotReady, F::diskNotReady,
+       F::diskNotReady},
+      {DiskOperation::openExisting, DiskError::unknownMedia, F::diskMediaError, F::diskMediaError,
+       F::diskMediaError},
+      {DiskOperation::openExisting, DiskError::unknownUnit, F::deviceUnavailable,
+       F::deviceUnavailable, F::deviceUnavailable},
+      {DiskOperation::create, DiskError::noRoom, F::fileNotFound, F::tooManyFiles, F::tooManyFiles},
+      {DiskOperation::create, DiskError::accessDenied, F::fileNotFound, F::pathFileAccessError,
+       F::pathFileAccessError},
+      {DiskOperation::create, DiskError::tooManyOpenFiles, F::fileNotFound, F::tooManyFiles,
+       F::pathFileAccessError},
+      {DiskOperation::read, DiskError::ioError, F::deviceIoError, F::illegalFunctionCall,
+       F::deviceIoError},
+      {DiskOperation::read, DiskError::sharingViolation, F::permissionDenied,
+       F::illegalFunctionCall, F::permissionDenied},
+      {DiskOperation::read, DiskError::accessDenied, F::pathFileAccessError, F::illegalFunctionCall,
+       F::pathFileAccessError},
+      {DiskOperation::write, DiskError::writeFault, F::illegalFunctionCall, F::deviceFault,
+       F::deviceFault},
+      {DiskOperation::write, DiskError::noRoom, F::illegalFunctionCall, F::diskFull, F::diskFull},
+      {DiskOperation::truncate, DiskError::accessDenied, F::illegalFunctionCall,
+       F::pathFileAccessError, F::illegalFunctionCall},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    for (auto [mode, expected] :
+         {std::pair{FileMode::input, c.input}, std::pair{FileMode::output, c.output},
+          std::pair{FileMode::append, c.append}}) {
+      SCOPED_TRACE("case " + std::to_string(round) + " mode " +
+                   std::to_string(static_cast<int>(mode)));
+      const std::string name = "F" + std::to_string(round++);
+      if (c.operation != DiskOperation::create) disk.addFile("C:\\BBS\\" + name, "some text");
+      disk.failOperation(c.operation, c.error);
+      FailureCode got = F::illegalFunctionCall;
+      try {
+        files.openLineFile(name, 1, mode);
+        if (mode == FileMode::input) {
+          files.readLine(1);
+        } else {
+          files.writeLine(1, "x");
+        }
+        files.closeFile(1);
+      } catch (const RunFailure& failure) {
+        got = failure.code();
+      }
+      // An injected error that the mode never met stays; drop it.
+      files.closeAllFiles();
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(disk.openHandleCount(), 0U);
+      disk.clearFailures();
+    }
+  }
+}
+
+TEST_F(LineFiles, AppendToAFileThatCannotBeRead) {
+  // Reading and writing refused, writing alone allowed: still refused.
+  disk.addFile("C:\\BBS\\W.TXT", "old");
+  disk.failOperation(DiskOperation::openExisting, DiskError::accessDenied);
+  EXPECT_EQ(failureOfCall([&] { files.openLineFile("W.TXT", 1, FileMode::append); }),
+            FailureCode::pathFileAccessError);
+  EXPECT_EQ(disk.openHandleCount(), 0U);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\W.TXT"), "old");
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -55,6 +55,7 @@ class MemoryFileSystem final : public FileSystem {
   void setFreeSpace(std::size_t bytes) { freeSpace_ = bytes; }
   // The call of an operation after `after` successful ones fails with the error.
   void failOperation(DiskOperation operation, DiskError error, int after = 0);
+  void clearFailures() { injected_.clear(); }
   std::size_t openHandleCount() const { return handles_.size(); }
   // The sizes of the writes asked for, in order.
   const std::vector<std::size_t>& writeSizes() const { return writeSizes_; }
