@@ -1,0 +1,225 @@
+// The tally of export lines: the table of lines and the slots they leave,
+// the failures that come before the table is touched, the full table, long
+// names, and the name index against a plain walk of the slots.
+#include "scan/area_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run/settings.hpp"
+
+namespace quorvex {
+namespace {
+
+std::string slotName(const AreaRecord& record) {
+  return std::string(fieldText(record.name));
+}
+
+// Tallies the working form of an export line, "EXPORTED :" found as the
+// scanner finds it.
+void tally(std::string_view line, AreaTable& table, ScanState& state) {
+  tallyExportLine(line, findText(line, "EXPORTED :"), table, state);
+}
+
+FailureCode failureOf(std::string_view line, AreaTable& table, ScanState& state) {
+  try {
+    tally(line, table, state);
+  } catch (const RunFailure& failure) {
+    return failure.code();
+  }
+  ADD_FAILURE() << "no failure for " << line;
+  return FailureCode::deviceFault;
+}
+
+class AreaTableTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<AreaTable> table = std::make_unique<AreaTable>();
+  ScanState state;
+};
+
+TEST_F(AreaTableTest, EmptyTableHasZeroNames) {
+  EXPECT_EQ(table->usedSlots(), 0);
+  EXPECT_EQ(slotName(table->slot(1)), std::string(8, '\0'));
+}
+
+struct LineCase {
+  const char* line;
+  const char* name;  // the 8-character field of slot 1
+  double sent;
+};
+
+TEST_F(AreaTableTest, OneLineLeavesItsSlot) {
+  const LineCase cases[] = {
+      {"MESSAGES EXPORTED : 12 IN GENERAL", "GENERAL ", 12},
+      {"MESSAGES EXPORTED : 3 IN", "NONAME  ", 3},           // nothing after IN
+      {"MESSAGES EXPORTED : 3 IN    ", "NONAME  ", 3},       // only blanks
+      {"MESSAGES EXPORTED :IN GENERAL", "GENERAL ", 0},      // no count
+      {"MESSAGES EXPORTED : LOTS IN NET", "NET     ", 0},    // no number: 0
+      {"MESSAGES EXPORTED : 12 NINE IN X", "E IN X  ", 12},  // IN inside NINE
+      {"MESSAGES EXPORTED : -2.5 IN NET", "NET     ", -2.5},
+      {"MESSAGES EXPORTED : 1.5% IN NET", "NET     ", 1.5},
+      {"MESSAGES EXPORTED : 4 IN MY AREA", "MY AREA ", 4},
+      {"MESSAGES EXPORTED : 4 IN ABCDEFGH", "ABCDEFGH", 4},
+      {"MESSAGES EXPORTED : 4 IN VERYLONGNAME", "VERYLONG", 4},
+      {"MESSAGES OF TODAY EXPORTED : 7 IN LOCAL", "LOCAL   ", 7},
+      {"MESSAGESEXPORTED : 7 INLOCAL", "LOCAL   ", 7},
+  };
+  for (const LineCase& c : cases) {
+    table = std::make_unique<AreaTable>();
+    state = ScanState{};
+    state.dayCount = 3;
+    tally(c.line, *table, state);
+    EXPECT_EQ(slotName(table->slot(1)), c.name) << c.line;
+    EXPECT_EQ(table->slot(1).sent, c.sent) << c.line;
+    EXPECT_EQ(table->slot(1).firstDay, 3) << c.line;
+    EXPECT_EQ(table->slot(1).lastDay, 3) << c.line;
+    EXPECT_EQ(state.areaCount, 1) << c.line;
+    EXPECT_EQ(table->usedSlots(), 1) << c.line;
+  }
+}
+
+TEST_F(AreaTableTest, LinesOfOneAreaAddToItsSlot) {
+  state.dayCount = 2;
+  tally("MESSAGES EXPORTED : 5 IN MAIN", *table, state);
+  tally("MESSAGES EXPORTED : 1 IN NET", *table, state);
+  state.dayCount = 4;
+  tally("MESSAGES EXPORTED : 7 IN MAIN", *table, state);
+  tally("MESSAGES EXPORTED : 2 IN", *table, state);
+  tally("MESSAGES EXPORTED : 3 IN  ", *table, state);
+
+  ASSERT_EQ(table->usedSlots(), 3);
+  EXPECT_EQ(state.areaCount, 3);
+  EXPECT_EQ(slotName(table->slot(1)), "MAIN    ");
+  EXPECT_EQ(table->slot(1).sent, 12);
+  EXPECT_EQ(table->slot(1).firstDay, 2);
+  EXPECT_EQ(table->slot(1).lastDay, 4);
+  EXPECT_EQ(slotName(table->slot(2)), "NET     ");
+  EXPECT_EQ(table->slot(2).lastDay, 2);
+  EXPECT_EQ(slotName(table->slot(3)), "NONAME  ");
+  EXPECT_EQ(table->slot(3).sent, 5);
+}
+
+TEST_F(AreaTableTest, LongNamesAreKnownByTheWholeName) {
+  const char* lines[] = {
+      "MESSAGES EXPORTED : 1 IN ABCDEFGHIJ", "MESSAGES EXPORTED : 2 IN ABCDEFGHXY",
+      "MESSAGES EXPORTED : 4 IN ABCDEFGH",   "MESSAGES EXPORTED : 8 IN ABCDEFGHIJ",
+      "MESSAGES EXPORTED : 16 IN ABCDEFGH",
+  };
+  for (const char* line : lines) tally(line, *table, state);
+
+  ASSERT_EQ(table->usedSlots(), 3);
+  for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(slotName(table->slot(slot)), "ABCDEFGH");
+  EXPECT_EQ(table->slot(1).sent, 9);   // ABCDEFGHIJ
+  EXPECT_EQ(table->slot(2).sent, 2);   // ABCDEFGHXY
+  EXPECT_EQ(table->slot(3).sent, 20);  // ABCDEFGH
+}
+
+TEST_F(AreaTableTest, FailuresComeBeforeTheTableIsTouched) {
+  struct FailureCase {
+    const char* line;
+    FailureCode code;
+  };
+  const FailureCase cases[] = {
+      {"MESSAGES EXPORTED : 5 TO NET", FailureCode::illegalFunctionCall},  // no IN
+      {"MESSAGES WAITING EXPORTED : 5 IN MAIN", FailureCode::illegalFunctionCall},
+      {"MESSAGES EXPORTED : % IN MAIN", FailureCode::typeMismatch},
+      {"MESSAGES EXPORTED : 40000% IN MAIN", FailureCode::typeMismatch},
+      // Beyond what a 4-byte count can hold.
+      {"MESSAGES EXPORTED : 1E39 IN MAIN", FailureCode::overflow},
+  };
+  tally("MESSAGES EXPORTED : 5 IN MAIN", *table, state);
+  for (const FailureCase& c : cases) {
+    EXPECT_EQ(failureOf(c.line, *table, state), c.code) << c.line;
+    EXPECT_EQ(table->usedSlots(), 1) << c.line;
+    EXPECT_EQ(table->slot(1).sent, 5) << c.line;
+    EXPECT_EQ(state.areaCount, 1) << c.line;
+  }
+}
+
+TEST_F(AreaTableTest, FullTableDropsNewAreasAndGoesOnCounting) {
+  for (int n = 1; n <= areaSlots; ++n) {
+    tally("MESSAGES EXPORTED : 1 IN A" + std::to_string(n), *table, state);
+  }
+  ASSERT_EQ(state.areaCount, 1000);
+  tally("MESSAGES EXPORTED : 5 IN NEWCOMER", *table, state);
+  tally("MESSAGES EXPORTED : 5 IN A1000", *table, state);
+  tally("MESSAGES EXPORTED : 5 IN A1", *table, state);
+
+  EXPECT_EQ(state.areaCount, 1000);
+  EXPECT_EQ(table->usedSlots(), 1000);
+  EXPECT_EQ(slotName(table->slot(1000)), "A1000   ");
+  EXPECT_EQ(table->slot(1000).sent, 6);
+  EXPECT_EQ(table->slot(1).sent, 6);
+}
+
+TEST_F(AreaTableTest, SlotsFilledOrSwappedOutsideTheTallyAreFound) {
+  // Filled directly, as a table read back or built by hand.
+  storeField(table->slot(1).name, "NET");
+  table->slot(1).sent = 1;
+  tally("MESSAGES EXPORTED : 2 IN MAIN", *table, state);
+  tally("MESSAGES EXPORTED : 4 IN NET", *table, state);
+  tally("MESSAGES EXPORTED : 8 IN LOCAL", *table, state);
+  EXPECT_EQ(table->slot(1).sent, 5);
+  EXPECT_EQ(slotName(table->slot(2)), "MAIN    ");
+
+  swapRecords(table->slot(1), table->slot(3));
+  tally("MESSAGES EXPORTED : 16 IN NET", *table, state);
+  tally("MESSAGES EXPORTED : 32 IN LOCAL", *table, state);
+  tally("MESSAGES EXPORTED : 64 IN OTHER", *table, state);
+  EXPECT_EQ(slotName(table->slot(3)), "NET     ");
+  EXPECT_EQ(table->slot(3).sent, 21);
+  EXPECT_EQ(table->slot(1).sent, 40);
+  EXPECT_EQ(slotName(table->slot(4)), "OTHER   ");
+  EXPECT_EQ(state.areaCount, 4);
+}
+
+// The steps of the tally as written, one slot after the other, for the
+// comparison with the indexed table. Long names are matched by their whole
+// name.
+void walkTally(std::string_view name, float count, std::vector<std::string>& names,
+               std::vector<double>& sent) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) {
+      sent[i] += count;
+      return;
+    }
+  }
+  if (names.size() < static_cast<std::size_t>(areaSlots)) {
+    names.emplace_back(name);
+    sent.push_back(count);
+  }
+}
+
+TEST_F(AreaTableTest, IndexGivesWhatTheWalkOfTheSlotsGives) {
+  std::mt19937 random(7);
+  // More names than slots, long ones sharing their first 8 characters.
+  std::vector<std::string> candidates;
+  for (int n = 0; n < 800; ++n) candidates.push_back("AREA" + std::to_string(n));
+  for (int n = 0; n < 600; ++n) candidates.push_back("LONGNAME" + std::to_string(n % 300));
+  std::vector<std::string> names;
+  std::vector<double> sent;
+  for (int line = 0; line < 6000; ++line) {
+    const std::string& name = candidates[random() % candidates.size()];
+    const auto count = static_cast<float>(random() % 50);
+    tally("MESSAGES EXPORTED : " + std::to_string(static_cast<int>(count)) + " IN " + name, *table,
+          state);
+    walkTally(name, count, names, sent);
+  }
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(areaSlots));  // some were dropped
+  ASSERT_EQ(table->usedSlots(), areaSlots);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const AreaRecord& record = table->slot(static_cast<int>(i) + 1);
+    EXPECT_EQ(areaIdentity(record), names[i]);
+    FixedField<areaNameWidth> shown;
+    storeField(shown, names[i]);
+    EXPECT_EQ(slotName(record), std::string(fieldText(shown)));
+    EXPECT_EQ(record.sent, sent[i]);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
