@@ -16,7 +16,9 @@ Text joinText(std::string_view a, std::string_view b, const Where& where) {
   return joined;
 }
 
-bool textEquals(std::string_view a, std::string_view b) { return a == b; }
+bool textEquals(std::string_view a, std::string_view b) {
+  return a == b;
+}
 
 std::string_view trimLeft(std::string_view t) {
   std::size_t first = t.find_first_not_of(' ');
@@ -28,7 +30,9 @@ std::string_view trimRight(std::string_view t) {
   return last == std::string_view::npos ? std::string_view() : t.substr(0, last + 1);
 }
 
-std::string_view trimBoth(std::string_view t) { return trimLeft(trimRight(t)); }
+std::string_view trimBoth(std::string_view t) {
+  return trimLeft(trimRight(t));
+}
 
 void upperCaseInto(std::string_view t, Text& out) {
   out.resize(t.size());
@@ -69,7 +73,10 @@ std::string_view midPart(std::string_view t, int start, int count, const Where& 
 }
 
 Text repeatChar(int count, std::string_view c, const Where& where) {
-  if (count < 0 || c.empty()) failRun(FailureCode::illegalFunctionCall, where);
+  // Counts come from 16-bit whole numbers; a wider one cannot make a text.
+  if (count < 0 || count > maxTextLength || c.empty()) {
+    failRun(FailureCode::illegalFunctionCall, where);
+  }
   return Text(static_cast<std::size_t>(count), c.front());
 }
 
@@ -78,7 +85,9 @@ Text charText(int code, const Where& where) {
   return Text(1, static_cast<char>(code));
 }
 
-int textLength(std::string_view t) { return static_cast<int>(t.size()); }
+int textLength(std::string_view t) {
+  return static_cast<int>(t.size());
+}
 
 int firstCode(std::string_view t, const Where& where) {
   if (t.empty()) failRun(FailureCode::illegalFunctionCall, where);
@@ -91,6 +100,8 @@ std::int16_t roundToInt16(double x, const Where& where) {
   return static_cast<std::int16_t>(rounded);
 }
 
-double floorReal(double x) { return std::floor(x); }
+double floorReal(double x) {
+  return std::floor(x);
+}
 
 }  // namespace quorvex

@@ -1,0 +1,155 @@
+// The text operations: slicing, trimming, searching, case, codes, the
+// fixed-width name field, whole numbers from reals, and the failures of each.
+#include "text/text_ops.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace quorvex {
+namespace {
+
+FailureCode failureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunFailure& failure) {
+    return failure.code();
+  }
+  ADD_FAILURE() << "no failure";
+  return FailureCode::outOfMemory;
+}
+
+TEST(TextOps, FindText) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    int position;
+  };
+  const Case cases[] = {
+      {"LINKING", "IN", 2}, {"ABC", "", 1},  {"", "", 0},
+      {"AB", "ABC", 0},     {"abc", "B", 0}, {"ABCABC", "CA", 3},
+      {"ABC", "C", 3},      {"", "A", 0},    {"MESSAGES EXPORTED :", "EXPORTED :", 10}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(findText(c.text, c.pattern), c.position) << c.text << " / " << c.pattern;
+  }
+}
+
+TEST(TextOps, SlicesAreViewsIntoTheArgument) {
+  const std::string abc = "ABC";
+  EXPECT_EQ(leftPart(abc, 5), "ABC");
+  EXPECT_EQ(leftPart(abc, 2), "AB");
+  EXPECT_EQ(leftPart(abc, 0), "");
+  EXPECT_EQ(rightPart(abc, 5), "ABC");
+  EXPECT_EQ(rightPart(abc, 2), "BC");
+  EXPECT_EQ(rightPart(abc, 0), "");
+  EXPECT_EQ(midPart(abc, 2, 5), "BC");
+  EXPECT_EQ(midPart(abc, 3, 1), "C");
+  EXPECT_EQ(midPart(abc, 4, 2), "");
+  EXPECT_EQ(midPart(abc, 2, 0), "");
+  EXPECT_EQ(midPart(abc, 2, 1).data(), abc.data() + 1);
+  EXPECT_EQ(trimBoth(abc).data(), abc.data());
+}
+
+TEST(TextOps, SlicesFailOnNegativeCountsAndStartsBelowOne) {
+  EXPECT_EQ(failureOf([] { leftPart("ABC", -1); }), FailureCode::illegalFunctionCall);
+  EXPECT_EQ(failureOf([] { rightPart("ABC", -1); }), FailureCode::illegalFunctionCall);
+  EXPECT_EQ(failureOf([] { midPart("ABC", 0, 1); }), FailureCode::illegalFunctionCall);
+  EXPECT_EQ(failureOf([] { midPart("ABC", 1, -1); }), FailureCode::illegalFunctionCall);
+}
+
+TEST(TextOps, TrimmingTakesOnlyBlanks) {
+  EXPECT_EQ(trimBoth("  A B  "), "A B");
+  EXPECT_EQ(trimLeft("  A "), "A ");
+  EXPECT_EQ(trimRight("  A "), "  A");
+  EXPECT_EQ(trimBoth("\tA"), "\tA");
+  EXPECT_EQ(trimBoth("    "), "");
+  EXPECT_EQ(trimLeft(""), "");
+  EXPECT_EQ(trimRight(""), "");
+  const std::string zeros(8, '\0');
+  EXPECT_EQ(trimBoth(zeros), zeros);
+}
+
+TEST(TextOps, CaseAndComparison) {
+  EXPECT_EQ(upperCase("Net-3"), "NET-3");
+  EXPECT_EQ(upperCase("az{`@AZ"), "AZ{`@AZ");
+  EXPECT_EQ(upperCase("\x80\xe4\xff"), "\x80\xe4\xff");
+  EXPECT_EQ(upperCase(""), "");
+  Text reused = "a much longer text than the next one";
+  upperCaseInto("short", reused);
+  EXPECT_EQ(reused, "SHORT");
+  EXPECT_FALSE(textEquals("abc", "ABC"));
+  EXPECT_FALSE(textEquals("AB", "AB "));
+  EXPECT_TRUE(textEquals(std::string("A\0B", 3), std::string("A\0B", 3)));
+}
+
+TEST(TextOps, CharactersAndCodes) {
+  EXPECT_EQ(repeatChar(3, "=x"), "===");
+  EXPECT_EQ(repeatChar(0, "="), "");
+  EXPECT_EQ(charText(219), "\xdb");
+  EXPECT_EQ(charText(0), std::string(1, '\0'));
+  EXPECT_EQ(firstCode("\xdb"), 219);
+  EXPECT_EQ(firstCode("AB"), 65);
+  EXPECT_EQ(textLength(""), 0);
+  EXPECT_EQ(textLength(std::string(3, '\0')), 3);
+  EXPECT_EQ(failureOf([] { repeatChar(1, ""); }), FailureCode::illegalFunctionCall);
+  EXPECT_EQ(failureOf([] { repeatChar(-1, "="); }), FailureCode::illegalFunctionCall);
+  EXPECT_EQ(failureOf([] { charText(256); }), FailureCode::illegalFunctionCall);
+  EXPECT_EQ(failureOf([] { charText(-1); }), FailureCode::illegalFunctionCall);
+  EXPECT_EQ(failureOf([] { firstCode(""); }), FailureCode::illegalFunctionCall);
+}
+
+TEST(TextOps, JoinStopsAtTheLongestText) {
+  const std::string half(16384, 'x');
+  EXPECT_EQ(joinText("AB", "C"), "ABC");
+  EXPECT_EQ(textLength(joinText(half, std::string(16383, 'y'))), maxTextLength);
+  EXPECT_EQ(failureOf([&] { joinText(half, half); }), FailureCode::illegalFunctionCall);
+}
+
+TEST(TextOps, NameField) {
+  FixedField<8> never;
+  EXPECT_EQ(fieldText(never), std::string(8, '\0'));
+  EXPECT_EQ(firstCode(fieldText(never)), 0);
+  FixedField<8> field;
+  storeField(field, "NET");
+  EXPECT_EQ(fieldText(field), "NET     ");
+  storeField(field, "VERYLONGNAME");
+  EXPECT_EQ(fieldText(field), "VERYLONG");
+  EXPECT_FALSE(textEquals(trimBoth(fieldText(field)), "VERYLONGNAME"));
+  storeField(field, "");
+  EXPECT_EQ(fieldText(field), "        ");
+
+  struct Record {
+    FixedField<8> name;
+    double sent;
+  };
+  Record a{{}, 1}, b{{}, 2};
+  storeField(a.name, "A");
+  storeField(b.name, "B");
+  swapRecords(a, b);
+  EXPECT_EQ(fieldText(a.name), "B       ");
+  EXPECT_EQ(a.sent, 2);
+  EXPECT_EQ(fieldText(b.name), "A       ");
+  EXPECT_EQ(b.sent, 1);
+}
+
+TEST(TextOps, WholeNumbersFromReals) {
+  struct Case {
+    double value;
+    int rounded;
+  };
+  const Case cases[] = {{2.5, 2},       {3.5, 4},         {-2.5, -2},        {-0.5, 0},
+                        {0.5, 0},       {1.5, 2},         {2.4999, 2},       {-1.6, -2},
+                        {32767, 32767}, {32767.4, 32767}, {-32768.5, -32768}};
+  for (const Case& c : cases) EXPECT_EQ(roundToInt16(c.value), c.rounded) << c.value;
+  for (double outside : {32767.5, -32768.6, 1e10, -1e300}) {
+    EXPECT_EQ(failureOf([=] { roundToInt16(outside); }), FailureCode::overflow) << outside;
+  }
+  EXPECT_EQ(floorReal(2.9), 2);
+  EXPECT_EQ(floorReal(-2.5), -3);
+  EXPECT_EQ(floorReal(-0.5), -1);
+  EXPECT_EQ(floorReal(1e300), 1e300);
+}
+
+}  // namespace
+}  // namespace quorvex
