@@ -260,7 +260,16 @@ double numberFromText(std::string_view t, const Where& where) {
     value = value * 10 + static_cast<std::uint64_t>(digitValue(t[pos]));
     ++pos;
   }
-  if (pos > first) {
+  if (pos == first) {
+    // Junk such as the letters of an undated line: nothing that can begin
+    // a number, so no number and no type mark either.
+    if (pos == t.size()) return 0.0;
+    char c = t[pos];
+    if (c != '+' && c != '-' && c != '.' && !isExponentLetter(c) && !isTypeMark(c) &&
+        !isIgnoredInNumber(c)) {
+      return 0.0;
+    }
+  } else {
     std::size_t next = pos;
     while (next < t.size() && (t[next] == ' ' || t[next] == '\t')) ++next;
     if (next == t.size()) return static_cast<double>(value);
