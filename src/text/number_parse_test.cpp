@@ -116,6 +116,14 @@ TEST(NumberFromText, ReadsTheRadixForms) {
   }
 }
 
+TEST(NumberFromText, RadixValuesBeyond32Bits) {
+  // Only the low 32 bits of a longer value are kept ...
+  EXPECT_EQ(numberFromText("&H100000001"), 1);
+  EXPECT_EQ(numberFromText("&H1FFFFFFFF"), -1);
+  // ... and a negative value below the 32-bit range stays what it reads.
+  EXPECT_EQ(numberFromText("&H-80000001"), -2147483649.0);
+}
+
 TEST(NumberFromText, KeepsEighteenSignificantDigits) {
   // The 19th and later digits are dropped, not rounded ...
   EXPECT_EQ(numberFromText("1.000000000000000009"), 1.0);

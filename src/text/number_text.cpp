@@ -116,7 +116,23 @@ void appendDigits(char*& out, std::uint64_t digits, int count) {
 
 Text numberText(double x, int precision, char exponentLetter) {
   if (x == 0) return " 0";
-  DecimalDigits d = decimalDigits(std::fabs(x), precision);
+  const double magnitude = std::fabs(x);
+  // Whole numbers of at most P digits are their digits: the bulletins'
+  // counts, days, percentages and colour numbers.
+  const double wholeLimit = precision == 7 ? 1e7 : 1e16;
+  if (magnitude < wholeLimit && magnitude == std::floor(magnitude)) {
+    char digits[20];
+    char* end = digits + sizeof digits;
+    char* out = end;
+    auto v = static_cast<std::uint64_t>(magnitude);
+    do {
+      *--out = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    *--out = x < 0 ? '-' : ' ';
+    return Text(out, static_cast<std::size_t>(end - out));
+  }
+  DecimalDigits d = decimalDigits(magnitude, precision);
   // Sign, at most 16 digits, the point, and 16 zeros or a 5-character
   // exponent.
   char text[48];
