@@ -126,16 +126,13 @@ double readRadixForm(std::string_view t, std::size_t pos, const Where& where) {
   bool tooLarge = false;
   for (; pos < limit; ++pos) {
     char c = upperLetter(t[pos]);
-    unsigned value;
-    if (c >= '0' && c <= '7') {
+    unsigned value = radix;  // no digit
+    if (isDigit(c)) {
       value = static_cast<unsigned>(c - '0');
-    } else if (radix == 16 && (c == '8' || c == '9')) {
-      value = static_cast<unsigned>(c - '0');
-    } else if (radix == 16 && c >= 'A' && c <= 'F') {
+    } else if (c >= 'A' && c <= 'F') {
       value = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      break;
     }
+    if (value >= radix) break;
     magnitude = magnitude * radix + value;
     if (magnitude > low32Mask) {
       tooLarge = true;
