@@ -1,0 +1,380 @@
+// The log scan on logs held in memory, with today's date, the keys and the
+// screen under the test's control: the window of days, passing over, the
+// date count, the status header, the echo, the export lines, the stop key,
+// the redirected stream byte for byte, and a steady state that takes no new
+// memory per line.
+#include "scan/log_scanner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "console/console_fakes.hpp"
+#include "text/memory_file_system.hpp"
+
+namespace {
+std::atomic<long> allocationCount{0};
+}  // namespace
+
+// Every allocation of the test program is counted, for the steady-state test.
+// The pair is replaced together, so the compiler's mismatch warning about
+// free after inlining does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+#pragma GCC diagnostic pop
+
+namespace quorvex {
+namespace {
+
+constexpr const char* logPath = "C:\\MAIL.LOG";
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string log;
+  for (const std::string& line : lines) log += line + "\r\n";
+  return log;
+}
+
+// Keys as scripted, counting the polls.
+class CountingKeys final : public KeySource {
+ public:
+  Text takeKey() override {
+    ++polls;
+    if (keys.empty()) return {};
+    Text key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  std::deque<Text> keys;
+  int polls = 0;
+};
+
+// A clock that reads one day later at every reading after the first.
+class AdvancingClock final : public Clock {
+ public:
+  explicit AdvancingClock(CalendarDate first) : date_(first) {}
+  CalendarDate today() override {
+    CalendarDate now = date_;
+    ++date_.day;
+    ++readings;
+    return now;
+  }
+  int readings = 0;
+
+ private:
+  CalendarDate date_;
+};
+
+// One scan: the log on a memory disk, a model-only console (or the
+// redirected stream), run control's clearing of the screen, then scanLog.
+struct ScanRun {
+  MemoryFileSystem disk;
+  FileTable files{disk};
+  FixedClock fixedClock{CalendarDate{1993, 4, 7}};
+  Clock* clock = &fixedClock;
+  CountingKeys keys;
+  StringSink sink;
+  Settings settings;
+  ScanState state;
+  std::unique_ptr<AreaTable> table = std::make_unique<AreaTable>();
+  std::unique_ptr<Console> console;
+
+  void run(const std::vector<std::string>& lines, float days = 7, bool redirected = false) {
+    disk.addFile(logPath, joinLines(lines));
+    settings.logPath = logPath;
+    settings.days = days;
+    ConsoleSetup setup;
+    setup.keys = &keys;
+    setup.clock = clock;
+    setup.inputIsConsole = true;
+    setup.outputIsConsole = !redirected;
+    setup.stream = redirected ? &sink : nullptr;
+    console = std::make_unique<Console>(setup);
+    console->clearScreen();
+    scanLog(settings, state, *table, files, *console);
+  }
+
+  std::string row(int number) const {
+    return std::string(trimRight(console->screen().rowText(number)));
+  }
+  int attributeAt(int row, int column) const { return console->screen().at(row, column).attribute; }
+  std::string slotName(int number) const {
+    return std::string(fieldText(table->slot(number).name));
+  }
+};
+
+TEST(LogScanner, WindowBoundPassingOverAndTheDateCount) {
+  ScanRun scan;
+  scan.run({
+      "MESSAGES EXPORTED : 2 IN EARLY",    // before any dated line: counted
+      "03-31-93 a week ago",               // age 7: older
+      "04-01-93 six days ago",             // age 6 = days - 1: older
+      "MESSAGES EXPORTED : 9 IN SKIPPED",  // passed over
+      "04-02-93 five days ago",            // age 5: opens the window
+      "MESSAGES EXPORTED : 3 IN NET",
+      "03-01-93 older, but the window is open",
+      "MESSAGES EXPORTED : 4 IN NET",
+  });
+  const ScanState& state = scan.state;
+  EXPECT_EQ(state.startText, "04-02-93");
+  EXPECT_EQ(state.endText, "03-01-93");
+  EXPECT_EQ(state.startKey, 930402);
+  EXPECT_EQ(state.lastKey, 930301);
+  EXPECT_EQ(state.dayCount, 2);
+  EXPECT_FALSE(state.skipping);
+  ASSERT_EQ(state.areaCount, 2);
+  EXPECT_EQ(scan.slotName(1), "EARLY   ");
+  EXPECT_EQ(scan.table->slot(1).firstDay, 0);
+  EXPECT_EQ(scan.slotName(2), "NET     ");
+  EXPECT_EQ(scan.table->slot(2).sent, 7);
+  EXPECT_EQ(scan.table->slot(2).firstDay, 1);
+  EXPECT_EQ(scan.table->slot(2).lastDay, 2);
+  EXPECT_EQ(scan.keys.polls, 5);  // none for the lines passed over
+  EXPECT_EQ(scan.disk.openHandleCount(), 0u);
+}
+
+TEST(LogScanner, WhichDatesOpenTheWindow) {
+  struct Case {
+    CalendarDate today;
+    float days;
+    const char* line;
+    bool opens;
+  };
+  const Case cases[] = {
+      {{1993, 4, 7}, 7, "04-02-93", true},    {{1993, 4, 7}, 7, "04-01-93", false},
+      {{1993, 4, 7}, 1, "04-07-93", false},  // today is older than a window of 1
+      {{1993, 4, 7}, 0, "04-07-93", false},   {{1993, 4, 7}, 1, "04-08-93", true},
+      {{1993, 4, 7}, 0, "04-08-93", false},  // age -1 is not below -1
+      {{1993, 3, 1}, 3, "02-27-93", false},   {{1993, 3, 1}, 3, "02-28-93", true},
+      {{2000, 1, 1}, 7, "12-31-99", true},     // read as 2099: in the future
+      {{1993, 4, 7}, 2.5F, "04-06-93", true},  // age 1 below 1.5
+  };
+  for (const Case& c : cases) {
+    ScanRun scan;
+    scan.fixedClock.set(c.today);
+    scan.run({c.line}, c.days);
+    EXPECT_EQ(scan.state.dayCount, c.opens ? 1 : 0) << c.line << " days " << c.days;
+    EXPECT_EQ(scan.state.skipping, !c.opens) << c.line << " days " << c.days;
+  }
+}
+
+TEST(LogScanner, AllDatesOlderGiveOneDotEachAndNoHeader) {
+  ScanRun scan;
+  scan.run({"03-01-93 one", "MESSAGES EXPORTED : 1 IN NET", "ran 0:42 a dated line by its key",
+            "some text", "03-03-93 three"});
+  EXPECT_EQ(scan.row(1), "Searching for Date ...");
+  EXPECT_EQ(scan.row(2), "");
+  EXPECT_EQ(scan.state.dayCount, 0);
+  EXPECT_EQ(scan.state.startText, "");
+  EXPECT_EQ(scan.state.endText, "");
+  EXPECT_EQ(scan.state.areaCount, 0);
+  EXPECT_EQ(scan.keys.polls, 0);
+}
+
+TEST(LogScanner, EachWindowTestReadsTheDateAfresh) {
+  AdvancingClock clock(CalendarDate{1993, 4, 7});
+  ScanRun scan;
+  scan.clock = &clock;
+  // Each line is 2 days old when it is tested; with a fixed date the
+  // second would open the window.
+  scan.run({"04-05-93 a", "04-06-93 b", "04-08-93 c", "04-01-93 d"}, 3);
+  EXPECT_EQ(scan.state.startText, "04-08-93");
+  EXPECT_EQ(clock.readings, 3);  // none once the window is open
+}
+
+TEST(LogScanner, ExportLinesAreFoundInTheWorkingForm) {
+  ScanRun scan;
+  scan.run({
+      "messages exported : 3 in general",
+      "Messages Exported : 2 In General",
+      "   MESSAGES EXPORTED : 1 IN NET   ",
+      "MESSAGES EXPORTED: 5 IN NOBLANK",
+      "XMESSAGES EXPORTED : 5 IN NOTFIRST",
+      "MESSAGE EXPORTED : 5 IN SHORT",
+  });
+  ASSERT_EQ(scan.state.areaCount, 2);
+  EXPECT_EQ(scan.slotName(1), "GENERAL ");
+  EXPECT_EQ(scan.table->slot(1).sent, 5);
+  EXPECT_EQ(scan.slotName(2), "NET     ");
+  EXPECT_EQ(scan.keys.polls, 6);
+}
+
+TEST(LogScanner, DateTextsComeFromTheRawLineAndTheKeyFromTheWorkingForm) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* startText;
+    const char* endText;
+    float dayCount;
+  };
+  const Case cases[] = {
+      {{"04-05-93 first", " 04-05-93 same date"}, "04-05-93", " 04-05-9", 1},
+      {{"  04-05-93 blanks first"}, "  04-05-", "  04-05-", 1},
+      {{"04-05-93", "04-06-93", "04-05-93"}, "04-05-93", "04-05-93", 3},  // comes back
+      {{"04-06"}, "", "", 0},  // key "0406" is dated, 1906-06-06 older
+  };
+  for (const Case& c : cases) {
+    ScanRun scan;
+    scan.run(c.lines, 7);
+    EXPECT_EQ(scan.state.startText, c.startText) << c.lines.front();
+    EXPECT_EQ(scan.state.endText, c.endText) << c.lines.front();
+    EXPECT_EQ(scan.state.dayCount, c.dayCount) << c.lines.front();
+  }
+}
+
+// Dated lines from 03-20-93 on, one per day, the last one given.
+std::vector<std::string> datesThen(int earlierDates, const std::string& last) {
+  std::vector<std::string> lines;
+  for (int n = 0; n < earlierDates; ++n) lines.push_back("03-" + std::to_string(20 + n) + "-93");
+  lines.push_back(last);
+  return lines;
+}
+
+TEST(LogScanner, HeaderForNineDatesEndsTheStatusLine) {
+  ScanRun scan;
+  std::vector<std::string> lines = datesThen(8, "03-28-93 abcdefghi");
+  lines.push_back("echoed line");
+  scan.run(lines, 30);
+  EXPECT_EQ(scan.row(1), "Start -=> 03-20-93          03-28-93 <=- Ending   Days = 9");
+  EXPECT_EQ(scan.row(2), "03-28-93 abcdefghi");
+  EXPECT_EQ(scan.row(3), "echoed line");
+  EXPECT_EQ(scan.row(4), "");
+  EXPECT_EQ(scan.attributeAt(1, 1), 0x1F);  // bright white on blue
+  EXPECT_EQ(scan.attributeAt(2, 1), 0x1F);
+  EXPECT_EQ(scan.attributeAt(3, 1), 0x0F);  // bright white on black
+}
+
+TEST(LogScanner, HeaderFromTenDatesKeepsAShortLineOnTheStatusRow) {
+  ScanRun fits;
+  fits.run(datesThen(9, "03-29-93 abcdefghi"), 30);  // 18 characters
+  EXPECT_EQ(fits.row(1),
+            "Start -=> 03-20-93          03-29-93 <=- Ending   Days = 10   03-29-93 abcdefghi");
+  EXPECT_EQ(fits.row(2), "");
+
+  ScanRun wraps;
+  wraps.run(datesThen(9, "03-29-93 abcdefghij"), 30);  // 19 characters
+  EXPECT_EQ(wraps.row(1), "Start -=> 03-20-93          03-29-93 <=- Ending   Days = 10");
+  EXPECT_EQ(wraps.row(2), "03-29-93 abcdefghij");
+}
+
+TEST(LogScanner, EchoScrollsBelowTheHeader) {
+  ScanRun scan;
+  std::vector<std::string> lines = {"before the window", "04-06-93 opens"};
+  for (int n = 1; n <= 20; ++n) lines.push_back("L" + std::to_string(n));
+  scan.run(lines);
+  EXPECT_EQ(scan.row(1), "Start -=> 04-06-93          04-06-93 <=- Ending   Days = 1");
+  EXPECT_EQ(scan.row(2), "04-06-93 opens");
+  EXPECT_EQ(scan.row(3), "L4");
+  EXPECT_EQ(scan.row(19), "L20");
+  EXPECT_EQ(scan.row(20), "");
+  EXPECT_EQ(scan.row(21), "");
+}
+
+TEST(LogScanner, QStopsAfterTheCurrentLine) {
+  ScanRun scan;
+  scan.keys.keys = {"x", std::string("\0;", 2), "", "q", "Q"};
+  scan.run({"MESSAGES EXPORTED : 1 IN A", "MESSAGES EXPORTED : 1 IN B",
+            "MESSAGES EXPORTED : 1 IN C", "MESSAGES EXPORTED : 1 IN D",
+            "MESSAGES EXPORTED : 1 IN E"});
+  EXPECT_EQ(scan.state.areaCount, 4);
+  EXPECT_EQ(scan.keys.polls, 4);
+  EXPECT_EQ(scan.disk.openHandleCount(), 0u);
+  EXPECT_EQ(scan.files.freeFileNumber(), 1);
+}
+
+TEST(LogScanner, QPressedWhileLinesArePassedOverIsSeenAfterTheOpeningLine) {
+  ScanRun scan;
+  scan.keys.keys = {"Q"};
+  scan.run({"04-01-93 old", "MESSAGES EXPORTED : 1 IN SKIPPED", "04-05-93 opens",
+            "MESSAGES EXPORTED : 1 IN AFTER"});
+  EXPECT_EQ(scan.state.dayCount, 1);
+  EXPECT_EQ(scan.state.startText, "04-05-93");
+  EXPECT_EQ(scan.state.areaCount, 0);
+  EXPECT_EQ(scan.keys.polls, 1);
+  EXPECT_EQ(scan.disk.openHandleCount(), 0u);
+}
+
+TEST(LogScanner, TypeMarkInTheKeyEndsTheRun) {
+  ScanRun scan;
+  try {
+    scan.run({"04-07-%3 a percent sign as the seventh character"});
+    ADD_FAILURE() << "no failure";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.code(), FailureCode::typeMismatch);
+  }
+}
+
+TEST(LogScanner, RedirectedStreamByteForByte) {
+  ScanRun scan;
+  scan.run({"MESSAGES EXPORTED : 2 IN NET", "04-01-93 old", "passed over", "04-06-93 Mail",
+            "MESSAGES EXPORTED : 5 IN MAIN"},
+           7, true);
+  EXPECT_EQ(scan.sink.bytes(),
+            "Searching for Date MESSAGES EXPORTED : 2 IN NET\r\n"
+            ".Start -=> 04-06-93         04-06-93 <=- Ending   Days = 1    \r\n"
+            "04-06-93 Mail\r\n"
+            "MESSAGES EXPORTED : 5 IN MAIN\r\n");
+}
+
+// Old dated lines, then days of mail runs inside the window: dated lines,
+// echoed lines and export lines for ten areas.
+std::vector<std::string> boardLog(int days) {
+  std::vector<std::string> lines;
+  for (int n = 0; n < 20; ++n) {
+    lines.push_back("01-0" + std::to_string(1 + n % 9) + "-93 10:00 old mail run");
+    lines.push_back("passed over");
+  }
+  for (int day = 0; day < days; ++day) {
+    const std::string date = "03-" + std::to_string(10 + day % 20) + "-93";
+    lines.push_back(date + " 23:10 Mail run begins");
+    lines.push_back("Scanning the message bases for new mail to send");
+    for (int area = 0; area < 10; ++area) {
+      lines.push_back("Messages exported : " + std::to_string(day + area) + " in AREA" +
+                      std::to_string(area));
+      lines.push_back("   packed for node 1:234/" + std::to_string(area));
+    }
+    lines.push_back(date + " 23:14 Mail run ends");
+  }
+  return lines;
+}
+
+long allocationsOfScan(int days) {
+  ScanRun scan;
+  const std::string log = joinLines(boardLog(days));
+  scan.disk.addFile(logPath, log);
+  scan.settings.logPath = logPath;
+  scan.settings.days = 60;
+  ConsoleSetup setup;
+  setup.keys = &scan.keys;
+  setup.clock = scan.clock;
+  setup.inputIsConsole = true;
+  setup.outputIsConsole = true;
+  Console console(setup);
+  const long before = allocationCount.load();
+  scanLog(scan.settings, scan.state, *scan.table, scan.files, console);
+  const long taken = allocationCount.load() - before;
+  EXPECT_EQ(scan.state.areaCount, 10);
+  return taken;
+}
+
+TEST(LogScanner, SteadyStateTakesNoMemoryPerLine) {
+  EXPECT_EQ(allocationsOfScan(40), allocationsOfScan(400));
+}
+
+}  // namespace
+}  // namespace quorvex
