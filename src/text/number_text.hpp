@@ -1,6 +1,7 @@
 // The text forms of numbers: a sign position (blank or "-") and a body of
-// digits, shortest digits first, fixed or exponent form. 4-byte reals show 7
-// significant digits ("E" exponent), 8-byte reals 16 ("D" exponent).
+// digits without trailing zeros, in fixed or exponent form. 4-byte reals show
+// at most 7 significant digits ("E" exponent), 8-byte reals 16 ("D"
+// exponent); the exact binary value is rounded half up, never ties to even.
 #pragma once
 
 #include "text/text_ops.hpp"
