@@ -58,6 +58,10 @@ class FileSystem {
   // Creates an empty file and leaves it closed.
   virtual DiskError create(std::string_view fullName) = 0;
   virtual DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) = 0;
+  // Reads up to size bytes without copying them: a view into the file
+  // system's own buffer, valid until the next call for the handle. An empty
+  // view without an error is the end of the file.
+  virtual DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) = 0;
   // Writes at the position; a short count without an error means no room.
   virtual DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) = 0;
   virtual DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) = 0;

@@ -203,30 +203,36 @@ DiskError HostFileSystem::create(std::string_view fullName) {
   return DiskError::none;
 }
 
-DiskResult<std::size_t> HostFileSystem::read(DiskHandle handle, char* buffer, std::size_t size) {
+DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::size_t size) {
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return {0, DiskError::other};
+  if (it == handles_.end()) return {{}, DiskError::other};
   Handle& open = it->second;
-  auto readHost = [handle](char* into, std::size_t count) -> DiskResult<std::size_t> {
-    for (;;) {
-      ssize_t got = ::read(handle, into, count);
-      if (got >= 0) return {static_cast<std::size_t>(got), DiskError::none};
-      if (errno != EINTR) return {0, lastHostError()};
-    }
-  };
-  if (!open.readsAhead) return readHost(buffer, size);
   if (open.blockPosition == open.blockCount) {
-    if (!open.block) open.block = std::make_unique<char[]>(readAheadSize);
+    if (!open.block) open.block = std::make_unique_for_overwrite<char[]>(readAheadSize);
     open.blockPosition = 0;
     open.blockCount = 0;
-    DiskResult<std::size_t> got = readHost(open.block.get(), readAheadSize);
-    if (!got.ok() || got.value == 0) return got;
-    open.blockCount = got.value;
+    // Only an input handle reads ahead; the others take what is asked for.
+    const std::size_t asked = open.readsAhead ? readAheadSize : std::min(size, readAheadSize);
+    for (;;) {
+      ssize_t got = ::read(handle, open.block.get(), asked);
+      if (got >= 0) {
+        open.blockCount = static_cast<std::size_t>(got);
+        break;
+      }
+      if (errno != EINTR) return {{}, lastHostError()};
+    }
   }
   const std::size_t count = std::min(size, open.blockCount - open.blockPosition);
-  std::memcpy(buffer, open.block.get() + open.blockPosition, count);
+  std::string_view view(open.block.get() + open.blockPosition, count);
   open.blockPosition += count;
-  return {count, DiskError::none};
+  return {view, DiskError::none};
+}
+
+DiskResult<std::size_t> HostFileSystem::read(DiskHandle handle, char* buffer, std::size_t size) {
+  DiskResult<std::string_view> view = readView(handle, size);
+  if (!view.ok()) return {0, view.error};
+  if (!view.value.empty()) std::memcpy(buffer, view.value.data(), view.value.size());
+  return {view.value.size(), DiskError::none};
 }
 
 DiskResult<std::size_t> HostFileSystem::write(DiskHandle handle, const char* bytes,

@@ -22,12 +22,13 @@ class HostFileSystem final : public FileSystem {
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
 
-  static constexpr std::size_t readAheadSize = 128 * 1024;
+  static constexpr std::size_t readAheadSize = 64 * 1024;
 
   std::optional<std::string> currentDirectory() override;
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
   DiskError create(std::string_view fullName) override;
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;
+  DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
   DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override;
   DiskResult<std::int64_t> size(DiskHandle handle) override;

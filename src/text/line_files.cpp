@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/disk_errors.hpp"
 #include "text/full_file_name.hpp"
 
@@ -16,9 +20,12 @@ struct OpenFile {
   FileMode mode = FileMode::input;
   DiskHandle handle = -1;
   std::string fullFileName;
+  // Writing stores into the buffer; reading takes up to 512 bytes at a time
+  // from the disk's own buffer, without copying them (readView).
   std::array<char, fileBufferSize> buffer{};
-  std::size_t count = 0;     // valid bytes (reading) or bytes stored (writing)
-  std::size_t position = 0;  // next byte to take (reading)
+  const char* data = nullptr;  // the bytes being read
+  std::size_t count = 0;       // valid bytes (reading) or bytes stored (writing)
+  std::size_t position = 0;    // next byte to take (reading)
   bool dataMayRemain = true;
   bool cutPending = false;
 };
@@ -56,9 +63,30 @@ bool validNumber(int number) {
   return number >= 1 && number <= maxFileNumber;
 }
 
+bool isLineByte(char c) {
+  return c == 0 || c == 10 || c == 13 || c == endOfData;
+}
+
 // The first byte in [from, to) that a line has to look at: 0, 10, 13 or 26.
-// Eight bytes at a time; the lowest flagged byte of each test is exact.
+// Sixteen bytes at a time where SSE2 is there, else eight; the lowest
+// flagged byte of each test is exact.
 const char* findLineByte(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i lineFeed = _mm_set1_epi8(10);
+  const __m128i carriageReturn = _mm_set1_epi8(13);
+  const __m128i mark = _mm_set1_epi8(endOfData);
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, lineFeed)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, mark)));
+    if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+      return from + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    from += 16;
+  }
+#endif
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t highs = 0x8080808080808080ULL;
   auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
@@ -70,7 +98,7 @@ const char* findLineByte(const char* from, const char* to) {
     if (hits != 0) return from + (__builtin_ctzll(hits) >> 3);
     from += 8;
   }
-  while (from != to && *from != 0 && *from != 10 && *from != 13 && *from != endOfData) ++from;
+  while (from != to && !isLineByte(*from)) ++from;
   return from;
 }
 
@@ -190,9 +218,10 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   file.position = 0;
   file.count = 0;
   if (!file.dataMayRemain) return false;
-  DiskResult<std::size_t> read = disk_.read(file.handle, file.buffer.data(), fileBufferSize);
+  DiskResult<std::string_view> read = disk_.readView(file.handle, fileBufferSize);
   if (!read.ok()) failDisk(read.error, DiskStep::transfer, where);
-  file.count = read.value;
+  file.data = read.value.data();
+  file.count = read.value.size();
   if (file.count == 0) file.dataMayRemain = false;
   return file.count != 0;
 }
@@ -202,7 +231,7 @@ bool FileTable::atEnd(int number, const Where& where) {
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   if (!file.dataMayRemain) return true;
   if (file.position == file.count && !fillBuffer(file, where)) return true;
-  if (file.buffer[file.position] == endOfData) {
+  if (file.data[file.position] == endOfData) {
     file.dataMayRemain = false;
     return true;
   }
@@ -225,7 +254,7 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
   auto atDataEnd = [&] {
     if (!file.dataMayRemain) return true;
     if (file.position == file.count && !fillBuffer(file, where)) return true;
-    if (file.buffer[file.position] == endOfData) {
+    if (file.data[file.position] == endOfData) {
       file.dataMayRemain = false;
       return true;
     }
@@ -236,8 +265,8 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
   bool afterKeptLineFeed = false;  // a CR directly after a kept LF is kept too
   for (;;) {
     if (file.position == file.count && !fillBuffer(file, where)) return;
-    const char* start = file.buffer.data() + file.position;
-    const char* end = file.buffer.data() + file.count;
+    const char* start = file.data + file.position;
+    const char* end = file.data + file.count;
     const char* stop = findLineByte(start, end);
     if (stop != start) {
       const auto length = static_cast<std::size_t>(stop - start);
@@ -247,7 +276,7 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
       line.append(start, length);
       afterKeptLineFeed = false;
     }
-    file.position = static_cast<std::size_t>(stop - file.buffer.data());
+    file.position = static_cast<std::size_t>(stop - file.data);
     if (stop == end) continue;
     const char byte = *stop;
     if (byte == endOfData) {
@@ -268,7 +297,7 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
       continue;
     }
     // A line-ending CR: an LF right after it belongs to the line end.
-    if (!atDataEnd() && file.buffer[file.position] == 10) ++file.position;
+    if (!atDataEnd() && file.data[file.position] == 10) ++file.position;
     return;
   }
 }

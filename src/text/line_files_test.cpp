@@ -113,6 +113,23 @@ TEST_F(LineFiles, LinesAcrossBufferRefills) {
             (std::vector<std::string>{std::string(511, 'x'), "Y"}));
 }
 
+TEST_F(LineFiles, LineBytesAtEveryOffset) {
+  // The scan for line bytes works on blocks of bytes; each of them must be
+  // found wherever it stands in a block.
+  for (std::size_t offset = 0; offset < 70; ++offset) {
+    SCOPED_TRACE(offset);
+    const std::string head(offset, 'h');
+    const std::string tail(40, 't');
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(readAll(head + "\r" + tail), (Lines{head, tail}));
+    EXPECT_EQ(readAll(head + "\n" + tail), (Lines{head + "\n" + tail}));
+    EXPECT_EQ(readAll(head + '\0' + tail), (Lines{head + tail}));
+    EXPECT_EQ(readAll(head + "\x1A" + tail), offset == 0 ? Lines{} : Lines{head});
+    EXPECT_EQ(readAll(head + "\t\x1B\x7F\x80\xFF" + tail),
+              (Lines{head + "\t\x1B\x7F\x80\xFF" + tail}));
+  }
+}
+
 TEST_F(LineFiles, ReadingPastTheEnd) {
   disk.addFile(logName,
                "AB\r\n\x1A"

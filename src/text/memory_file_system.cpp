@@ -216,6 +216,18 @@ DiskResult<std::size_t> MemoryFileSystem::read(DiskHandle handle, char* buffer, 
   return {count, DiskError::none};
 }
 
+DiskResult<std::string_view> MemoryFileSystem::readView(DiskHandle handle, std::size_t size) {
+  if (DiskError error = injected(DiskOperation::read); error != DiskError::none) return {{}, error};
+  Handle* open = handleOf(handle);
+  if (open == nullptr || open->access == DiskAccess::write) return {{}, DiskError::accessDenied};
+  const std::string& bytes = open->file->bytes;
+  const std::size_t available = open->position < bytes.size() ? bytes.size() - open->position : 0;
+  const std::size_t count = std::min(size, available);
+  std::string_view view(bytes.data() + open->position, count);
+  open->position += count;
+  return {view, DiskError::none};
+}
+
 DiskResult<std::size_t> MemoryFileSystem::write(DiskHandle handle, const char* bytes,
                                                 std::size_t size) {
   writeSizes_.push_back(size);

@@ -64,6 +64,7 @@ class MemoryFileSystem final : public FileSystem {
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
   DiskError create(std::string_view fullName) override;
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;
+  DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
   DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override;
   DiskResult<std::int64_t> size(DiskHandle handle) override;
