@@ -1,8 +1,9 @@
 // The log scanner: one pass over the log, one line at a time, with the
 // line, its working form and its key text held in buffers that live for the
 // whole scan, so that the steady state takes no new memory. Most lines are
-// neither dated nor export lines and leave after the key is read and the
-// first 8 characters are compared.
+// neither dated nor export lines: only their first 8 characters are
+// upper-cased, for the key and the comparison with "MESSAGES", and the whole
+// working form is built for the lines that pass that comparison.
 #include "scan/log_scanner.hpp"
 
 #include <array>
@@ -22,6 +23,7 @@ constexpr int brightWhite = 15;
 constexpr int blue = 1;
 constexpr int black = 0;
 constexpr int dateTextLength = 8;
+constexpr int workingHeadLength = 8;
 // From this dayCount on, the status line is not ended before the dated line.
 constexpr float twoDigitDays = 10;
 
@@ -86,11 +88,14 @@ void scanLog(const Settings& settings, ScanState& state, AreaTable& table, FileT
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
 
   Text rawLine;
-  Text working;
+  Text working;  // the whole working form, built for "MESSAGES" lines only
+  Text head;     // its first 8 characters: all that the key and the test for
+                 // an export line look at
   while (!files.atEnd(log)) {
     files.readLineInto(log, rawLine);
-    upperCaseInto(trimBoth(rawLine), working);
-    const KeyText keyText(working);
+    const std::string_view trimmed = trimBoth(rawLine);
+    upperCaseInto(leftPart(trimmed, workingHeadLength), head);
+    const KeyText keyText(head);
     const float dateKey = singleFromReal(numberFromText(keyText.view()));
 
     if (dateKey > 1) {
@@ -115,7 +120,8 @@ void scanLog(const Settings& settings, ScanState& state, AreaTable& table, FileT
     if (!state.headerShown) console.printText(rawLine, PrintEnding::lineEnd);
     state.headerShown = false;
 
-    if (textEquals(leftPart(working, 8), "MESSAGES")) {
+    if (textEquals(head, "MESSAGES")) {
+      upperCaseInto(trimmed, working);
       const int exportedPos = findText(working, "EXPORTED :");
       if (exportedPos > 0) tallyExportLine(working, exportedPos, table, state);
     }
