@@ -104,17 +104,15 @@ TEST(FullFileName, ShapingToEightAndThree) {
 
 TEST(FullFileName, LengthLimit) {
   MemoryFileSystem disk;
-  std::string path = "C:";
-  while (path.size() + 9 <= maxFullNameLength) path += "\\ABCDEFGH";
-  path.resize(maxFullNameLength, 'X');  // the last part becomes ABCDEFGH plus X's: shaped
-  std::string exact = "C:";
-  while (exact.size() + 9 <= maxFullNameLength) exact += "\\ABCDEFGH";
-  exact += std::string(maxFullNameLength - exact.size(), '\\');
-  EXPECT_EQ(fullFileName(exact, disk).size(), maxFullNameLength);
-  EXPECT_THROW(fullFileName(exact + "\\", disk), RunFailure);
+  std::string directories = "C:";
+  for (int i = 0; i < 12; ++i) directories += "\\ABCDEFGH";  // 110 characters
+  EXPECT_EQ(fullFileName(directories + "\\ABCDEFGH.TXT\\ABCDE", disk).size(), 129U);
+  EXPECT_THROW(fullFileName(directories + "\\ABCDEFGH.TXT\\ABCDEF", disk), RunFailure);
+  // The limit holds for the shaped name, not the written one.
+  EXPECT_EQ(fullFileName(directories + "\\ABCDEFGH.TEXT\\ABCDE", disk).size(), 129U);
   // The current directory counts towards the limit.
   disk.setCurrentDirectory(std::string(120, 'D'));
-  EXPECT_EQ(fullFileName("ABCDE", disk).size(), 3 + 120 + 1 + 5U);
+  EXPECT_EQ(fullFileName("ABCDE", disk).size(), 129U);
   EXPECT_THROW(fullFileName("ABCDEF", disk), RunFailure);
 }
 

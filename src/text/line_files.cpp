@@ -226,9 +226,7 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   return file.count != 0;
 }
 
-bool FileTable::atEnd(int number, const Where& where) {
-  OpenFile& file = fileFor(number, where);
-  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+bool FileTable::meetsEnd(OpenFile& file, const Where& where) {
   if (!file.dataMayRemain) return true;
   if (file.position == file.count && !fillBuffer(file, where)) return true;
   if (file.data[file.position] == endOfData) {
@@ -238,6 +236,12 @@ bool FileTable::atEnd(int number, const Where& where) {
   return false;
 }
 
+bool FileTable::atEnd(int number, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  return meetsEnd(file, where);
+}
+
 Text FileTable::readLine(int number, const Where& where) {
   Text line;
   readLineInto(number, line, where);
@@ -245,22 +249,10 @@ Text FileTable::readLine(int number, const Where& where) {
 }
 
 void FileTable::readLineInto(int number, Text& line, const Where& where) {
-  if (!validNumber(number) || !files_[static_cast<std::size_t>(number)]) {
-    failRun(FailureCode::badFileNameOrNumber, where);
-  }
-  OpenFile& file = *files_[static_cast<std::size_t>(number)];
+  OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::inputPastEndOfFile, where);
   line.clear();
-  auto atDataEnd = [&] {
-    if (!file.dataMayRemain) return true;
-    if (file.position == file.count && !fillBuffer(file, where)) return true;
-    if (file.data[file.position] == endOfData) {
-      file.dataMayRemain = false;
-      return true;
-    }
-    return false;
-  };
-  if (atDataEnd()) failRun(FailureCode::inputPastEndOfFile, where);
+  if (meetsEnd(file, where)) failRun(FailureCode::inputPastEndOfFile, where);
 
   bool afterKeptLineFeed = false;  // a CR directly after a kept LF is kept too
   for (;;) {
@@ -297,7 +289,7 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
       continue;
     }
     // A line-ending CR: an LF right after it belongs to the line end.
-    if (!atDataEnd() && file.data[file.position] == 10) ++file.position;
+    if (!meetsEnd(file, where) && file.data[file.position] == 10) ++file.position;
     return;
   }
 }

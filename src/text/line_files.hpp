@@ -49,6 +49,8 @@ class FileTable {
  private:
   OpenFile& fileFor(int number, const Where& where);
   bool fillBuffer(OpenFile& file, const Where& where);
+  // Looks one byte ahead: true at the end of the data (no byte, or byte 26).
+  bool meetsEnd(OpenFile& file, const Where& where);
   void writeOut(int number, OpenFile& file, const Where& where);
   void giveUp(int number);
 
