@@ -309,13 +309,25 @@ TEST(LogScanner, QPressedWhileLinesArePassedOverIsSeenAfterTheOpeningLine) {
   EXPECT_EQ(scan.disk.openHandleCount(), 0u);
 }
 
-TEST(LogScanner, TypeMarkInTheKeyEndsTheRun) {
-  ScanRun scan;
-  try {
-    scan.run({"04-07-%3 a percent sign as the seventh character"});
-    ADD_FAILURE() << "no failure";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.code(), FailureCode::typeMismatch);
+TEST(LogScanner, KeysThatCannotBeReadEndTheRun) {
+  struct Case {
+    const char* line;
+    FailureCode code;
+  };
+  const Case cases[] = {
+      {"04-07-%3 a percent sign as the seventh character", FailureCode::typeMismatch},
+      // Key "9E0101": 9 x 10^101 does not fit the 4-byte date key.
+      {"01-01-9E beyond the range of the key", FailureCode::overflow},
+  };
+  for (const Case& c : cases) {
+    ScanRun scan;
+    try {
+      scan.run({"some line", c.line, "MESSAGES EXPORTED : 1 IN NET"});
+      ADD_FAILURE() << "no failure for " << c.line;
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code(), c.code) << c.line;
+    }
+    EXPECT_EQ(scan.state.areaCount, 0) << c.line;
   }
 }
 
