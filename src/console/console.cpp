@@ -1,47 +1,327 @@
-// The console rules on the screen model and the redirected stream.
+// The console rules on the screen model and on the redirected stream: the
+// character rule with its controls, the line end and the window's scrolling,
+// the item rule that never breaks an item that fits, the 14-column zones,
+// clearing, the window, the colour attribute, the key poll and the date.
 #include "console/console.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <thread>
 
 #include "text/number_text.hpp"
 
 namespace quorvex {
 
+namespace {
+
+constexpr int zoneWidth = 14;
+constexpr int tabWidth = 8;
+// An item this long starts a new row even when it would fit.
+constexpr std::size_t longItem = 256;
+// The stream counts its column against a row of this width.
+constexpr int streamColumns = 80;
+
+constexpr std::uint8_t bellCode = 7;
+constexpr std::uint8_t tabCode = 9;
+constexpr std::uint8_t lineFeedCode = 10;
+constexpr std::uint8_t homeCode = 11;
+constexpr std::uint8_t formFeedCode = 12;
+constexpr std::uint8_t returnCode = 13;
+constexpr std::uint8_t rightCode = 28;
+constexpr std::uint8_t leftCode = 29;
+constexpr std::uint8_t upCode = 30;
+constexpr std::uint8_t downCode = 31;
+
+constexpr std::array<bool, 256> controlCodes = [] {
+  std::array<bool, 256> table{};
+  for (std::uint8_t code : {bellCode, tabCode, lineFeedCode, homeCode, formFeedCode, returnCode,
+                            rightCode, leftCode, upCode, downCode})
+    table[code] = true;
+  return table;
+}();
+
+std::uint8_t codeOf(char c) {
+  return static_cast<std::uint8_t>(c);
+}
+
+// Whether an item of that length, printed with k columns of the row used,
+// starts on a new row.
+bool itemStartsNewRow(std::size_t length, int used, int columns) {
+  if (used == 0) return false;
+  return length >= longItem || static_cast<long>(length) > static_cast<long>(columns - used);
+}
+
+}  // namespace
+
 Console::Console(const ConsoleSetup& setup)
-    : painter_(setup.painter),
+    : screen_(std::max(setup.rows, 1), 80),
+      painter_(setup.painter),
       stream_(setup.stream),
       keys_(setup.keys),
       clock_(setup.clock),
       inputIsConsole_(setup.inputIsConsole),
-      outputIsConsole_(setup.outputIsConsole) {}
+      outputIsConsole_(setup.outputIsConsole),
+      closingPause_(setup.closingPause) {
+  screen_.printRow = std::clamp(setup.cursorRow, 1, screen_.rows);
+  screen_.printColumn = std::clamp(setup.cursorColumn, 1, screen_.columns);
+}
 
-// Placeholders until the console lands: the stream gets the text as it is.
-void Console::printText(std::string_view text, PrintEnding ending) {
-  if (stream_ != nullptr) {
-    stream_->write(text);
-    if (ending == PrintEnding::lineEnd) stream_->write("\r\n");
+// The first operation that shows something: the painter takes the display
+// over, and a cursor on the last row moves up into the window, which scrolls
+// by one row to make room.
+void Console::touch() {
+  if (touched_) return;
+  touched_ = true;
+  if (painter_ != nullptr) painter_->start(screen_);
+  screen_.printRow = std::clamp(screen_.printRow, 1, screen_.rows);
+  screen_.printColumn = std::clamp(screen_.printColumn, 1, screen_.columns);
+  if (screen_.rows > 1 && screen_.printRow == screen_.rows) {
+    screen_.printRow = screen_.rows - 1;
+    scrollWindow();
   }
 }
+
+void Console::drawn() {
+  if (painter_ != nullptr) painter_->changed(screen_);
+}
+
+void Console::scrollWindow() {
+  screen_.scrollUp(screen_.windowTop, screen_.windowBottom, 1, screen_.attribute);
+  if (painter_ != nullptr) painter_->scrolled(screen_, screen_.windowTop, screen_.windowBottom, 1);
+}
+
+void Console::newLine() {
+  screen_.printColumn = 1;
+  if (screen_.printRow == screen_.windowBottom || screen_.printRow == screen_.rows) {
+    scrollWindow();
+    screen_.printRow = screen_.windowBottom;
+  } else {
+    ++screen_.printRow;
+  }
+}
+
+void Console::clearWindow() {
+  for (int row = screen_.windowTop; row <= screen_.windowBottom; ++row)
+    screen_.clearRow(row, screen_.attribute);
+  screen_.clearRow(screen_.rows, screen_.attribute);
+  screen_.printRow = screen_.windowTop;
+  screen_.printColumn = 1;
+}
+
+void Console::putGlyph(std::uint8_t code) {
+  if (screen_.printColumn > screen_.columns) newLine();
+  ScreenCell& cell = screen_.at(screen_.printRow, screen_.printColumn);
+  cell.code = code;
+  cell.attribute = screen_.attribute;
+  cell.written = true;
+  ++screen_.printColumn;
+}
+
+void Console::putCode(std::uint8_t code) {
+  if (!controlCodes[code]) {
+    putGlyph(code);
+    return;
+  }
+  ScreenState& s = screen_;
+  auto insideWindow = [&s](int row) { return row >= s.windowTop && row <= s.windowBottom; };
+  switch (code) {
+    case bellCode:
+      if (painter_ != nullptr) painter_->bell();
+      break;
+    case tabCode:
+      do putGlyph(' ');
+      while ((s.printColumn - 1) % tabWidth != 0);
+      break;
+    case lineFeedCode:
+    case returnCode:
+      newLine();
+      break;
+    case homeCode:
+      s.printRow = s.windowTop;
+      s.printColumn = 1;
+      break;
+    case formFeedCode:
+      clearWindow();
+      break;
+    case rightCode:
+      if (s.printColumn < s.columns) {
+        ++s.printColumn;
+      } else if (insideWindow(s.printRow + 1)) {
+        ++s.printRow;
+        s.printColumn = 1;
+      }
+      break;
+    case leftCode:
+      if (s.printColumn > 1) {
+        s.printColumn = std::min(s.printColumn, s.columns + 1) - 1;
+      } else if (insideWindow(s.printRow - 1)) {
+        --s.printRow;
+        s.printColumn = s.columns;
+      }
+      break;
+    case upCode:
+      if (insideWindow(s.printRow - 1)) --s.printRow;
+      break;
+    case downCode:
+      if (insideWindow(s.printRow + 1)) ++s.printRow;
+      break;
+    default:
+      break;
+  }
+}
+
+void Console::item(std::string_view text, PrintEnding ending) {
+  touch();
+  if (itemStartsNewRow(text.size(), screen_.printColumn - 1, screen_.columns)) newLine();
+  for (char c : text) putCode(codeOf(c));
+  switch (ending) {
+    case PrintEnding::noLineEnd:
+      break;
+    case PrintEnding::lineEnd:
+      newLine();
+      break;
+    case PrintEnding::nextZone: {
+      const int used = screen_.printColumn - 1;
+      const int blanks = zoneWidth - used % zoneWidth;
+      if (blanks + zoneWidth > screen_.columns - used) {
+        if (used != 0) newLine();
+      } else {
+        for (int i = 0; i < blanks; ++i) putGlyph(' ');
+      }
+      break;
+    }
+  }
+  drawn();
+}
+
+void Console::streamLineEnd() {
+  stream_->write("\r\n");
+  streamColumn_ = 1;
+}
+
+// Bytes go out as they are, except that 13 and 10 each become 13 10; the
+// column counts on past the row's end.
+void Console::streamText(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    const std::string_view plain = text.substr(0, end);
+    stream_->write(plain);
+    streamColumn_ += static_cast<int>(plain.size());
+    if (end == std::string_view::npos) break;
+    streamLineEnd();
+    text.remove_prefix(end + 1);
+  }
+}
+
+void Console::streamItem(std::string_view text, PrintEnding ending) {
+  if (itemStartsNewRow(text.size(), streamColumn_ - 1, streamColumns)) streamLineEnd();
+  streamText(text);
+  switch (ending) {
+    case PrintEnding::noLineEnd:
+      break;
+    case PrintEnding::lineEnd:
+      streamLineEnd();
+      break;
+    case PrintEnding::nextZone: {
+      const int used = streamColumn_ - 1;
+      const int blanks = zoneWidth - used % zoneWidth;
+      if (blanks + zoneWidth > streamColumns - used) {
+        if (used != 0) streamLineEnd();
+      } else {
+        static constexpr std::string_view zoneBlanks = "              ";
+        stream_->write(zoneBlanks.substr(0, static_cast<std::size_t>(blanks)));
+        streamColumn_ += blanks;
+      }
+      break;
+    }
+  }
+}
+
+void Console::printText(std::string_view text, PrintEnding ending) {
+  if (streaming())
+    streamItem(text, ending);
+  else
+    item(text, ending);
+}
+
 void Console::printNumber(float value, PrintEnding ending) {
   printText(singleText(value) + " ", ending);
 }
-void Console::clearScreen() {}
-void Console::setTextWindow(int, int, const Where&) {}
-void Console::setColour(int, int, const Where&) {}
-Text Console::pollKey() { return keys_ != nullptr ? keys_->takeKey() : Text(); }
+
+void Console::clearScreen() {
+  touch();
+  clearWindow();
+  drawn();
+}
+
+void Console::setTextWindow(int top, int bottom, const Where& where) {
+  if (top < 1 || top > bottom || bottom > screen_.rows)
+    failRun(FailureCode::illegalFunctionCall, where);
+  if (streaming()) return;
+  touch();
+  screen_.windowTop = top;
+  screen_.windowBottom = bottom;
+  screen_.printRow = top;
+  screen_.printColumn = 1;
+  drawn();
+}
+
+void Console::setColour(int foreground, int background, const Where& where) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15)
+    failRun(FailureCode::illegalFunctionCall, where);
+  touch();
+  const int blink = foreground >= 16 ? 128 : 0;
+  screen_.attribute = static_cast<std::uint8_t>((background % 8) * 16 + foreground % 16 + blink);
+  drawn();
+}
+
+Text Console::pollKey() {
+  return keys_ != nullptr ? keys_->takeKey() : Text();
+}
+
 Text Console::currentDateText() {
   CalendarDate date = clock_ != nullptr ? clock_->today() : CalendarDate{};
-  char buffer[16];
+  char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", date.month, date.day, date.year);
   return buffer;
 }
+
 void Console::reportLine(std::string_view line) {
-  if (stream_ != nullptr) {
-    stream_->write("\r\n");
-    stream_->write(line);
-    stream_->write("\r\n");
+  if (streaming()) {
+    streamLineEnd();
+    streamText(line);
+    streamLineEnd();
+    return;
   }
+  touch();
+  newLine();
+  for (char c : line) putCode(codeOf(c));
+  newLine();
+  drawn();
 }
-void Console::closingLine(std::string_view) {}
+
+void Console::closingLine(std::string_view text) {
+  if (streaming()) {
+    streamLineEnd();
+    streamText(text);
+    stream_->flush();
+    std::this_thread::sleep_for(closingPause_);
+    streamLineEnd();
+    return;
+  }
+  touch();
+  newLine();
+  for (char c : text) putCode(codeOf(c));
+  // The line must be seen during the pause.
+  if (painter_ != nullptr) painter_->finish(screen_);
+  std::this_thread::sleep_for(closingPause_);
+  newLine();
+  drawn();
+}
+
 void Console::finish() {
+  if (painter_ != nullptr && touched_) painter_->finish(screen_);
   if (stream_ != nullptr) stream_->flush();
 }
 

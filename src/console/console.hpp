@@ -5,6 +5,7 @@
 // so that tests can script them.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,9 +72,12 @@ struct ConsoleSetup {
   bool outputIsConsole = false;
   int rows = 25;
   // Where the display's cursor stood at start (1-based); the last row moves
-  // the print position up by one and scrolls at the first touch.
+  // the print position up by one and scrolls at the first touch. A painter
+  // may tell a better position when it starts.
   int cursorRow = 1;
   int cursorColumn = 1;
+  // How long the closing line stands before its line end.
+  std::chrono::milliseconds closingPause{300};
 };
 
 class Console {
@@ -101,6 +105,22 @@ class Console {
   void finish();
 
  private:
+  bool streaming() const { return stream_ != nullptr; }
+  void touch();
+  void item(std::string_view text, PrintEnding ending);
+  // The screen's character rule, its controls and the line end.
+  void putCode(std::uint8_t code);
+  void putGlyph(std::uint8_t code);
+  void newLine();
+  void scrollWindow();
+  void clearWindow();
+  void moveInsideWindow(int row, int column);
+  void drawn();
+  // The same for the redirected stream.
+  void streamItem(std::string_view text, PrintEnding ending);
+  void streamText(std::string_view text);
+  void streamLineEnd();
+
   ScreenState screen_;
   ScreenPainter* painter_;
   ByteSink* stream_;
@@ -108,6 +128,8 @@ class Console {
   Clock* clock_;
   bool inputIsConsole_;
   bool outputIsConsole_;
+  bool touched_ = false;
+  std::chrono::milliseconds closingPause_;
   int streamColumn_ = 1;
 };
 
