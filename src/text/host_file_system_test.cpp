@@ -328,6 +328,12 @@ TEST_F(HostFiles, TooManyOpenFiles) {
     const int result = inChild([&] {
       HostFileSystem childDisk;
       FileTable childFiles(childDisk);
+      // The same opening once while descriptors are left: the sanitizers
+      // need one to check a call they have not seen yet.
+      if (openingFailure(childFiles, "WARM.TXT",
+                         c.mode == FileMode::input ? FileMode::output : c.mode) != 0) {
+        return 201;
+      }
       // Every descriptor below the limit in use.
       rlimit limit{32, 32};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 200;
