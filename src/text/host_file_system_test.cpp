@@ -5,7 +5,9 @@
 #include "text/host_file_system.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -345,6 +347,75 @@ TEST_F(HostFiles, TooManyOpenFiles) {
     EXPECT_EQ(result, c.failure);
   }
   EXPECT_FALSE(fs::exists("NEW.TXT"));
+}
+
+// Runs a call in a forked child that has a small tmpfs of its own mounted on
+// the directory SMALL (gone with the child); 250 when the system does not
+// allow the mount.
+constexpr int mountRefused = 250;
+int withSmallFileSystem(const char* options, const std::function<int()>& call) {
+  fs::create_directory("SMALL");
+  return inChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return mountRefused;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return mountRefused;
+    if (::mount("tmpfs", "SMALL", "tmpfs", 0, options) != 0) return mountRefused;
+    return call();
+  });
+}
+
+TEST_F(HostFiles, ReadOnlyFileSystemIsAWriteProtectedDisk) {
+  for (FileMode mode : {FileMode::output, FileMode::append}) {
+    for (const char* path : {"SMALL\\OLD.TXT", "SMALL\\NEW.TXT"}) {
+      SCOPED_TRACE(std::string(path) + " mode " + std::to_string(static_cast<int>(mode)));
+      const int result = withSmallFileSystem("size=64k", [&] {
+        put("SMALL/OLD.TXT", "old\r\n");
+        if (::mount(nullptr, "SMALL", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+          return mountRefused;
+        }
+        HostFileSystem childDisk;
+        FileTable childFiles(childDisk);
+        if (openingFailure(childFiles, "SMALL\\OLD.TXT", FileMode::input) != 0) return 201;
+        return openingFailure(childFiles, path, mode);
+      });
+      if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
+      EXPECT_EQ(result, permissionDenied);
+    }
+  }
+}
+
+TEST_F(HostFiles, NoRoomForANewFile) {
+  for (FileMode mode : {FileMode::output, FileMode::append}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const int result = withSmallFileSystem("nr_inodes=1", [&] {
+      HostFileSystem childDisk;
+      FileTable childFiles(childDisk);
+      return openingFailure(childFiles, "SMALL\\NEW.TXT", mode);
+    });
+    if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
+    EXPECT_EQ(result, tooManyFiles);
+  }
+}
+
+TEST_F(HostFiles, FullFileSystemKeepsWhatFitted) {
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) expected += "line " + std::to_string(i) + " of the bulletin\r\n";
+  const int result = withSmallFileSystem("size=8k", [&] {
+    HostFileSystem childDisk;
+    FileTable childFiles(childDisk);
+    const int failure = failureNumberOf([&] {
+      childFiles.openLineFile("SMALL\\FULL.TXT", 1, FileMode::output);
+      for (int i = 0; i < 2000; ++i) {
+        childFiles.writeLine(1, "line " + std::to_string(i) + " of the bulletin");
+      }
+      childFiles.closeFile(1);
+    });
+    const std::string kept = contents("SMALL/FULL.TXT");
+    if (kept.empty() || kept.size() >= expected.size()) return 202;
+    if (kept != expected.substr(0, kept.size())) return 203;
+    return failure;
+  });
+  if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
+  EXPECT_EQ(result, diskFull);
 }
 
 }  // namespace
