@@ -2,6 +2,7 @@
 #include "text/full_file_name.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace quorvex {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -90,7 +93,9 @@ Resolved resolve(Entry& root, std::string_view fullName) {
 // The entry of a full name, with its missing directories and itself made.
 Entry& makeEntry(Entry& root, const std::string& fullName, bool directory) {
   std::vector<std::string> parts;
-  splitFullName(fullName, parts);
+  if (!splitFullName(fullName, parts) || parts.empty()) {
+    throw std::invalid_argument("not a full name of a file on C: - " + fullName);
+  }
   Entry* current = &root;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     Entry* next = findPart(*current, parts[i]);

@@ -37,7 +37,8 @@ class MemoryFileSystem final : public FileSystem {
   ~MemoryFileSystem() override;
 
   // Puts a file in place, e.g. addFile("C:\\BBS\\MAIL.LOG", bytes); replaces
-  // the bytes of a file that is there.
+  // the bytes of a file that is there. Names given to the set-up calls must
+  // be full names on C: (std::invalid_argument otherwise).
   void addFile(const std::string& fullName, std::string bytes);
   void addDirectory(const std::string& fullName);
   // The bytes of a file; empty when there is none (see hasFile).
