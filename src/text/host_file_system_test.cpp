@@ -243,6 +243,7 @@ TEST_F(HostFiles, LockHeldByAnotherProcess) {
   std::fflush(nullptr);
   const pid_t holder = ::fork();
   if (holder == 0) {
+    ::close(release[1]);  // so that the holder also ends when the test process dies
     int fd = ::open("HELD.TXT", O_RDWR);
     char signal = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
     (void)!::write(ready[1], &signal, 1);
