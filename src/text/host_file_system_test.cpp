@@ -331,19 +331,31 @@ TEST_F(HostFiles, TooManyOpenFiles) {
     const int result = inChild([&] {
       HostFileSystem childDisk;
       FileTable childFiles(childDisk);
-      // The same opening once while descriptors are left: the sanitizers
-      // need one to check a call they have not seen yet.
-      if (openingFailure(childFiles, "WARM.TXT",
-                         c.mode == FileMode::input ? FileMode::output : c.mode) != 0) {
+      // The same opening once while descriptors are left, and one failure:
+      // the sanitizers need a descriptor to check a call or a type they
+      // have not seen yet.
+      const std::string warm = std::string(c.path) == "NEW.TXT"
+                                   ? "WARM" + std::to_string(&c - cases) + ".TXT"
+                                   : std::string("WARM.TXT");
+      if (openingFailure(childFiles, warm, c.mode == FileMode::input ? FileMode::output : c.mode) !=
+              0 ||
+          openingFailure(childFiles, "MISSING.TXT", FileMode::input) != fileNotFound) {
         return 201;
       }
       // Every descriptor below the limit in use.
       rlimit limit{32, 32};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 200;
       const int spare = ::open("/dev/null", O_RDONLY);
-      while (spare >= 0 && ::dup(spare) >= 0) {
+      int last = spare;
+      while (spare >= 0) {
+        const int copy = ::dup(spare);
+        if (copy < 0) break;
+        last = copy;
       }
-      return openingFailure(childFiles, c.path, c.mode);
+      const int failure = openingFailure(childFiles, c.path, c.mode);
+      // Descriptors back before anything else runs in the child.
+      for (int fd = spare; spare >= 0 && fd <= last; ++fd) ::close(fd);
+      return failure;
     });
     EXPECT_EQ(result, c.failure);
   }
