@@ -1,30 +1,68 @@
-// Host side of the console.
+// The host side of the console: which of standard input and output are
+// terminals, the buffered standard output, raw keyboard modes and their
+// restoration (also when a signal ends the process), the terminal's size and
+// cursor, and the local date.
 #include "console/host_console.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <string>
+
+#include "console/terminal_keys.hpp"
+#include "console/terminal_painter.hpp"
 
 namespace quorvex {
 
 namespace {
 
+constexpr int cursorAnswerTimeoutMs = 250;
+constexpr std::size_t outputBufferSize = 1 << 16;
+
+// Standard output, fully buffered. Writing never fails the run: a closed
+// pipe (SIGPIPE is ignored, so EPIPE) or a full disk only loses the bytes.
 class StandardOutput final : public ByteSink {
  public:
-  void write(std::string_view bytes) override { buffer_.append(bytes); }
+  StandardOutput() { buffer_.reserve(outputBufferSize); }
+  void write(std::string_view bytes) override {
+    if (buffer_.size() + bytes.size() > outputBufferSize) flush();
+    if (bytes.size() >= outputBufferSize)
+      writeAll(bytes);
+    else
+      buffer_.append(bytes);
+  }
   void flush() override {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      ssize_t n = ::write(1, buffer_.data() + done, buffer_.size() - done);
-      if (n <= 0) break;  // a closed pipe or a full disk never fails the run
-      done += static_cast<std::size_t>(n);
-    }
+    writeAll(buffer_);
     buffer_.clear();
   }
 
  private:
+  void writeAll(std::string_view bytes) {
+    while (!bytes.empty() && !broken_) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+        if (::poll(&ready, 1, 1000) <= 0) return;
+      } else {
+        broken_ = errno == EPIPE || errno == EBADF;
+        return;
+      }
+    }
+  }
+
   std::string buffer_;
+  bool broken_ = false;
 };
 
 class LocalClock final : public Clock {
@@ -37,28 +75,140 @@ class LocalClock final : public Clock {
   }
 };
 
-class NoKeys final : public KeySource {
- public:
-  Text takeKey() override { return {}; }
-};
+// Raw mode: keys arrive one by one without echo, Ctrl-C and Ctrl-\ are keys,
+// a read never waits. Output processing stays as it was.
+termios rawModes(termios modes) {
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+// What a signal handler needs to put the terminal back.
+termios savedModes{};
+volatile std::sig_atomic_t modesSaved = 0;
+volatile std::sig_atomic_t displayTouched = 0;
+constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+struct sigaction previousActions[std::size(endingSignals)];
+
+// Only async-signal-safe calls: the scrolling region back to the whole
+// screen (keeping the cursor), attributes reset, modes restored; then the
+// signal again with its default action.
+extern "C" void restoreAndReraise(int signalNumber) {
+  const int savedErrno = errno;
+  if (displayTouched != 0) {
+    static constexpr char reset[] =
+        "\x1b"
+        "7\x1b[r\x1b"
+        "8\x1b[0m";
+    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
+  }
+  if (modesSaved != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  std::signal(signalNumber, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  std::raise(signalNumber);
+  errno = savedErrno;
+}
+
+void installSignalHandlers() {
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
+    struct sigaction action {};
+    action.sa_handler = restoreAndReraise;
+    sigemptyset(&action.sa_mask);
+    for (int other : endingSignals) sigaddset(&action.sa_mask, other);
+    sigaction(endingSignals[i], &action, &previousActions[i]);
+  }
+}
+
+void removeSignalHandlers() {
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i)
+    sigaction(endingSignals[i], &previousActions[i], nullptr);
+}
+
+TerminalSize terminalSize(int fd) {
+  winsize size{};
+  TerminalSize result;
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0) {
+    if (size.ws_row > 0) result.rows = size.ws_row;
+    if (size.ws_col > 0) result.columns = size.ws_col;
+  }
+  return result;
+}
+
+// The cursor position when standard input is not the terminal: asked on the
+// controlling terminal, in raw mode for the moment of the question.
+std::optional<std::pair<int, int>> askControllingTerminal(ByteSink& output) {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::pair<int, int>> answer;
+  termios modes{};
+  if (::tcgetattr(fd, &modes) == 0) {
+    termios raw = rawModes(modes);
+    ::tcsetattr(fd, TCSANOW, &raw);
+    output.write("\x1b[6n");
+    output.flush();
+    InputKeys reader(fd, true);
+    answer = reader.readCursorAnswer(cursorAnswerTimeoutMs);
+    ::tcsetattr(fd, TCSANOW, &modes);
+  }
+  ::close(fd);
+  return answer;
+}
 
 }  // namespace
 
-// Placeholder until the terminal side lands: everything is a stream.
 struct HostConsole::Parts {
+  bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+  bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
   StandardOutput output;
   LocalClock clock;
-  NoKeys keys;
+  InputKeys keys{STDIN_FILENO, inputIsTerminal};
+  std::unique_ptr<TerminalPainter> painter;
 };
 
 HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Parts& parts = *parts_;
+  if (parts.inputIsTerminal && ::tcgetattr(STDIN_FILENO, &savedModes) == 0) {
+    modesSaved = 1;
+    const termios raw = rawModes(savedModes);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  if (parts.inputIsTerminal || parts.outputIsTerminal) installSignalHandlers();
+
   ConsoleSetup setup;
-  setup.stream = &parts_->output;
-  setup.keys = &parts_->keys;
-  setup.clock = &parts_->clock;
+  setup.keys = &parts.keys;
+  setup.clock = &parts.clock;
+  setup.inputIsConsole = parts.inputIsTerminal;
+  setup.outputIsConsole = parts.outputIsTerminal;
+  if (parts.outputIsTerminal) {
+    const TerminalSize size = terminalSize(STDOUT_FILENO);
+    setup.rows = std::max(size.rows, 25);
+    auto ask = [&parts]() -> std::optional<std::pair<int, int>> {
+      displayTouched = 1;
+      if (!parts.inputIsTerminal) return askControllingTerminal(parts.output);
+      parts.output.write("\x1b[6n");
+      parts.output.flush();
+      return parts.keys.readCursorAnswer(cursorAnswerTimeoutMs);
+    };
+    parts.painter = std::make_unique<TerminalPainter>(parts.output, size, ask);
+    setup.painter = parts.painter.get();
+  } else {
+    setup.stream = &parts.output;
+  }
   console_ = std::make_unique<Console>(setup);
 }
 
-HostConsole::~HostConsole() { console_->finish(); }
+HostConsole::~HostConsole() {
+  console_->finish();
+  if (modesSaved != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  modesSaved = 0;
+  if (parts_->inputIsTerminal || parts_->outputIsTerminal) removeSignalHandlers();
+  displayTouched = 0;
+}
 
 }  // namespace quorvex
