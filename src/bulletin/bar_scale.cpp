@@ -1,11 +1,81 @@
-// The bar scale.
+// The bar scale and the exact whole parts of the row quotients.
 #include "bulletin/bar_scale.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scan/single_real.hpp"
 
 namespace quorvex {
 
-// Placeholders until the bar scale lands.
-BarScale findBarScale(const AreaTable&) { return {}; }
-std::int64_t barLength(double, const BarScale&) { return 0; }
-std::int64_t sharePercent(double, const BarScale&) { return 0; }
+namespace {
+
+// The whole part, rounded down, of n / d for d > 0 and n >= 0, exactly: the
+// extended quotient is rounded once, so its floor may be one off near a
+// whole number; the remainder, exact through the fused multiply-add while n
+// holds no more than 58 significant bits and d no more than 48, puts it
+// right.
+long double floorOfNonNegativeRatio(long double n, long double d) {
+  long double q = std::floor(n / d);
+  if (q < 0x1p62L) {
+    const long double remainder = std::fma(-q, d, n);
+    if (remainder < 0) {
+      q -= 1;
+    } else if (remainder >= d) {
+      q += 1;
+    }
+  }
+  return q;
+}
+
+// The whole part, rounded down, of 100 x a / d for d != 0.
+double wholePartOfHundredTimes(double a, long double d) {
+  long double n = 100.0L * static_cast<long double>(a);  // exact: 53 + 7 bits
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  if (n >= 0) return static_cast<double>(floorOfNonNegativeRatio(n, d));
+  // Rounding a negative quotient down is rounding its magnitude up.
+  const long double magnitude = floorOfNonNegativeRatio(-n, d);
+  const bool whole = std::fma(-magnitude, d, -n) == 0;
+  return static_cast<double>(-(magnitude + (whole ? 0 : 1)));
+}
+
+}  // namespace
+
+BarScale findBarScale(const AreaTable& table, const Where& where) {
+  BarScale scale;
+  const int used = table.usedSlots();
+  for (int slot = 1; slot <= used; ++slot) {
+    scale.exportTotal =
+        singleFromReal(static_cast<double>(scale.exportTotal) + table.slot(slot).sent, where);
+  }
+  if (scale.exportTotal == 0) return scale;
+  const long double fiftyOneTotals = 51.0L * scale.exportTotal;  // exact: 24 + 6 bits
+  for (int slot = 1; slot <= used; ++slot) {
+    const double sent = table.slot(slot).sent;
+    const bool positiveShare = (sent > 0) == (scale.exportTotal > 0) && sent != 0;
+    if (!positiveShare) continue;
+    scale.barScale = std::max(scale.barScale, wholePartOfHundredTimes(sent, fiftyOneTotals) + 1);
+  }
+  return scale;
+}
+
+double barLength(double sent, const BarScale& scale) {
+  if (scale.exportTotal == 0) return 0;
+  const long double base =
+      static_cast<long double>(scale.exportTotal) * static_cast<long double>(scale.barScale);
+  return wholePartOfHundredTimes(sent, base);
+}
+
+int barCells(double sent, const BarScale& scale) {
+  return static_cast<int>(std::clamp(barLength(sent, scale), 0.0, double{maxBarCells}));
+}
+
+double sharePercent(double sent, const BarScale& scale) {
+  if (scale.exportTotal == 0) return 0;
+  return wholePartOfHundredTimes(sent, static_cast<long double>(scale.exportTotal));
+}
 
 }  // namespace quorvex

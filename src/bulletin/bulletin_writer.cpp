@@ -1,16 +1,161 @@
-// The bulletin writer.
+// The bulletin writer: the same bulletin twice, plain text first, then with
+// ANSI colour sequences around its lines and block bars. The export total
+// and the bar scale come from the plain pass and serve both.
 #include "bulletin/bulletin_writer.hpp"
 
+#include <string>
+
+#include "bulletin/bar_scale.hpp"
 #include "bulletin/unused_list.hpp"
+#include "scan/single_real.hpp"
+#include "text/number_text.hpp"
 
 namespace quorvex {
 
-// Placeholders until the writer lands.
-Text padNumber(std::string_view text) { return Text(text); }
-Text padTo79(std::string_view text) { return Text(text); }
+namespace {
 
-void writeBulletins(const Settings& settings, const ScanState&, const AreaTable& table,
+constexpr int bulletinWidth = 79;
+constexpr std::string_view removedText = "This Conference Has Been Removed From Service";
+constexpr std::string_view areaHeading =
+    "AREA      DAYS    SENT        Percentage Of Total Messages Exported";
+// The row colours step by 2 from 30 and wrap back by 7 past 37: 32, 34, 36,
+// 31, 33, 35, 37, then 32 again.
+constexpr int firstRowColour = 30;
+constexpr int lastRowColour = 37;
+constexpr int blockCode = 219;
+constexpr int escapeCode = 27;
+
+// Empty on the plain pass, so that it writes no escape byte.
+struct AnsiPalette {
+  Text csi;
+  Text headingColour;
+  Text datesColour;
+  Text ruleColour;
+  Text resetColour;
+};
+
+struct BulletinPass {
+  AnsiPalette palette;
+  Text barChar = "*";
+  int rowColour = firstRowColour;
+  bool ansi = false;
+};
+
+void setUpAnsiPalette(BulletinPass& pass) {
+  AnsiPalette& palette = pass.palette;
+  palette.csi = charText(escapeCode) + "[";
+  palette.headingColour = palette.csi + "1;37;41m";
+  palette.datesColour = palette.csi + "1;37;44m";
+  palette.ruleColour = palette.csi + "1;33;40m";
+  palette.resetColour = palette.csi + "0m";
+  pass.barChar = charText(blockCode);
+}
+
+Text blanks(std::size_t count) {
+  return Text(count, ' ');
+}
+
+void writeWrapped(FileTable& files, int number, std::string_view front, std::string_view text,
+                  std::string_view back) {
+  Text line;
+  line.reserve(front.size() + text.size() + back.size());
+  line.append(front).append(text).append(back);
+  files.writeLine(number, line);
+}
+
+void writeHeadings(FileTable& files, int number, const BulletinPass& pass, const ScanState& state) {
+  const AnsiPalette& palette = pass.palette;
+  const Text starting = blanks(5) + "Starting" + blanks(25) + "Days" + blanks(25) + "Ending";
+  writeWrapped(files, number, palette.headingColour, padTo79(starting), palette.resetColour);
+  const Text dates = blanks(5) + state.startText + blanks(25) + singleText(state.dayCount) +
+                     blanks(25) + state.endText;
+  writeWrapped(files, number, palette.datesColour, padTo79(dates), palette.resetColour);
+  writeWrapped(files, number, palette.headingColour, padTo79(areaHeading), palette.resetColour);
+  writeWrapped(files, number, palette.ruleColour, Text(bulletinWidth, '='), palette.resetColour);
+}
+
+// The row text of one slot, without its colour sequence. Built into a text
+// that the caller keeps.
+void buildRow(const AreaRecord& record, const ScanState& state, const BarScale& scale,
+              const BulletinPass& pass, Text& row) {
+  row.clear();
+  row.append(fieldText(record.name)).append(" ");
+  const double daysActive = double{state.dayCount} + 1 - record.firstDay;
+  row.append(padNumber(doubleText(daysActive))).append(" = ");
+  row.append(padNumber(doubleText(record.sent))).append(" ");
+  if (record.lastDay < double{state.dayCount}) {
+    row.append(removedText);
+    return;
+  }
+  const float percent = singleFromReal(sharePercent(record.sent, scale));
+  row.append(repeatChar(barCells(record.sent, scale), pass.barChar));
+  row.append("(").append(trimLeft(singleText(percent))).append("%)");
+}
+
+void writeOnePass(BulletinPass& pass, const Text& target, const Settings& settings,
+                  const ScanState& state, const AreaTable& table, BarScale& scale, FileTable& files,
+                  Console& console) {
+  const int number = files.freeFileNumber();
+  files.openLineFile(target, number, FileMode::output);
+  writeHeadings(files, number, pass, state);
+  if (!pass.ansi) scale = findBarScale(table);
+
+  const int used = table.usedSlots();
+  Text row;
+  Text line;
+  for (int slot = 1; slot <= used; ++slot) {
+    buildRow(table.slot(slot), state, scale, pass, row);
+    if (pass.ansi) {
+      pass.rowColour += 2;
+      if (pass.rowColour > lastRowColour) pass.rowColour -= 7;
+      line.assign(pass.palette.csi)
+          .append("1;")
+          .append(trimBoth(singleText(static_cast<float>(pass.rowColour))))
+          .append(";40m")
+          .append(row)
+          .append(pass.palette.resetColour);
+    } else {
+      line.assign(row);
+    }
+    console.printText(".", PrintEnding::noLineEnd);
+    files.writeLine(number, line);
+  }
+
+  files.writeLine(number, settings.titleLine);
+  files.writeLine(number, settings.creditLine);
+  files.closeFile(number);
+  console.printText("", PrintEnding::lineEnd);
+}
+
+}  // namespace
+
+Text padNumber(std::string_view text) {
+  const std::string_view trimmed = trimBoth(text);
+  const double value = numberFromText(trimmed);
+  Text padded;
+  padded.reserve(trimmed.size() + 4);
+  for (const double limit : {10000.0, 1000.0, 100.0, 10.0}) {
+    if (value < limit) padded.push_back(' ');
+  }
+  padded.append(trimmed);
+  return padded;
+}
+
+Text padTo79(std::string_view text) {
+  Text padded(text);
+  if (padded.size() < bulletinWidth) padded.resize(bulletinWidth, ' ');
+  return padded;
+}
+
+void writeBulletins(const Settings& settings, const ScanState& state, const AreaTable& table,
                     FileTable& files, Console& console) {
+  BarScale scale;
+  BulletinPass plain;
+  writeOnePass(plain, settings.plainBulletinPath, settings, state, table, scale, files, console);
+  BulletinPass ansi;
+  ansi.ansi = true;
+  setUpAnsiPalette(ansi);
+  writeOnePass(ansi, settings.ansiBulletinPath, settings, state, table, scale, files, console);
   writeUnusedList(settings, table, files, console);
 }
 
