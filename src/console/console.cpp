@@ -171,10 +171,34 @@ void Console::putCode(std::uint8_t code) {
   }
 }
 
+// The character rule for a whole text: runs of glyphs are copied into the
+// row at once, controls one by one.
+void Console::putText(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    if (controlCodes[codeOf(*p)]) {
+      putCode(codeOf(*p++));
+      continue;
+    }
+    if (screen_.printColumn > screen_.columns) newLine();
+    // Glyphs up to the next control or the end of the row, in one go.
+    const auto room = static_cast<std::ptrdiff_t>(screen_.columns - screen_.printColumn + 1);
+    const char* const stop = p + std::min(room, end - p);
+    ScreenCell* cell = &screen_.at(screen_.printRow, screen_.printColumn);
+    const std::uint8_t attribute = screen_.attribute;
+    const char* q = p;
+    for (; q != stop && !controlCodes[codeOf(*q)]; ++q, ++cell)
+      *cell = ScreenCell{codeOf(*q), attribute, true};
+    screen_.printColumn += static_cast<int>(q - p);
+    p = q;
+  }
+}
+
 void Console::item(std::string_view text, PrintEnding ending) {
   touch();
   if (itemStartsNewRow(text.size(), screen_.printColumn - 1, screen_.columns)) newLine();
-  for (char c : text) putCode(codeOf(c));
+  putText(text);
   switch (ending) {
     case PrintEnding::noLineEnd:
       break;
@@ -203,15 +227,16 @@ void Console::streamLineEnd() {
 // Bytes go out as they are, except that 13 and 10 each become 13 10; the
 // column counts on past the row's end.
 void Console::streamText(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view plain = text.substr(0, end);
-    stream_->write(plain);
-    streamColumn_ += static_cast<int>(plain.size());
-    if (end == std::string_view::npos) break;
+  const char* begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* p = begin; p != end; ++p) {
+    if (*p != '\r' && *p != '\n') continue;
+    stream_->write(std::string_view(begin, static_cast<std::size_t>(p - begin)));
     streamLineEnd();
-    text.remove_prefix(end + 1);
+    begin = p + 1;
   }
+  stream_->write(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  streamColumn_ += static_cast<int>(end - begin);
 }
 
 void Console::streamItem(std::string_view text, PrintEnding ending) {
@@ -296,7 +321,7 @@ void Console::reportLine(std::string_view line) {
   }
   touch();
   newLine();
-  for (char c : line) putCode(codeOf(c));
+  putText(line);
   newLine();
   drawn();
 }
@@ -312,7 +337,7 @@ void Console::closingLine(std::string_view text) {
   }
   touch();
   newLine();
-  for (char c : text) putCode(codeOf(c));
+  putText(text);
   // The line must be seen during the pause.
   if (painter_ != nullptr) painter_->finish(screen_);
   std::this_thread::sleep_for(closingPause_);

@@ -110,6 +110,7 @@ class Console {
   void item(std::string_view text, PrintEnding ending);
   // The screen's character rule, its controls and the line end.
   void putCode(std::uint8_t code);
+  void putText(std::string_view text);
   void putGlyph(std::uint8_t code);
   void newLine();
   void scrollWindow();

@@ -141,9 +141,19 @@ TerminalSize terminalSize(int fd) {
 
 // The cursor position when standard input is not the terminal: asked on the
 // controlling terminal, in raw mode for the moment of the question.
+// Whether this process may read the terminal and change its modes: in the
+// background that would stop it (SIGTTIN, SIGTTOU).
+bool inForeground(int fd) {
+  return ::tcgetpgrp(fd) == ::getpgrp();
+}
+
 std::optional<std::pair<int, int>> askControllingTerminal(ByteSink& output) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  if (!inForeground(fd)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::optional<std::pair<int, int>> answer;
   termios modes{};
   if (::tcgetattr(fd, &modes) == 0) {
@@ -161,19 +171,27 @@ std::optional<std::pair<int, int>> askControllingTerminal(ByteSink& output) {
 
 }  // namespace
 
+class NoKeys final : public KeySource {
+ public:
+  Text takeKey() override { return {}; }
+};
+
 struct HostConsole::Parts {
   bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
   bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  // A run in the background of a shell leaves the keyboard alone.
+  bool keyboardOwned = inputIsTerminal && inForeground(STDIN_FILENO);
   StandardOutput output;
   LocalClock clock;
   InputKeys keys{STDIN_FILENO, inputIsTerminal};
+  NoKeys noKeys;
   std::unique_ptr<TerminalPainter> painter;
 };
 
 HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
   std::signal(SIGPIPE, SIG_IGN);
   Parts& parts = *parts_;
-  if (parts.inputIsTerminal && ::tcgetattr(STDIN_FILENO, &savedModes) == 0) {
+  if (parts.keyboardOwned && ::tcgetattr(STDIN_FILENO, &savedModes) == 0) {
     modesSaved = 1;
     const termios raw = rawModes(savedModes);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
@@ -181,7 +199,9 @@ HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
   if (parts.inputIsTerminal || parts.outputIsTerminal) installSignalHandlers();
 
   ConsoleSetup setup;
-  setup.keys = &parts.keys;
+  setup.keys = parts.inputIsTerminal && !parts.keyboardOwned
+                   ? static_cast<KeySource*>(&parts.noKeys)
+                   : &parts.keys;
   setup.clock = &parts.clock;
   setup.inputIsConsole = parts.inputIsTerminal;
   setup.outputIsConsole = parts.outputIsTerminal;
@@ -190,6 +210,7 @@ HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
     setup.rows = std::max(size.rows, 25);
     auto ask = [&parts]() -> std::optional<std::pair<int, int>> {
       displayTouched = 1;
+      if (parts.inputIsTerminal && !parts.keyboardOwned) return std::nullopt;
       if (!parts.inputIsTerminal) return askControllingTerminal(parts.output);
       parts.output.write("\x1b[6n");
       parts.output.flush();

@@ -17,6 +17,7 @@ struct ScreenCell {
   std::uint8_t code = ' ';
   std::uint8_t attribute = 7;
   bool written = false;  // the program has put something here
+  std::uint8_t unused = 0;  // four bytes a cell: rows fill and copy as words
 
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
