@@ -65,12 +65,17 @@ class PtyRun {
   // What the terminal showed before the program (a shell's lines).
   void show(std::string_view bytes) { vterm_input_write(terminal_, bytes.data(), bytes.size()); }
 
-  void start(const std::string& scenario) {
+  // Starts the driver; with inputRedirected its standard input is /dev/null
+  // (the pty stays its controlling terminal).
+  void start(const std::string& scenario, bool inputRedirected = false) {
     child_ = fork();
     if (child_ == 0) {
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
-      dup2(slave_, 0);
+      if (inputRedirected)
+        dup2(open("/dev/null", O_RDONLY), 0);
+      else
+        dup2(slave_, 0);
       dup2(slave_, 1);
       close(master_);
       close(slave_);
@@ -150,13 +155,15 @@ class PtyRun {
   }
 
   termios startModes{};
+  bool answersCursorRequests = true;
   std::vector<VTermProp> properties;  // every mode or title the program changed
   int bells = 0;
   std::string output;
 
  private:
   static void answer(const char* bytes, size_t length, void* user) {
-    (void)!write(static_cast<PtyRun*>(user)->master_, bytes, length);
+    auto* run = static_cast<PtyRun*>(user);
+    if (run->answersCursorRequests) (void)!write(run->master_, bytes, length);
   }
   static int property(VTermProp prop, VTermValue*, void* user) {
     static_cast<PtyRun*>(user)->properties.push_back(prop);
@@ -251,6 +258,39 @@ TEST(HostConsoleOnATerminal, OnlyWrittenCellsAreDrawnAndScrollMirrorsTheWindow) 
   EXPECT_EQ(run.rowText(4).substr(0, 6), U"line 1");
   EXPECT_EQ(run.rowText(25).substr(0, 4), U"KEEP");
   EXPECT_EQ(run.cursor(), std::make_pair(24, 1));
+}
+
+TEST(HostConsoleOnATerminal, ARunThatShowsNothingSendsNothing) {
+  PtyRun run;
+  run.start("nothing");
+  EXPECT_EQ(run.wait(), 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.modesNow().c_lflag, run.startModes.c_lflag);
+}
+
+TEST(HostConsoleOnATerminal, CursorIsAskedOfTheTerminalAlsoWithInputRedirected) {
+  PtyRun run;
+  run.show("\x1b[12;1H");
+  run.start("lines", true);
+  EXPECT_EQ(run.wait(), 0);
+  auto model = modelConsole(12, 1);
+  scenarios::plainLines(*model);
+  expectWrittenCellsShown(run, model->screen());
+  EXPECT_EQ(run.rowText(4).substr(0, 6), U"line 1");
+  EXPECT_EQ(run.modesNow().c_lflag, run.startModes.c_lflag);
+}
+
+TEST(HostConsoleOnATerminal, WithoutAnAnswerPrintingStartsOnTheLastRow) {
+  PtyRun run;
+  run.answersCursorRequests = false;
+  run.show("\x1b[25;1HKEEP\x1b[5;1H");
+  run.start("lines");
+  EXPECT_EQ(run.wait(), 0);
+  auto model = modelConsole(25, 1);
+  scenarios::plainLines(*model);
+  expectWrittenCellsShown(run, model->screen());
+  EXPECT_EQ(run.rowText(23).substr(0, 7), U"line 20");
+  EXPECT_EQ(run.rowText(25).substr(0, 4), U"KEEP");
 }
 
 TEST(HostConsoleOnATerminal, CursorOnTheLastRowMovesUpIntoTheWindow) {
