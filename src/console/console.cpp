@@ -183,7 +183,7 @@ void Console::putText(std::string_view text) {
     }
     if (screen_.printColumn > screen_.columns) newLine();
     // Glyphs up to the next control or the end of the row, in one go.
-    const auto room = static_cast<std::ptrdiff_t>(screen_.columns - screen_.printColumn + 1);
+    const std::ptrdiff_t room = screen_.columns - screen_.printColumn + 1;
     const char* const stop = p + std::min(room, end - p);
     ScreenCell* cell = &screen_.at(screen_.printRow, screen_.printColumn);
     const std::uint8_t attribute = screen_.attribute;
@@ -264,10 +264,11 @@ void Console::streamItem(std::string_view text, PrintEnding ending) {
 }
 
 void Console::printText(std::string_view text, PrintEnding ending) {
-  if (streaming())
+  if (streaming()) {
     streamItem(text, ending);
-  else
+  } else {
     item(text, ending);
+  }
 }
 
 void Console::printNumber(float value, PrintEnding ending) {

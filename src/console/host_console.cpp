@@ -33,10 +33,11 @@ class StandardOutput final : public ByteSink {
   StandardOutput() { buffer_.reserve(outputBufferSize); }
   void write(std::string_view bytes) override {
     if (buffer_.size() + bytes.size() > outputBufferSize) flush();
-    if (bytes.size() >= outputBufferSize)
+    if (bytes.size() >= outputBufferSize) {
       writeAll(bytes);
-    else
+    } else {
       buffer_.append(bytes);
+    }
   }
   void flush() override {
     writeAll(buffer_);

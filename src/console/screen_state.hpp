@@ -16,7 +16,7 @@ namespace quorvex {
 struct ScreenCell {
   std::uint8_t code = ' ';
   std::uint8_t attribute = 7;
-  bool written = false;  // the program has put something here
+  bool written = false;     // the program has put something here
   std::uint8_t unused = 0;  // four bytes a cell: rows fill and copy as words
 
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
@@ -39,20 +39,14 @@ struct ScreenState {
     columns = columnCount;
     windowTop = 1;
     windowBottom = rows > 1 ? rows - 1 : 1;
-    cells_.assign(static_cast<std::size_t>(rows * columns), ScreenCell{});
+    cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), ScreenCell{});
     rowStart_.resize(static_cast<std::size_t>(rows));
     std::iota(rowStart_.begin(), rowStart_.end(), 0);
     for (auto& start : rowStart_) start *= columns;
   }
 
-  ScreenCell& at(int row, int column) {
-    return cells_[static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(row - 1)] +
-                                           (column - 1))];
-  }
-  const ScreenCell& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(row - 1)] +
-                                           (column - 1))];
-  }
+  ScreenCell& at(int row, int column) { return cells_[indexOf(row, column)]; }
+  const ScreenCell& at(int row, int column) const { return cells_[indexOf(row, column)]; }
   // The cells of one row, columns 1 to columns in order.
   ScreenCell* rowCells(int row) { return &at(row, 1); }
   const ScreenCell* rowCells(int row) const { return &at(row, 1); }
@@ -80,6 +74,11 @@ struct ScreenState {
   }
 
  private:
+  std::size_t indexOf(int row, int column) const {
+    return static_cast<std::size_t>(rowStart_[static_cast<std::size_t>(row - 1)]) +
+           static_cast<std::size_t>(column - 1);
+  }
+
   std::vector<ScreenCell> cells_;
   std::vector<int> rowStart_;  // where each row's cells begin in cells_
 };

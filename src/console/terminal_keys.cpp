@@ -203,11 +203,10 @@ void InputKeys::fill() {
     }
     return;
   }
-  if (n == 0 && !terminal_) {
-    usedUp_ = true;
-  } else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK) {
-    usedUp_ = true;  // a closed or unreadable standard input
-  }
+  // Redirected input at its end, or a closed or unreadable standard input.
+  const bool ended =
+      n == 0 ? !terminal_ : errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK;
+  if (ended) usedUp_ = true;
   lastEmptyTick_ = tick;
 }
 

@@ -85,10 +85,9 @@ void TerminalPainter::emitScroll() {
   if (top > bottom || count <= 0) return;
   setRegion(top, bottom);
   moveTo(bottom, 1);
-  for (int i = 0; i < count; ++i)
-    bytes_ +=
-        "\x1b"
-        "D";  // index: scroll up at the bottom
+  for (int i = 0; i < count; ++i) {
+    bytes_ += "\033D";  // index: at the region's bottom, scroll it up
+  }
   const auto width = static_cast<std::ptrdiff_t>(size_.columns);
   auto first = shown_.begin() + (top - 1) * width;
   auto last = shown_.begin() + bottom * width;
