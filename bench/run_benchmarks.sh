@@ -147,13 +147,15 @@ compare_tallies() {
   [ -f "$work/BULLETIN.TXT" ] || { echo "no bulletin"; return; }
   local ours theirs
   ours=$(tr -d '\r' < "$work/BULLETIN.TXT" |
-    awk '/^[^ ].{7} +[0-9]+ = +-?[0-9]+/ {
+    awk '/^[^ ]....... +[0-9]+ = +-?[0-9]+/ {
            name = substr($0, 1, 8); sub(/ +$/, "", name)
            rest = substr($0, 9); sub(/^.*= */, "", rest); split(rest, f, " ")
            print name, f[1] }' | sort)
   theirs=$(awk 'NR > 2 { print substr($2, 1, 8), $4 }' "$work/peer.txt" | sort)
-  if [ -z "$ours" ]; then
-    echo "no area rows found in BULLETIN.TXT"
+  if [ -z "$ours" ] && [ -z "$theirs" ]; then
+    echo "agree (no areas counted)"
+  elif [ -z "$ours" ]; then
+    echo "DIFFER: no area rows found in BULLETIN.TXT"
   elif [ "$ours" = "$theirs" ]; then
     echo "agree ($(echo "$ours" | wc -l) areas)"
   else
