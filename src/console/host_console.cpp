@@ -99,10 +99,7 @@ struct sigaction previousActions[std::size(endingSignals)];
 extern "C" void restoreAndReraise(int signalNumber) {
   const int savedErrno = errno;
   if (displayTouched != 0) {
-    static constexpr char reset[] =
-        "\x1b"
-        "7\x1b[r\x1b"
-        "8\x1b[0m";
+    static constexpr char reset[] = "\0337\033[r\0338\033[0m";
     [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
   }
   if (modesSaved != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);

@@ -37,13 +37,13 @@ constexpr std::array<int, 8> ansiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 // emulated terminal.
 class PtyRun {
  public:
-  PtyRun() {
+  explicit PtyRun(int rows = 25, int columns = 80) : rows_(rows), columns_(columns) {
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("pty");
     tcgetattr(slave_, &startModes);
-    terminal_ = vterm_new(25, 80);
+    terminal_ = vterm_new(rows, columns);
     vterm_set_utf8(terminal_, 1);
     vterm_output_set_callback(terminal_, &PtyRun::answer, this);
     screen_ = vterm_obtain_screen(terminal_);
@@ -123,7 +123,7 @@ class PtyRun {
 
   std::u32string rowText(int row) const {
     std::u32string text;
-    for (int column = 0; column < 80; ++column) {
+    for (int column = 0; column < columns_; ++column) {
       VTermScreenCell cell{};
       vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
       text.push_back(cell.chars[0] == 0 ? U' ' : cell.chars[0]);
@@ -144,7 +144,7 @@ class PtyRun {
     return rowText(row).find(text) != std::u32string::npos;
   }
   bool anyRowContains(std::u32string_view text) const {
-    for (int row = 1; row <= 25; ++row)
+    for (int row = 1; row <= rows_; ++row)
       if (rowContains(row, text)) return true;
     return false;
   }
@@ -153,6 +153,9 @@ class PtyRun {
     tcgetattr(slave_, &modes);
     return modes;
   }
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
 
   termios startModes{};
   bool answersCursorRequests = true;
@@ -174,6 +177,8 @@ class PtyRun {
     return 1;
   }
 
+  int rows_;
+  int columns_;
   int master_ = -1;
   int slave_ = -1;
   pid_t child_ = -1;
@@ -194,8 +199,8 @@ std::unique_ptr<Console> modelConsole(int cursorRow, int cursorColumn) {
 // Every cell that the program wrote shows its glyph in its colours.
 void expectWrittenCellsShown(const PtyRun& run, const ScreenState& model) {
   int mismatches = 0;
-  for (int row = 1; row <= 25 && mismatches < 5; ++row) {
-    for (int column = 1; column <= 80 && mismatches < 5; ++column) {
+  for (int row = 1; row <= run.rows() && mismatches < 5; ++row) {
+    for (int column = 1; column <= run.columns() && mismatches < 5; ++column) {
       const ScreenCell& expected = model.at(row, column);
       if (!expected.written) continue;
       const VTermScreenCell shown = run.cell(row, column);
@@ -240,6 +245,24 @@ TEST(HostConsoleOnATerminal, StatusScreenMatchesTheModel) {
   EXPECT_EQ(run.output.find("\x1b[?1049"), std::string::npos);
   EXPECT_EQ(run.modesNow().c_lflag, run.startModes.c_lflag);
   EXPECT_EQ(run.modesNow().c_iflag, run.startModes.c_iflag);
+}
+
+TEST(HostConsoleOnATerminal, ASmallerTerminalShowsThePartThatFits) {
+  PtyRun run(18, 60);
+  run.start("status");
+  EXPECT_EQ(run.wait(), 0);
+  auto model = modelConsole(1, 1);
+  scenarios::statusScreen(*model);
+  expectWrittenCellsShown(run, model->screen());
+}
+
+TEST(HostConsoleOnATerminal, ATallerTerminalGivesATallerScreen) {
+  PtyRun run(40, 100);
+  run.show("\x1b[40;1H");
+  run.start("lines");
+  EXPECT_EQ(run.wait(), 0);
+  EXPECT_EQ(run.rowText(38).substr(0, 7), U"line 20");
+  EXPECT_EQ(run.cursor(), std::make_pair(39, 1));
 }
 
 TEST(HostConsoleOnATerminal, OnlyWrittenCellsAreDrawnAndScrollMirrorsTheWindow) {
