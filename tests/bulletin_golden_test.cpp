@@ -1,0 +1,99 @@
+// Whole runs of the program on small logs, compared byte for byte with the
+// golden files under tests/golden: the plain bulletin, the ANSI bulletin,
+// NOTUSED.LST and the redirected screen stream. The golden files are kept
+// with LF line ends and the ANSI one in an escaped form (ESC as \e, the
+// block byte 219 as #) so that they read as text; the comparison turns them
+// back into the exact bytes.
+//
+// week: seven dates after one older date, the rows of an export total of 48
+// at scale 1 with equal counts and an area removed from service.
+// scale: a bar of exactly 50 cells and 29 of 100 messages giving 29.
+// negative: a negative count, drawn with no cells, that puts the scale at 4.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_runner.hpp"
+
+namespace quorvex::testing {
+namespace {
+
+std::string goldenText(const std::string& name) {
+  const char* source = std::getenv("QUORVEX_SOURCE_DIR");
+  const std::filesystem::path golden = source != nullptr
+                                           ? std::filesystem::path(source) / "tests" / "golden"
+                                           : std::filesystem::path(QUORVEX_GOLDEN_DIR);
+  std::ifstream in(golden / name, std::ios::binary);
+  if (!in) throw std::runtime_error("no golden file " + name);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string withCrLf(const std::string& text) {
+  std::string bytes;
+  for (const char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+// The ANSI bulletin as its golden file shows it.
+std::string escaped(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    if (c == '\x1b') {
+      text += "\\e";
+    } else if (c == '\xdb') {
+      text += '#';
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+struct GoldenCase {
+  std::string run;
+  std::vector<std::string> files;  // "screen.txt" is standard output
+};
+
+TEST(BulletinGolden, WholeRunsGiveTheGoldenBytes) {
+  const std::vector<GoldenCase> cases = {
+      {"week", {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST", "screen.txt"}},
+      {"scale", {"BULLETIN.TXT", "NOTUSED.LST"}},
+      {"negative", {"BULLETIN.TXT", "NOTUSED.LST"}},
+  };
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.run);
+    TempDirectory dir;
+    dir.write("QUORVEX.CFG", configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "8"));
+    dir.write("MAIL.LOG", withCrLf(goldenText(c.run + "/MAIL.LOG")));
+    ProgramOptions options;
+    options.fakeDate = "1993-04-07";
+    const ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, 0);
+    for (const std::string& file : c.files) {
+      SCOPED_TRACE(file);
+      const std::string expected = withCrLf(goldenText(c.run + "/" + file));
+      if (file == "screen.txt") {
+        EXPECT_EQ(run.standardOutput, expected);
+      } else if (file == "BULLETIN.ANS") {
+        ASSERT_TRUE(dir.exists(file));
+        EXPECT_EQ(escaped(dir.read(file)), expected);
+      } else {
+        ASSERT_TRUE(dir.exists(file));
+        EXPECT_EQ(dir.read(file), expected);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::testing
