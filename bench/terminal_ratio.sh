@@ -21,7 +21,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCHMARKS=ON \
-  -DQUORVEX_TESTS=OFF >/dev/null
+generator=()
+if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+cmake -S "$root" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DQUORVEX_BENCHMARKS=ON -DQUORVEX_TESTS=OFF >/dev/null
 cmake --build "$build_dir" --target console_echo -j"$(nproc)" >/dev/null
 "$build_dir/bench/console_echo" --lines "$lines" --runs "$runs"
