@@ -115,7 +115,6 @@ class Console {
   void newLine();
   void scrollWindow();
   void clearWindow();
-  void moveInsideWindow(int row, int column);
   void drawn();
   // The same for the redirected stream.
   void streamItem(std::string_view text, PrintEnding ending);
