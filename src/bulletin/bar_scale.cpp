@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "scan/single_real.hpp"
 
 namespace quorvex {
 
 namespace {
+
+// 100 x an 8-byte real must be exact in the extended real.
+static_assert(std::numeric_limits<long double>::digits >= 64);
 
 // The whole part, rounded down, of n / d for d > 0 and n >= 0, exactly: the
 // extended quotient is rounded once, so its floor may be one off near a

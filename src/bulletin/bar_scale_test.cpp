@@ -81,6 +81,25 @@ TEST(BarScale, TheScaleIsTheSmallestAtWhichNoBarPassesFifty) {
   }
 }
 
+// Sums and totals in 1/1024 steps, so that whole-number arithmetic gives
+// the exact whole parts to compare with, negative quotients rounded down.
+TEST(BarScale, LengthsAndPercentagesAreExactWholeParts) {
+  const auto floorDivide = [](long long n, long long d) {
+    return n / d - ((n % d != 0) && ((n < 0) != (d < 0)) ? 1 : 0);
+  };
+  for (long long t = -700; t <= 700; t += 7) {
+    if (t == 0) continue;
+    for (long long m = -2000; m <= 2000; m += 13) {
+      for (const long long s : {1, 2, 3, 7}) {
+        const BarScale scale{static_cast<float>(t) / 1024, static_cast<double>(s)};
+        const double sent = static_cast<double>(m) / 1024;
+        ASSERT_EQ(barLength(sent, scale), floorDivide(100 * m, t * s)) << m << " " << t;
+        ASSERT_EQ(sharePercent(sent, scale), floorDivide(100 * m, t)) << m << " " << t;
+      }
+    }
+  }
+}
+
 TEST(BarScale, TheTotalIsSummedInFourByteReals) {
   // 2^24 + 1 is no 4-byte real: each partial sum rounds back to 2^24.
   const BarScale scale = findBarScale(tableOf({16777216, 1, 1}));
