@@ -163,9 +163,14 @@ Text KeyDecoder::next() {
     if (first >= 0xC0 && first < 0xF8) {
       // A UTF-8 character: its code page 437 code, when it has one.
       const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-      if (rest.size() < length) {
-        head_ = pending_.size();
-        return {};
+      std::size_t valid = 1;
+      while (valid < length && valid < rest.size() &&
+             (static_cast<unsigned char>(rest[valid]) & 0xC0) == 0x80)
+        ++valid;
+      if (valid < length && valid == rest.size()) return {};  // the rest comes with the next read
+      if (valid < length) {
+        head_ += valid;  // a broken character
+        continue;
       }
       char32_t c = first & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
       for (std::size_t k = 1; k < length; ++k)

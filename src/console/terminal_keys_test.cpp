@@ -56,6 +56,16 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
   for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << c.bytes;
 }
 
+TEST(KeyDecoder, ACharacterSplitAcrossReadsWaitsForItsRest) {
+  KeyDecoder decoder;
+  decoder.feed("a\xe2\x96");
+  EXPECT_EQ(decoder.next(), "a");
+  EXPECT_EQ(decoder.next(), "");
+  decoder.feed("\x88");
+  EXPECT_EQ(decoder.next(), "\xdb");
+  EXPECT_EQ(decoder.next(), "");
+}
+
 TEST(CodePage437, EveryCodeHasItsOwnVisibleGlyph) {
   std::set<char32_t> seen;
   for (int code = 1; code < 256; ++code) {
