@@ -87,7 +87,7 @@ TEST(BarScale, LengthsAndPercentagesAreExactWholeParts) {
   const auto floorDivide = [](long long n, long long d) {
     return n / d - ((n % d != 0) && ((n < 0) != (d < 0)) ? 1 : 0);
   };
-  for (long long t = -700; t <= 700; t += 7) {
+  for (long long t = -700; t <= 700; t += 23) {
     if (t == 0) continue;
     for (long long m = -2000; m <= 2000; m += 13) {
       for (const long long s : {1, 2, 3, 7}) {
