@@ -11,10 +11,10 @@
 // negative: a negative count, drawn with no cells, that puts the scale at 4.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,10 +24,7 @@ namespace quorvex::testing {
 namespace {
 
 std::string goldenText(const std::string& name) {
-  const char* source = std::getenv("QUORVEX_SOURCE_DIR");
-  const std::filesystem::path golden = source != nullptr
-                                           ? std::filesystem::path(source) / "tests" / "golden"
-                                           : std::filesystem::path(QUORVEX_GOLDEN_DIR);
+  const std::filesystem::path golden = QUORVEX_GOLDEN_DIR;
   std::ifstream in(golden / name, std::ios::binary);
   if (!in) throw std::runtime_error("no golden file " + name);
   std::ostringstream bytes;
