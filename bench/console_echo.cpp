@@ -136,7 +136,7 @@ double run(const std::vector<std::string>& lines, bool toTerminal) {
 
 int main(int argc, char** argv) {
   long count = 1000000;
-  int runs = 5;
+  int runs = 9;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--lines") == 0) count = std::atol(argv[i + 1]);
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);

@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 lines=1000000
-runs=5
+runs=9
 build_dir=$root/build-bench
 
 while [ $# -gt 0 ]; do

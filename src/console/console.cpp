@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "text/number_text.hpp"
@@ -185,12 +186,25 @@ void Console::putText(std::string_view text) {
     // Glyphs up to the next control or the end of the row, in one go.
     const std::ptrdiff_t room = screen_.columns - screen_.printColumn + 1;
     const char* const stop = p + std::min(room, end - p);
-    ScreenCell* cell = &screen_.at(screen_.printRow, screen_.printColumn);
-    const std::uint8_t attribute = screen_.attribute;
     const char* q = p;
-    for (; q != stop && !controlCodes[codeOf(*q)]; ++q, ++cell)
-      *cell = ScreenCell{codeOf(*q), attribute, true};
-    screen_.printColumn += static_cast<int>(q - p);
+    while (q != stop) {
+      // Eight at a time while none is below 32 (every control is).
+      std::uint64_t eight = 0;
+      if (stop - q >= 8) {
+        std::memcpy(&eight, q, 8);
+        if (((eight - 0x2020202020202020U) & ~eight & 0x8080808080808080U) == 0) {
+          q += 8;
+          continue;
+        }
+      }
+      if (controlCodes[codeOf(*q)]) break;
+      ++q;
+    }
+    const std::uint8_t attribute = screen_.attribute;
+    ScreenCell* cell = &screen_.at(screen_.printRow, screen_.printColumn);
+    const auto count = static_cast<std::size_t>(q - p);
+    for (std::size_t i = 0; i < count; ++i) cell[i] = ScreenCell{codeOf(p[i]), attribute, true};
+    screen_.printColumn += static_cast<int>(count);
     p = q;
   }
 }

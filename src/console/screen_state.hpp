@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct ScreenState {
     windowTop = 1;
     windowBottom = rows > 1 ? rows - 1 : 1;
     cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), ScreenCell{});
+    blankRow_.clear();
     rowStart_.resize(static_cast<std::size_t>(rows));
     std::iota(rowStart_.begin(), rowStart_.end(), 0);
     for (auto& start : rowStart_) start *= columns;
@@ -61,7 +63,9 @@ struct ScreenState {
 
   // Row becomes blanks in the given attribute (written by the program).
   void clearRow(int row, std::uint8_t withAttribute) {
-    std::fill_n(rowCells(row), columns, ScreenCell{' ', withAttribute, true});
+    if (blankRow_.empty() || blankRow_.front().attribute != withAttribute)
+      blankRow_.assign(static_cast<std::size_t>(columns), ScreenCell{' ', withAttribute, true});
+    std::memcpy(rowCells(row), blankRow_.data(), blankRow_.size() * sizeof(ScreenCell));
   }
   // Rows top..bottom move up by count rows; the rows that come in at the
   // bottom are cleared in the given attribute.
@@ -69,7 +73,14 @@ struct ScreenState {
     const int height = bottom - top + 1;
     count = std::min(count, height);
     auto first = rowStart_.begin() + (top - 1);
-    std::rotate(first, first + count, first + height);
+    if (count == 1) {
+      // The common case, once per line of a scan.
+      const int lost = *first;
+      std::copy(first + 1, first + height, first);
+      first[height - 1] = lost;
+    } else {
+      std::rotate(first, first + count, first + height);
+    }
     for (int row = bottom - count + 1; row <= bottom; ++row) clearRow(row, withAttribute);
   }
 
@@ -80,7 +91,8 @@ struct ScreenState {
   }
 
   std::vector<ScreenCell> cells_;
-  std::vector<int> rowStart_;  // where each row's cells begin in cells_
+  std::vector<int> rowStart_;         // where each row's cells begin in cells_
+  std::vector<ScreenCell> blankRow_;  // a cleared row in the last attribute used
 };
 
 }  // namespace quorvex

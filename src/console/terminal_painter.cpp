@@ -145,8 +145,23 @@ void TerminalPainter::draw(const ScreenState& screen) {
   lastDrawMs_ = nowMs();
 }
 
+// Changes come every few hundred nanoseconds in a fast scan: while the clock
+// shows no progress between two looks at it, it is looked at less often (up
+// to every 64th change); a slow change is always looked at.
 void TerminalPainter::changed(const ScreenState& screen) {
-  if (nowMs() - lastDrawMs_ >= intervalMs_) draw(screen);
+  if (changesToSkip_ > 0) {
+    --changesToSkip_;
+    return;
+  }
+  const long now = nowMs();
+  if (now == lastLookMs_) {
+    skipStep_ = std::min(skipStep_ * 2 + 1, 63);
+  } else {
+    skipStep_ = 0;
+  }
+  lastLookMs_ = now;
+  changesToSkip_ = skipStep_;
+  if (now - lastDrawMs_ >= intervalMs_) draw(screen);
 }
 
 void TerminalPainter::bell() {

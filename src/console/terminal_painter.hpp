@@ -63,6 +63,9 @@ class TerminalPainter final : public ScreenPainter {
   CursorAnswer askCursor_;
   long intervalMs_;
   long lastDrawMs_ = 0;
+  long lastLookMs_ = 0;
+  int skipStep_ = 0;
+  int changesToSkip_ = 0;
   bool started_ = false;
   // What the terminal shows in each of its cells, as far as the program drew
   // it; written = false: not drawn by the program (or scrolled in since).
