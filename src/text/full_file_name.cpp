@@ -123,4 +123,28 @@ Text comparableName(std::string_view fullName) {
   return upperCase(fullName);
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upperLetter(a[i]) != upperLetter(b[i])) return false;
+  }
+  return true;
+}
+
+bool splitFullName(std::string_view fullName, std::vector<std::string>& parts) {
+  if (fullName.size() < 2 || upperLetter(fullName[0]) != 'C' || fullName[1] != ':') return false;
+  fullName.remove_prefix(2);
+  std::string part;
+  for (char c : fullName) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return true;
+}
+
 }  // namespace quorvex

@@ -4,7 +4,9 @@
 // created gets it); full names are compared in upper case.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/failure.hpp"
 #include "text/file_system.hpp"
@@ -21,5 +23,12 @@ Text fullFileName(std::string_view path, FileSystem& disk, const Where& where = 
 
 // The form in which two full names are compared.
 Text comparableName(std::string_view fullName);
+
+// Two names that differ at most in the case of their letters.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+
+// The non-empty parts of a full name after its "C:"; false for a name on
+// another drive.
+bool splitFullName(std::string_view fullName, std::vector<std::string>& parts);
 
 }  // namespace quorvex

@@ -2,6 +2,8 @@
 // part, host errors become disk errors through the table of disk_errors.hpp.
 #include "text/host_file_system.hpp"
 
+#include "text/full_file_name.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -51,18 +53,6 @@ DiskError lastHostError() {
   return diskErrorOfHost(errno);
 }
 
-char upperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upperLetter(a[i]) != upperLetter(b[i])) return false;
-  }
-  return true;
-}
-
 // The spelling under which a part is found in a directory: the written one
 // when an entry has it (or none matches), else the first match in byte order.
 std::string hostSpelling(int directory, const std::string& written) {
@@ -99,22 +89,11 @@ struct HostPath {
 // directory open and the spelling of the last part to use in it.
 HostPath resolve(std::string_view fullName) {
   HostPath path;
-  if (fullName.size() < 2 || fullName[1] != ':' || upperLetter(fullName[0]) != 'C') {
+  std::vector<std::string> parts;
+  if (!splitFullName(fullName, parts)) {
     path.error = DiskError::unknownUnit;
     return path;
   }
-  fullName.remove_prefix(2);
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : fullName) {
-    if (c == '\\' || c == '/') {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(std::move(part));
 
   path.directory = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (path.directory.get() < 0) {

@@ -1,6 +1,8 @@
 // In-memory files for tests: a tree of directories under drive C:.
 #include "text/memory_file_system.hpp"
 
+#include "text/full_file_name.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -20,33 +22,6 @@ struct MemoryFileSystem::Entry {
 namespace {
 
 using Entry = MemoryFileSystem::Entry;
-
-char upperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return upperLetter(x) == upperLetter(y);
-         });
-}
-
-// The parts of a full name after "C:"; false for a name on another drive.
-bool splitFullName(std::string_view fullName, std::vector<std::string>& parts) {
-  if (fullName.size() < 2 || upperLetter(fullName[0]) != 'C' || fullName[1] != ':') return false;
-  fullName.remove_prefix(2);
-  std::string part;
-  for (char c : fullName) {
-    if (c == '\\' || c == '/') {
-      if (!part.empty()) parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(std::move(part));
-  return true;
-}
 
 Entry* findPart(const Entry& directory, const std::string& part) {
   if (auto exact = directory.children.find(part); exact != directory.children.end()) {

@@ -44,10 +44,6 @@ int digitValue(char c) {
   return c - '0';
 }
 
-char upperLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool isExponentLetter(char c) {
   char u = upperLetter(c);
   return u == 'E' || u == 'D';

@@ -37,8 +37,7 @@ std::string_view trimBoth(std::string_view t) {
 void upperCaseInto(std::string_view t, Text& out) {
   out.resize(t.size());
   for (std::size_t i = 0; i < t.size(); ++i) {
-    char c = t[i];
-    out[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    out[i] = upperLetter(t[i]);
   }
 }
 

@@ -30,6 +30,10 @@ Text upperCase(std::string_view t);
 // needs no new text per line.
 void upperCaseInto(std::string_view t, Text& out);
 int findText(std::string_view t, std::string_view pattern);
+// The letter a-z made upper case; every other code unchanged.
+constexpr char upperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 std::string_view leftPart(std::string_view t, int count, const Where& where = Where::current());
 std::string_view rightPart(std::string_view t, int count, const Where& where = Where::current());
 std::string_view midPart(std::string_view t, int start, int count,
