@@ -178,6 +178,8 @@ TEST_F(ConsoleModel, ControlCodes) {
       {"ab\x1F", "ab", {6, 3}},
       {"ab\x0B", "ab", {1, 1}},
       {"\x1b[31m\x01\x7f\xff", "\x1b[31m\x01\x7f\xff", {5, 9}},
+      {"0123456789abc\tz", "0123456789abc   z", {5, 18}},
+      {"abcdefghij\x01klmnopqrstu\x1Dz", "abcdefghij\x01klmnopqrstz", {5, 23}},
   };
   for (const Case& c : cases) {
     auto console = make();
