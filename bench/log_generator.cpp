@@ -183,9 +183,9 @@ class Output {
 
 struct Area {
   std::string upper;
-  std::string mixed;        // "General": first letter upper, the rest lower
-  std::uint32_t chance;     // of exporting in a run, in 65536
-  std::uint32_t countSpan;  // counts are 0 to countSpan - 1
+  std::string mixed;            // "General": first letter upper, the rest lower
+  std::uint32_t chance = 0;     // of exporting in a run, in 65536
+  std::uint32_t countSpan = 1;  // counts are 0 to countSpan - 1
 };
 
 std::vector<Area> boardAreas(int count) {

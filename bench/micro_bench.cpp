@@ -157,7 +157,7 @@ class FixedClock final : public quorvex::Clock {
 
 // readLineInto over a whole log on the host's disk (in the page cache after
 // the first pass), through the 512-byte buffer.
-void BM_ReadLineInto(benchmark::State& state) {
+void benchReadLineInto(benchmark::State& state) {
   const std::string& path = logFiles().log(static_cast<std::uint64_t>(state.range(0)) << 20, 100);
   quorvex::HostFileSystem disk;
   quorvex::FileTable files(disk);
@@ -176,10 +176,10 @@ void BM_ReadLineInto(benchmark::State& state) {
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
   state.SetItemsProcessed(lines);
 }
-BENCHMARK(BM_ReadLineInto)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(benchReadLineInto)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // trimBoth and upperCaseInto into a kept buffer: the working form of every line.
-void BM_WorkingForm(benchmark::State& state) {
+void benchWorkingForm(benchmark::State& state) {
   const std::vector<std::string>& lines = logLines(100);
   quorvex::Text working;
   for (auto _ : state) {
@@ -191,11 +191,11 @@ void BM_WorkingForm(benchmark::State& state) {
   state.SetItemsProcessed(perPass(state, lines.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * totalBytes(lines));
 }
-BENCHMARK(BM_WorkingForm);
+BENCHMARK(benchWorkingForm);
 
 // The three midPart/leftPart pieces of the key text, copied into a small
 // fixed buffer as the scanner does.
-void BM_KeyText(benchmark::State& state) {
+void benchKeyText(benchmark::State& state) {
   std::vector<std::string> working;
   for (const std::string& raw : logLines(100)) working.push_back(workingForm(raw));
   for (auto _ : state) {
@@ -210,11 +210,11 @@ void BM_KeyText(benchmark::State& state) {
   }
   state.SetItemsProcessed(perPass(state, working.size()));
 }
-BENCHMARK(BM_KeyText);
+BENCHMARK(benchKeyText);
 
 // numberFromText on the key texts of every line (mostly letters, which read
 // as 0; YYMMDD on the dated lines).
-void BM_NumberFromKeyText(benchmark::State& state) {
+void benchNumberFromKeyText(benchmark::State& state) {
   std::vector<std::string> keys;
   for (const std::string& raw : logLines(100)) keys.push_back(keyText(workingForm(raw)));
   for (auto _ : state) {
@@ -222,10 +222,10 @@ void BM_NumberFromKeyText(benchmark::State& state) {
   }
   state.SetItemsProcessed(perPass(state, keys.size()));
 }
-BENCHMARK(BM_NumberFromKeyText);
+BENCHMARK(benchNumberFromKeyText);
 
 // numberFromText on the key texts of the dated lines alone.
-void BM_NumberFromDateKey(benchmark::State& state) {
+void benchNumberFromDateKey(benchmark::State& state) {
   std::vector<std::string> keys;
   for (const std::string& raw : logLines(100)) {
     std::string key = keyText(workingForm(raw));
@@ -236,10 +236,10 @@ void BM_NumberFromDateKey(benchmark::State& state) {
   }
   state.SetItemsProcessed(perPass(state, keys.size()));
 }
-BENCHMARK(BM_NumberFromDateKey);
+BENCHMARK(benchNumberFromDateKey);
 
 // numberFromText on the trimmed count texts of the export lines.
-void BM_NumberFromCountText(benchmark::State& state) {
+void benchNumberFromCountText(benchmark::State& state) {
   std::vector<std::string> counts;
   for (const ExportLine& line : exportLines(100)) {
     const int inPos = quorvex::findText(line.working, "IN");
@@ -253,11 +253,11 @@ void BM_NumberFromCountText(benchmark::State& state) {
   }
   state.SetItemsProcessed(perPass(state, counts.size()));
 }
-BENCHMARK(BM_NumberFromCountText);
+BENCHMARK(benchNumberFromCountText);
 
 // tallyExportLine on the export lines of a board with this many areas, the
 // table already holding them (the steady state of a long scan).
-void BM_TallyExportLine(benchmark::State& state) {
+void benchTallyExportLine(benchmark::State& state) {
   const int areas = static_cast<int>(state.range(0));
   const std::vector<ExportLine> lines = exportLines(areas);
   auto table = std::make_unique<quorvex::AreaTable>();
@@ -275,11 +275,11 @@ void BM_TallyExportLine(benchmark::State& state) {
   state.counters["areas"] = static_cast<double>(table->usedSlots());
   state.SetItemsProcessed(perPass(state, lines.size()));
 }
-BENCHMARK(BM_TallyExportLine)->Arg(10)->Arg(1000);
+BENCHMARK(benchTallyExportLine)->Arg(10)->Arg(1000);
 
 // The redirected stream printer: every raw line echoed with a line end into
 // a sink that only counts the bytes.
-void BM_StreamEcho(benchmark::State& state) {
+void benchStreamEcho(benchmark::State& state) {
   const std::vector<std::string>& lines = logLines(100);
   NullSink sink;
   quorvex::ConsoleSetup setup;
@@ -293,11 +293,11 @@ void BM_StreamEcho(benchmark::State& state) {
   state.SetItemsProcessed(perPass(state, lines.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * totalBytes(lines));
 }
-BENCHMARK(BM_StreamEcho);
+BENCHMARK(benchStreamEcho);
 
 // The status header as the scanner draws it at every dated line inside the
 // window, into the redirected stream.
-void BM_StreamHeader(benchmark::State& state) {
+void benchStreamHeader(benchmark::State& state) {
   NullSink sink;
   quorvex::ConsoleSetup setup;
   setup.stream = &sink;
@@ -323,11 +323,11 @@ void BM_StreamHeader(benchmark::State& state) {
   benchmark::DoNotOptimize(sink.written());
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_StreamHeader);
+BENCHMARK(benchStreamHeader);
 
 // The whole scan of a log on the host's disk with every line inside the
 // window, echoing into the redirected stream: the in-process ceiling of a run.
-void BM_ScanLog(benchmark::State& state) {
+void benchScanLog(benchmark::State& state) {
   const int areas = static_cast<int>(state.range(0));
   const std::string& path = logFiles().log(16u << 20, areas);
   quorvex::HostFileSystem disk;
@@ -351,7 +351,7 @@ void BM_ScanLog(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
-BENCHMARK(BM_ScanLog)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(benchScanLog)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
