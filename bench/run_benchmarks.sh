@@ -81,7 +81,13 @@ span=30
 window_days=$((span + 2))
 
 work=$(mktemp -d /tmp/qvbench.XXXXXX)
-cleanup() { [ "$keep" = 1 ] && echo "work directory kept: $work" || rm -rf "$work"; }
+cleanup() {
+  if [ "$keep" = 1 ]; then
+    echo "work directory kept: $work"
+  else
+    rm -rf "$work"
+  fi
+}
 trap cleanup EXIT
 
 write_config() {  # days
