@@ -10,6 +10,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text/number_text.hpp"
 
 namespace quorvex {
@@ -51,6 +55,32 @@ std::uint8_t codeOf(char c) {
 bool itemStartsNewRow(std::size_t length, int used, int columns) {
   if (used == 0) return false;
   return length >= longItem || static_cast<long>(length) > static_cast<long>(columns - used);
+}
+
+// The first byte 13 or 10 in [from, to), or to. Sixteen bytes at a time
+// where SSE2 is there; a short text is looked at byte by byte.
+const char* findLineEndByte(const char* from, const char* to) {
+#if defined(__SSE2__)
+  if (to - from >= 16) {
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    auto hits = [&](const char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn))));
+    };
+    for (; to - from >= 16; from += 16) {
+      if (const unsigned mask = hits(from); mask != 0) return from + __builtin_ctz(mask);
+    }
+    if (from == to) return to;
+    // The last bytes: the sixteen that end at to, without those already seen.
+    const auto seen = static_cast<unsigned>(16 - (to - from));
+    const unsigned mask = hits(to - 16) >> seen;
+    return mask != 0 ? from + __builtin_ctz(mask) : to;
+  }
+#endif
+  while (from != to && *from != '\n' && *from != '\r') ++from;
+  return from;
 }
 
 }  // namespace
@@ -234,7 +264,7 @@ void Console::item(std::string_view text, PrintEnding ending) {
 }
 
 void Console::streamLineEnd() {
-  stream_->write("\r\n");
+  stream_->put("\r\n");
   streamColumn_ = 1;
 }
 
@@ -243,13 +273,12 @@ void Console::streamLineEnd() {
 void Console::streamText(std::string_view text) {
   const char* begin = text.data();
   const char* const end = begin + text.size();
-  for (const char* p = begin; p != end; ++p) {
-    if (*p != '\r' && *p != '\n') continue;
-    stream_->write(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+  for (const char* p = findLineEndByte(begin, end); p != end; p = findLineEndByte(begin, end)) {
+    stream_->put(std::string_view(begin, static_cast<std::size_t>(p - begin)));
     streamLineEnd();
     begin = p + 1;
   }
-  stream_->write(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  stream_->put(std::string_view(begin, static_cast<std::size_t>(end - begin)));
   streamColumn_ += static_cast<int>(end - begin);
 }
 
@@ -269,7 +298,7 @@ void Console::streamItem(std::string_view text, PrintEnding ending) {
         if (used != 0) streamLineEnd();
       } else {
         static constexpr std::string_view zoneBlanks = "              ";
-        stream_->write(zoneBlanks.substr(0, static_cast<std::size_t>(blanks)));
+        stream_->put(zoneBlanks.substr(0, static_cast<std::size_t>(blanks)));
         streamColumn_ += blanks;
       }
       break;

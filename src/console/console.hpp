@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,11 +39,35 @@ class KeySource {
   virtual Text takeKey() = 0;
 };
 
+// A byte stream. A sink may lend the writer a buffer of its own (setRoom):
+// put() then stores straight into it, and write() is only called for what
+// does not fit; a sink without one gets every piece through write().
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() {}
+
+  void put(std::string_view bytes) {
+    if (bytes.size() <= static_cast<std::size_t>(roomEnd_ - roomNext_) && roomNext_ != nullptr) {
+      std::memcpy(roomNext_, bytes.data(), bytes.size());
+      roomNext_ += bytes.size();
+    } else {
+      write(bytes);
+    }
+  }
+
+ protected:
+  // The free part of the sink's buffer; null for none.
+  void setRoom(char* next, char* end) {
+    roomNext_ = next;
+    roomEnd_ = end;
+  }
+  char* roomNext() const { return roomNext_; }
+
+ private:
+  char* roomNext_ = nullptr;
+  char* roomEnd_ = nullptr;
 };
 
 // Draws the model on a real display; told of every change so that it can

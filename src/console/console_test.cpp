@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/console_fakes.hpp"
 
@@ -346,6 +348,64 @@ TEST_F(ConsoleStream, ClearAndColourActOnTheModelWindowDoesNothing) {
   EXPECT_EQ(console->screen().at(1, 1).attribute, 0x1F);
   EXPECT_EQ(sink.bytes(), "\r\nDisk full in module QUORVEX  at address 0001:0002\r\n");
   EXPECT_THROW(console->setTextWindow(0, 3), RunFailure);
+}
+
+// A sink that lends a small buffer of its own, as standard output does, so
+// that texts cross its bounds at every offset.
+class LendingSink final : public ByteSink {
+ public:
+  explicit LendingSink(std::size_t capacity) : buffer_(capacity) { lend(); }
+  void write(std::string_view bytes) override {
+    flush();
+    bytes_.append(bytes);
+  }
+  void flush() override {
+    bytes_.append(buffer_.data(), static_cast<std::size_t>(roomNext() - buffer_.data()));
+    lend();
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  void lend() { setRoom(buffer_.data(), buffer_.data() + buffer_.size()); }
+  std::vector<char> buffer_;
+  std::string bytes_;
+};
+
+// Every line-end byte at every place of texts up to 40 bytes long (the
+// stream looks for them 16 bytes at a time), through sinks with and without
+// a buffer of their own: each becomes 13 10, nothing else changes.
+TEST(ConsoleStreamBytes, LineEndBytesAnywhereAndAcrossBufferBounds) {
+  std::string expected;
+  std::vector<std::string> texts;
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const char* ends : {"\r", "\n", "\r\n", "\n\r"}) {
+        std::string text(length, 'x');
+        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        if (at < length) text.replace(at, std::min<std::size_t>(2, length - at), ends);
+        text.resize(length);
+        texts.push_back(text);
+        for (char c : text)
+          expected += c == '\r' || c == '\n' ? std::string("\r\n") : std::string(1, c);
+        expected += "\r\n";
+      }
+    }
+  }
+  auto streamed = [&texts](ByteSink& sink) {
+    ConsoleSetup setup;
+    setup.stream = &sink;
+    Console console(setup);
+    for (const std::string& text : texts) console.printText(text, PrintEnding::lineEnd);
+    console.finish();
+  };
+  StringSink plain;
+  streamed(plain);
+  EXPECT_EQ(plain.bytes(), expected);
+  for (std::size_t capacity : {1U, 2U, 3U, 16U, 17U, 64U}) {
+    LendingSink lending(capacity);
+    streamed(lending);
+    EXPECT_EQ(lending.bytes(), expected) << "buffer of " << capacity;
+  }
 }
 
 }  // namespace

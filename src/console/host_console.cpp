@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "console/terminal_keys.hpp"
@@ -30,18 +32,21 @@ constexpr std::size_t outputBufferSize = 1 << 16;
 // pipe (SIGPIPE is ignored, so EPIPE) or a full disk only loses the bytes.
 class StandardOutput final : public ByteSink {
  public:
-  StandardOutput() { buffer_.reserve(outputBufferSize); }
+  StandardOutput() : buffer_(std::make_unique_for_overwrite<char[]>(outputBufferSize)) {
+    setRoom(begin(), end());
+  }
   void write(std::string_view bytes) override {
-    if (buffer_.size() + bytes.size() > outputBufferSize) flush();
+    if (bytes.size() > static_cast<std::size_t>(end() - roomNext())) flush();
     if (bytes.size() >= outputBufferSize) {
       writeAll(bytes);
     } else {
-      buffer_.append(bytes);
+      std::memcpy(roomNext(), bytes.data(), bytes.size());
+      setRoom(roomNext() + bytes.size(), end());
     }
   }
   void flush() override {
-    writeAll(buffer_);
-    buffer_.clear();
+    writeAll(std::string_view(begin(), static_cast<std::size_t>(roomNext() - begin())));
+    setRoom(begin(), end());
   }
 
  private:
@@ -62,7 +67,10 @@ class StandardOutput final : public ByteSink {
     }
   }
 
-  std::string buffer_;
+  char* begin() const { return buffer_.get(); }
+  char* end() const { return buffer_.get() + outputBufferSize; }
+
+  std::unique_ptr<char[]> buffer_;
   bool broken_ = false;
 };
 
