@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvex {
 
 Text joinText(std::string_view a, std::string_view b, const Where& where) {
@@ -16,29 +20,32 @@ Text joinText(std::string_view a, std::string_view b, const Where& where) {
   return joined;
 }
 
-bool textEquals(std::string_view a, std::string_view b) {
-  return a == b;
-}
-
-std::string_view trimLeft(std::string_view t) {
-  std::size_t first = t.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : t.substr(first);
-}
-
-std::string_view trimRight(std::string_view t) {
-  std::size_t last = t.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view() : t.substr(0, last + 1);
-}
-
-std::string_view trimBoth(std::string_view t) {
-  return trimLeft(trimRight(t));
-}
-
 void upperCaseInto(std::string_view t, Text& out) {
-  out.resize(t.size());
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    out[i] = upperLetter(t[i]);
+  out.assign(t);
+  char* p = out.data();
+  const std::size_t size = out.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time: a to z (signed compares leave codes 128 to 255 out)
+  // lose the bit 32. The last sixteen may overlap bytes already done, which
+  // upper-casing again leaves as they are.
+  if (size >= 16) {
+    const __m128i beforeA = _mm_set1_epi8('a' - 1);
+    const __m128i afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(32);
+    auto upper16 = [&](char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i letters =
+          _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                       _mm_sub_epi8(bytes, _mm_and_si128(letters, caseBit)));
+    };
+    for (; i + 16 <= size; i += 16) upper16(p + i);
+    if (i != size) upper16(p + size - 16);
+    return;
   }
+#endif
+  for (; i < size; ++i) p[i] = upperLetter(p[i]);
 }
 
 Text upperCase(std::string_view t) {

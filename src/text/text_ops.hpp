@@ -21,10 +21,23 @@ using Text = std::string;
 inline constexpr int maxTextLength = 32767;
 
 Text joinText(std::string_view a, std::string_view b, const Where& where = Where::current());
-bool textEquals(std::string_view a, std::string_view b);
-std::string_view trimLeft(std::string_view t);
-std::string_view trimRight(std::string_view t);
-std::string_view trimBoth(std::string_view t);
+// Inline: the log scan calls these for every line, mostly on short texts.
+inline bool textEquals(std::string_view a, std::string_view b) {
+  return a == b;
+}
+inline std::string_view trimLeft(std::string_view t) {
+  std::size_t first = 0;
+  while (first < t.size() && t[first] == ' ') ++first;
+  return t.substr(first);
+}
+inline std::string_view trimRight(std::string_view t) {
+  std::size_t length = t.size();
+  while (length > 0 && t[length - 1] == ' ') --length;
+  return t.substr(0, length);
+}
+inline std::string_view trimBoth(std::string_view t) {
+  return trimLeft(trimRight(t));
+}
 Text upperCase(std::string_view t);
 // upperCase into a buffer that the caller keeps, so that a loop over lines
 // needs no new text per line.

@@ -83,6 +83,25 @@ TEST(TextOps, CaseAndComparison) {
   EXPECT_TRUE(textEquals(std::string("A\0B", 3), std::string("A\0B", 3)));
 }
 
+// Every byte value at every place of texts of 1 to 40 bytes (long texts
+// are upper-cased sixteen bytes at a time, the last sixteen overlapping).
+TEST(TextOps, UpperCaseOfEveryCodeAtEveryPlace) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    for (int first = 0; first < 256; ++first) {
+      std::string text(length, '\0');
+      std::string expected(length, '\0');
+      for (std::size_t i = 0; i < length; ++i) {
+        const auto code =
+            static_cast<unsigned char>((static_cast<std::size_t>(first) + i * 37) % 256);
+        text[i] = static_cast<char>(code);
+        expected[i] =
+            code >= 'a' && code <= 'z' ? static_cast<char>(code - 32) : static_cast<char>(code);
+      }
+      ASSERT_EQ(upperCase(text), expected) << "length " << length << ", first code " << first;
+    }
+  }
+}
+
 TEST(TextOps, CharactersAndCodes) {
   EXPECT_EQ(repeatChar(3, "=x"), "===");
   EXPECT_EQ(repeatChar(0, "="), "");
