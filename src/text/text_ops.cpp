@@ -2,6 +2,7 @@
 #include "text/text_ops.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -56,8 +57,42 @@ Text upperCase(std::string_view t) {
 
 int findText(std::string_view t, std::string_view pattern) {
   if (t.empty()) return 0;
-  std::size_t pos = t.find(pattern);
-  return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
+  if (pattern.size() < 2 || pattern.size() > t.size()) {
+    const std::size_t pos = t.find(pattern);
+    return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
+  }
+  // Places where the pattern's first two characters stand, then the rest
+  // compared there; sixteen places at a time where SSE2 is there.
+  const char* const text = t.data();
+  const std::size_t lastStart = t.size() - pattern.size();
+  auto matchesAt = [&](std::size_t at) {
+    return std::memcmp(text + at + 2, pattern.data() + 2, pattern.size() - 2) == 0;
+  };
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(pattern[0]);
+  const __m128i second = _mm_set1_epi8(pattern[1]);
+  // Sixteen places read 17 bytes; each place found must leave room for the
+  // whole pattern.
+  for (; at + 16 < t.size() && at <= lastStart; at += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+    while (mask != 0) {
+      const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (place > lastStart) return 0;
+      if (matchesAt(place)) return static_cast<int>(place) + 1;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; at <= lastStart; ++at) {
+    if (text[at] == pattern[0] && text[at + 1] == pattern[1] && matchesAt(at)) {
+      return static_cast<int>(at) + 1;
+    }
+  }
+  return 0;
 }
 
 std::string_view leftPart(std::string_view t, int count, const Where& where) {

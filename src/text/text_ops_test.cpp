@@ -35,6 +35,29 @@ TEST(TextOps, FindText) {
   }
 }
 
+// Texts of a three-letter alphabet up to 50 characters against patterns of
+// 2 to 4 characters, so that partial matches, matches across sixteen-byte
+// steps and matches that would run past the end all occur.
+TEST(TextOps, FindTextAgreesWithAPlainSearch) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245U + 12345U;
+    return static_cast<char>('A' + (seed >> 16) % 3);
+  };
+  for (std::size_t length = 0; length <= 50; ++length) {
+    for (int round = 0; round < 40; ++round) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) text.push_back(next());
+      std::string pattern;
+      for (std::size_t i = 0; i < 2 + static_cast<std::size_t>(round % 3); ++i)
+        pattern.push_back(next());
+      const std::size_t plain = text.find(pattern);
+      const int expected = plain == std::string::npos ? 0 : static_cast<int>(plain) + 1;
+      ASSERT_EQ(findText(text, pattern), expected) << text << " / " << pattern;
+    }
+  }
+}
+
 TEST(TextOps, SlicesAreViewsIntoTheArgument) {
   const std::string abc = "ABC";
   EXPECT_EQ(leftPart(abc, 5), "ABC");
