@@ -6,6 +6,7 @@
 // working form is built for the lines that pass that comparison.
 #include "scan/log_scanner.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -23,25 +24,42 @@ constexpr int brightWhite = 15;
 constexpr int blue = 1;
 constexpr int black = 0;
 constexpr int dateTextLength = 8;
-constexpr int workingHeadLength = 8;
+constexpr std::size_t workingHeadLength = 8;
 // From this dayCount on, the status line is not ended before the dated line.
 constexpr float twoDigitDays = 10;
 
-// The key text: the working form's characters 7 and 8, 1 and 2, 4 and 5,
-// each piece shorter or empty when the line is short (YYMMDD for a line that
-// begins MM-DD-YY).
-class KeyText {
+// The first 8 characters of the working form: all that the key and the test
+// for an export line look at. Built in place for every line.
+class WorkingHead {
  public:
-  explicit KeyText(std::string_view working) {
-    append(midPart(working, 7, 2));
-    append(leftPart(working, 2));
-    append(midPart(working, 4, 2));
+  explicit WorkingHead(std::string_view trimmed)
+      : length_(std::min(trimmed.size(), bytes_.size())) {
+    for (std::size_t i = 0; i < length_; ++i) bytes_[i] = upperLetter(trimmed[i]);
   }
   std::string_view view() const { return std::string_view(bytes_.data(), length_); }
 
  private:
-  void append(std::string_view piece) {
-    length_ += piece.copy(bytes_.data() + length_, bytes_.size() - length_);
+  std::array<char, workingHeadLength> bytes_{};
+  std::size_t length_;
+};
+
+// The key text: the working form's characters 7 and 8, 1 and 2, 4 and 5,
+// each piece shorter or empty when the line is short (YYMMDD for a line that
+// begins MM-DD-YY). All of them lie in the working form's first 8.
+class KeyText {
+ public:
+  explicit KeyText(std::string_view head) {
+    append(head, 7);
+    append(head, 1);
+    append(head, 4);
+  }
+  std::string_view view() const { return std::string_view(bytes_.data(), length_); }
+
+ private:
+  // The two characters from position start (1-based), fewer at the end.
+  void append(std::string_view head, std::size_t start) {
+    for (std::size_t i = start - 1; i < start + 1 && i < head.size(); ++i)
+      bytes_[length_++] = head[i];
   }
 
   std::array<char, 6> bytes_{};
@@ -89,12 +107,11 @@ void scanLog(const Settings& settings, ScanState& state, AreaTable& table, FileT
 
   Text rawLine;
   Text working;  // the whole working form, built for "MESSAGES" lines only
-  Text head;     // its first 8 characters: all that the key and the test for
-                 // an export line look at
   while (!files.atEnd(log)) {
     files.readLineInto(log, rawLine);
     const std::string_view trimmed = trimBoth(rawLine);
-    upperCaseInto(leftPart(trimmed, workingHeadLength), head);
+    const WorkingHead workingHead(trimmed);
+    const std::string_view head = workingHead.view();
     const KeyText keyText(head);
     const float dateKey = singleFromReal(numberFromText(keyText.view()));
 
