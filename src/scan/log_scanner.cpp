@@ -1,6 +1,8 @@
-// The log scanner: one pass over the log, one line at a time, with the
-// line, its working form and its key text held in buffers that live for the
-// whole scan, so that the steady state takes no new memory. Most lines are
+// The log scanner: one pass over the log, one line at a time. A line is
+// seen where it lies in the file's buffer when it can be (the end test and
+// the read in one call), and its working form and key text are held in
+// buffers that live for the whole scan, so that the steady state takes no
+// new memory. Most lines are
 // neither dated nor export lines: only their first 8 characters are
 // upper-cased, for the key and the comparison with "MESSAGES", and the whole
 // working form is built for the lines that pass that comparison.
@@ -105,10 +107,10 @@ void scanLog(const Settings& settings, ScanState& state, AreaTable& table, FileT
   files.openLineFile(settings.logPath, log, FileMode::input);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
 
-  Text rawLine;
-  Text working;  // the whole working form, built for "MESSAGES" lines only
-  while (!files.atEnd(log)) {
-    files.readLineInto(log, rawLine);
+  std::string_view rawLine;  // in the file's buffer, or in longLine
+  Text longLine;             // a line that does not lie whole in the buffer
+  Text working;              // the whole working form, built for "MESSAGES" lines only
+  while (files.readLineView(log, rawLine, longLine)) {
     const std::string_view trimmed = trimBoth(rawLine);
     const WorkingHead workingHead(trimmed);
     const std::string_view head = workingHead.view();

@@ -253,7 +253,32 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
   if (file.mode != FileMode::input) failRun(FailureCode::inputPastEndOfFile, where);
   line.clear();
   if (meetsEnd(file, where)) failRun(FailureCode::inputPastEndOfFile, where);
+  gatherLine(file, line, where);
+}
 
+bool FileTable::readLineView(int number, std::string_view& line, Text& spill, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  if (meetsEnd(file, where)) return false;
+  // The common line: plain bytes, then a CR that is not the buffer's last
+  // byte. The byte after the CR is in the buffer: an LF there is consumed.
+  const char* const start = file.data + file.position;
+  const char* const end = file.data + file.count;
+  const char* const stop = findLineByte(start, end);
+  if (stop != end && *stop == 13 && stop + 1 != end) {
+    line = std::string_view(start, static_cast<std::size_t>(stop - start));
+    file.position = static_cast<std::size_t>(stop + 1 - file.data);
+    if (file.data[file.position] == 10) ++file.position;
+    return true;
+  }
+  spill.clear();
+  gatherLine(file, spill, where);
+  line = spill;
+  return true;
+}
+
+// The line from the next byte on, the file not at its end.
+void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
   bool afterKeptLineFeed = false;  // a CR directly after a kept LF is kept too
   for (;;) {
     if (file.position == file.count && !fillBuffer(file, where)) return;

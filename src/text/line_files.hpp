@@ -39,6 +39,12 @@ class FileTable {
   // readLine into a text that the caller keeps, so that reading a long file
   // takes no new text per line.
   void readLineInto(int number, Text& line, const Where& where = Where::current());
+  // atEnd, then readLine when the file is not at its end: false at the end.
+  // The line is a view into the read buffer when it lies whole in it, and
+  // is gathered into spill otherwise; it is valid until the next read of
+  // the number. One call per line for a reader of a long file.
+  bool readLineView(int number, std::string_view& line, Text& spill,
+                    const Where& where = Where::current());
   void writeLine(int number, std::string_view text, const Where& where = Where::current());
   void closeFile(int number, const Where& where = Where::current());
   // Closes every open file, lowest number first. A file whose closing fails
@@ -51,6 +57,7 @@ class FileTable {
   bool fillBuffer(OpenFile& file, const Where& where);
   // Looks one byte ahead: true at the end of the data (no byte, or byte 26).
   bool meetsEnd(OpenFile& file, const Where& where);
+  void gatherLine(OpenFile& file, Text& line, const Where& where);
   void writeOut(int number, OpenFile& file, const Where& where);
   void giveUp(int number);
 

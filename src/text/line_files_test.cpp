@@ -28,12 +28,23 @@ class LineFiles : public ::testing::Test {
  protected:
   LineFiles() { disk.setCurrentDirectory("BBS"); }
 
+  // The lines as atEnd and readLine give them; readLineView must give the
+  // same lines (views into the buffer or gathered ones).
   std::vector<std::string> readAll(const std::string& bytes) {
     disk.addFile(logName, bytes);
     files.openLineFile("MAIL.LOG", 1, FileMode::input);
     std::vector<std::string> lines;
     while (!files.atEnd(1)) lines.push_back(files.readLine(1));
     files.closeFile(1);
+
+    files.openLineFile("MAIL.LOG", 1, FileMode::input);
+    std::vector<std::string> viewed;
+    std::string_view line;
+    Text spill;
+    while (files.readLineView(1, line, spill)) viewed.emplace_back(line);
+    EXPECT_FALSE(files.readLineView(1, line, spill));  // and stays at the end
+    files.closeFile(1);
+    EXPECT_EQ(viewed, lines) << "read as views";
     return lines;
   }
 
@@ -84,6 +95,10 @@ TEST_F(LineFiles, LineEndsAsRead) {
        "CD",
        {"AB"}},
       {"CR CR LF", "AB\r\r\n", {"AB", ""}},
+      {"byte 26 right after a CR",
+       "AB\r\x1A"
+       "CD",
+       {"AB"}},
       {"LF after the line end begins a line", "AB\r\n\nCD", {"AB", "\nCD"}},
       {"empty file", "", {}},
       {"byte 26 first",
@@ -272,6 +287,13 @@ TEST_F(LineFiles, UseOfANumber) {
       {"end test on a closed number", [&] { files.atEnd(3); }, FailureCode::badFileNameOrNumber},
       {"end test on an output file", [&] { files.atEnd(2); }, FailureCode::badFileMode},
       {"read an output file", [&] { files.readLine(2); }, FailureCode::inputPastEndOfFile},
+      {"read an output file as views",
+       [&] {
+         std::string_view line;
+         Text spill;
+         files.readLineView(2, line, spill);
+       },
+       FailureCode::badFileMode},
       {"write an input file", [&] { files.writeLine(1, "x"); }, FailureCode::badFileMode},
       {"open an open number", [&] { files.openLineFile("X", 1, FileMode::input); },
        FailureCode::fileAlreadyOpen},
