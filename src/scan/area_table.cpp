@@ -3,6 +3,9 @@
 // found by name or the first empty one taken.
 #include "scan/area_table.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "run/settings.hpp"
 #include "scan/single_real.hpp"
 
@@ -29,35 +32,81 @@ int AreaTable::usedSlots() const {
   return used;
 }
 
+std::uint64_t AreaNameIndex::hashOf(std::string_view name) {
+  std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15ULL;
+  auto mix = [&hash](std::uint64_t chunk) {
+    hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 29;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, name.data() + at, 8);
+    mix(chunk);
+  }
+  if (at != name.size()) {
+    std::uint64_t chunk = 0;
+    for (std::size_t i = at; i < name.size(); ++i)
+      chunk = chunk << 8 | static_cast<std::uint8_t>(name[i]);
+    mix(chunk);
+  }
+  return hash;
+}
+
+AreaNameIndex::Entry& AreaNameIndex::entryFor(const AreaTable& table, std::string_view name,
+                                              std::uint64_t hash, bool& stale) {
+  if (entries_.empty()) entries_.resize(entryCount);
+  constexpr std::size_t mask = entryCount - 1;
+  for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+    Entry& entry = entries_[at];
+    if (entry.slot == 0) return entry;
+    if (entry.hash == hash) {
+      if (areaIdentity(table.slot(entry.slot)) == name) return entry;
+      stale = true;
+    }
+  }
+}
+
+void AreaNameIndex::add(const AreaTable& table, std::string_view name, int slotNumber) {
+  const std::uint64_t hash = hashOf(name);
+  bool stale = false;
+  Entry& entry = entryFor(table, name, hash, stale);
+  if (entry.slot != 0) return;
+  entry.hash = hash;
+  entry.slot = slotNumber;
+}
+
 void AreaNameIndex::catchUp(const AreaTable& table) {
   while (indexedSlots_ < areaSlots && !isEmptySlot(table.slot(indexedSlots_ + 1))) {
     ++indexedSlots_;
-    // emplace keeps an earlier slot of the same name: the walk finds that one first.
-    slotOfName_.emplace(areaIdentity(table.slot(indexedSlots_)), indexedSlots_);
+    add(table, areaIdentity(table.slot(indexedSlots_)), indexedSlots_);
   }
 }
 
 void AreaNameIndex::rebuild(const AreaTable& table) {
-  slotOfName_.clear();
+  for (Entry& entry : entries_) entry = Entry{};
   indexedSlots_ = 0;
   catchUp(table);
 }
 
 int AreaNameIndex::slotFor(const AreaTable& table, std::string_view name) {
   catchUp(table);
-  auto found = slotOfName_.find(name);
-  if (found != slotOfName_.end() && areaIdentity(table.slot(found->second)) != name) {
+  const std::uint64_t hash = hashOf(name);
+  bool stale = false;
+  int found = entryFor(table, name, hash, stale).slot;
+  if (found == 0 && stale) {
+    // Built afresh, an entry of the same hash and another name is a true
+    // collision and is passed over again.
     rebuild(table);
-    found = slotOfName_.find(name);
+    found = entryFor(table, name, hash, stale).slot;
   }
-  if (found != slotOfName_.end()) return found->second;
+  if (found != 0) return found;
   // Slots 1..indexedSlots_ hold other names and the next one is empty.
   return indexedSlots_ < areaSlots ? indexedSlots_ + 1 : 0;
 }
 
-void AreaNameIndex::filled(int slotNumber, std::string_view name) {
-  if (slotOfName_.empty()) slotOfName_.reserve(static_cast<std::size_t>(areaSlots));
-  slotOfName_.emplace(name, slotNumber);
+void AreaNameIndex::filled(const AreaTable& table, int slotNumber, std::string_view name) {
+  add(table, name, slotNumber);
   if (slotNumber == indexedSlots_ + 1) indexedSlots_ = slotNumber;
 }
 
@@ -88,7 +137,7 @@ void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, S
   record.lastDay = state.dayCount;
   record.firstDay = state.dayCount;
   state.areaCount = static_cast<float>(slotNumber);
-  table.index.filled(slotNumber, name);
+  table.index.filled(table, slotNumber, name);
 }
 
 }  // namespace quorvex

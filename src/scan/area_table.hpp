@@ -10,9 +10,9 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "text/text_ops.hpp"
 
@@ -50,21 +50,32 @@ class AreaNameIndex {
  public:
   int slotFor(const AreaTable& table, std::string_view name);
   // The tally has filled the empty slot that slotFor gave.
-  void filled(int slotNumber, std::string_view name);
+  void filled(const AreaTable& table, int slotNumber, std::string_view name);
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-      return std::hash<std::string_view>{}(name);
-    }
+  // Open addressing over a power-of-two table at least twice the slots,
+  // each entry a name's hash and its slot; the name itself is compared with
+  // the slot's. No node per name, no division.
+  struct Entry {
+    std::uint64_t hash = 0;
+    int slot = 0;  // 0: a free entry
   };
+  static constexpr std::size_t entryCount = 2048;
+  static_assert(entryCount >= 2 * static_cast<std::size_t>(areaSlots));
 
+  static std::uint64_t hashOf(std::string_view name);
+  // The entry of the slot holding the name, or the free entry where it
+  // would go. stale: set when an entry of the name's hash points at a slot
+  // that holds another name (after a swap of the records, or the rarest of
+  // hash collisions), which is passed over.
+  Entry& entryFor(const AreaTable& table, std::string_view name, std::uint64_t hash, bool& stale);
+  // Keeps an earlier slot of the same name: the walk finds that one first.
+  void add(const AreaTable& table, std::string_view name, int slotNumber);
   void catchUp(const AreaTable& table);
   void rebuild(const AreaTable& table);
 
-  std::unordered_map<Text, int, NameHash, std::equal_to<>> slotOfName_;
-  int indexedSlots_ = 0;  // slots 1..indexedSlots_ are used and indexed
+  std::vector<Entry> entries_;  // entryCount of them once anything is indexed
+  int indexedSlots_ = 0;        // slots 1..indexedSlots_ are used and indexed
 };
 
 struct AreaTable {
