@@ -346,7 +346,8 @@ void Console::setColour(int foreground, int background, const Where& where) {
 }
 
 Text Console::pollKey() {
-  return keys_ != nullptr ? keys_->takeKey() : Text();
+  if (keys_ == nullptr || keys_->usedUp()) return Text();
+  return keys_->takeKey();
 }
 
 Text Console::currentDateText() {

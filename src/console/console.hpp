@@ -37,6 +37,16 @@ class KeySource {
   // One waiting key as its text (code 0 and the scan code for a key without a
   // character), or the empty text at once when none is waiting.
   virtual Text takeKey() = 0;
+
+  // Set by a source that will give no key any more (redirected input at its
+  // end): the poll then answers without asking it.
+  bool usedUp() const { return usedUp_; }
+
+ protected:
+  void markUsedUp() { usedUp_ = true; }
+
+ private:
+  bool usedUp_ = false;
 };
 
 // A byte stream. A sink may lend the writer a buffer of its own (setRoom):

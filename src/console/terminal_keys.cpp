@@ -224,7 +224,10 @@ Text InputKeys::takeKey() {
     return decoder_.next();
   }
   if (head_ >= bytes_.size()) {
-    if (usedUp_) return {};
+    if (usedUp_) {
+      markUsedUp();  // nothing left and nothing will come
+      return {};
+    }
     fill();
     if (head_ >= bytes_.size()) return {};
   }

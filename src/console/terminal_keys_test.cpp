@@ -98,10 +98,13 @@ TEST(InputKeys, RedirectedInputGivesByteByByteAndNeverWaits) {
   EXPECT_EQ(keys.takeKey(), "\x1b");  // redirected bytes are not decoded
   EXPECT_EQ(keys.takeKey(), "O");
   EXPECT_EQ(keys.takeKey(), "P");
+  EXPECT_FALSE(keys.usedUp());  // an empty pipe may still bring keys
   close(ends[1]);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   keys.takeKey();
   EXPECT_EQ(keys.takeKey(), "");  // used up: empty every time
+  EXPECT_TRUE(keys.usedUp());     // and the poll need not ask any more
+  EXPECT_EQ(keys.takeKey(), "");
   close(ends[0]);
 }
 
