@@ -239,7 +239,7 @@ double readDecimalForm(std::string_view t, std::size_t start, const Where& where
 
 }  // namespace
 
-double numberFromText(std::string_view t, const Where& where) {
+double numberFromTextInFull(std::string_view t, const Where& where) {
   std::size_t pos = 0;
   while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\n')) ++pos;
   if (pos < t.size() && t[pos] == '&') return readRadixForm(t, pos, where);

@@ -165,6 +165,28 @@ TEST(NumberFromText, AgreesWithTheExactReaderOnManyTexts) {
   }
 }
 
+// The quick answer for texts that cannot hold a number must be what the
+// whole reading gives: every first character, with tails that read as a
+// number, a type mark or nothing.
+TEST(NumberFromText, FirstCharacterShortcutAgreesWithTheWholeReading) {
+  auto outcome = [](auto read, const std::string& text) -> std::string {
+    try {
+      return std::to_string(read(text));
+    } catch (const RunFailure& failure) {
+      return "failure " + std::to_string(static_cast<int>(failure.code()));
+    }
+  };
+  auto quick = [](const std::string& text) { return numberFromText(text); };
+  auto whole = [](const std::string& text) { return numberFromTextInFull(text); };
+  for (int code = 0; code < 256; ++code) {
+    for (const char* tail : {"", "12", "5%", "E3", "&H1F", " 7", "X"}) {
+      const std::string text = std::string(1, static_cast<char>(code)) + tail;
+      EXPECT_EQ(outcome(quick, text), outcome(whole, text)) << "code " << code << " then " << tail;
+    }
+  }
+  EXPECT_EQ(numberFromText(""), numberFromTextInFull(""));
+}
+
 TEST(NumberFromText, StopsAfter255Characters) {
   std::string text = std::string(254, '0') + "12";  // the 2 is the 256th character
   EXPECT_EQ(numberFromText(text), 1.0);

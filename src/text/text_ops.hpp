@@ -79,8 +79,25 @@ void swapRecords(Record& a, Record& b) {
   std::swap(a, b);
 }
 
+// The number at the start of a text, as an 8-byte real: every rule
+// followed, whatever the text begins with.
+double numberFromTextInFull(std::string_view t, const Where& where = Where::current());
+
+// The characters that a text holding a number can begin with: digits, signs,
+// the point, exponent letters, type marks and those passed over inside a
+// number. A text beginning with any other reads as 0 (most log lines).
+inline constexpr std::array<bool, 256> numberStartCodes = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("0123456789+-.EeDd#!%& \t\n\r"))
+    table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
 // The number at the start of a text, as an 8-byte real.
-double numberFromText(std::string_view t, const Where& where = Where::current());
+inline double numberFromText(std::string_view t, const Where& where = Where::current()) {
+  if (t.empty() || !numberStartCodes[static_cast<unsigned char>(t.front())]) return 0.0;
+  return numberFromTextInFull(t, where);
+}
 
 // The nearest whole number, ties to even; "Overflow" outside 16 bits.
 std::int16_t roundToInt16(double x, const Where& where = Where::current());
