@@ -118,6 +118,7 @@ void Console::drawn() {
 }
 
 void Console::scrollWindow() {
+  applyPendingClear();
   screen_.scrollUp(screen_.windowTop, screen_.windowBottom, 1, screen_.attribute);
   if (painter_ != nullptr) painter_->scrolled(screen_, screen_.windowTop, screen_.windowBottom, 1);
 }
@@ -241,6 +242,7 @@ void Console::putText(std::string_view text) {
 
 void Console::item(std::string_view text, PrintEnding ending) {
   touch();
+  applyPendingClear();
   if (itemStartsNewRow(text.size(), screen_.printColumn - 1, screen_.columns)) newLine();
   putText(text);
   switch (ending) {
@@ -320,8 +322,25 @@ void Console::printNumber(float value, PrintEnding ending) {
 
 void Console::clearScreen() {
   touch();
+  if (streaming() && painter_ == nullptr) {
+    // The window's cells are the same after one clear as after many: only
+    // the attribute of the latest counts.
+    pendingClearAttribute_ = screen_.attribute;
+    screen_.printRow = screen_.windowTop;
+    screen_.printColumn = 1;
+    return;
+  }
   clearWindow();
   drawn();
+}
+
+void Console::applyPendingClear() const {
+  if (pendingClearAttribute_ < 0) return;
+  const auto attribute = static_cast<std::uint8_t>(pendingClearAttribute_);
+  pendingClearAttribute_ = -1;
+  for (int row = screen_.windowTop; row <= screen_.windowBottom; ++row)
+    screen_.clearRow(row, attribute);
+  screen_.clearRow(screen_.rows, attribute);
 }
 
 void Console::setTextWindow(int top, int bottom, const Where& where) {

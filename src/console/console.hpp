@@ -135,7 +135,10 @@ class Console {
   void closingLine(std::string_view text);
 
   bool inputAndOutputAreConsole() const { return inputIsConsole_ && outputIsConsole_; }
-  const ScreenState& screen() const { return screen_; }
+  const ScreenState& screen() const {
+    applyPendingClear();
+    return screen_;
+  }
   // Draws everything still pending and flushes the stream.
   void finish();
 
@@ -150,13 +153,18 @@ class Console {
   void newLine();
   void scrollWindow();
   void clearWindow();
+  // With the output redirected nothing but clearing writes cells, so a
+  // clear is only noted (a dated line of a scan clears 24 rows) and carried
+  // out when the model is looked at.
+  void applyPendingClear() const;
   void drawn();
   // The same for the redirected stream.
   void streamItem(std::string_view text, PrintEnding ending);
   void streamText(std::string_view text);
   void streamLineEnd();
 
-  ScreenState screen_;
+  mutable ScreenState screen_;
+  mutable int pendingClearAttribute_ = -1;  // -1: none pending
   ScreenPainter* painter_;
   ByteSink* stream_;
   KeySource* keys_;

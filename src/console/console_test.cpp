@@ -350,6 +350,43 @@ TEST_F(ConsoleStream, ClearAndColourActOnTheModelWindowDoesNothing) {
   EXPECT_THROW(console->setTextWindow(0, 3), RunFailure);
 }
 
+// With the output redirected a clear is carried out when the model is looked
+// at: the cells must be those of a console that clears at once, each clear
+// in the attribute of its own moment.
+TEST(ConsoleStreamModel, ClearsLookTheSameAsOnTheScreenModel) {
+  StringSink sink;
+  ConsoleSetup streamed;
+  streamed.stream = &sink;
+  Console stream(streamed);
+  Console model{ConsoleSetup{}};
+  auto both = [&](auto operation) {
+    operation(stream);
+    operation(model);
+  };
+  auto sameCells = [&] {
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        ASSERT_EQ(stream.screen().at(row, column), model.screen().at(row, column))
+            << row << "," << column;
+      }
+    }
+    EXPECT_EQ(stream.screen().printRow, model.screen().printRow);
+    EXPECT_EQ(stream.screen().printColumn, model.screen().printColumn);
+  };
+  both([](Console& c) { c.setColour(15, 1); });
+  both([](Console& c) { c.clearScreen(); });
+  both([](Console& c) { c.setColour(14, 4); });
+  sameCells();  // blue, not the colour set after the clear
+  both([](Console& c) { c.clearScreen(); });
+  both([](Console& c) { c.setColour(15, 0); });
+  both([](Console& c) { c.clearScreen(); });
+  both([](Console& c) { c.setColour(3, 2); });
+  both([](Console& c) { c.clearScreen(); });
+  both([](Console& c) { c.setColour(7, 0); });
+  sameCells();
+  EXPECT_EQ(stream.screen().at(1, 1).attribute, 0x23);
+}
+
 // A sink that lends a small buffer of its own, as standard output does, so
 // that texts cross its bounds at every offset.
 class LendingSink final : public ByteSink {
