@@ -364,11 +364,6 @@ void Console::setColour(int foreground, int background, const Where& where) {
   drawn();
 }
 
-Text Console::pollKey() {
-  if (keys_ == nullptr || keys_->usedUp()) return Text();
-  return keys_->takeKey();
-}
-
 Text Console::currentDateText() {
   CalendarDate date = clock_ != nullptr ? clock_->today() : CalendarDate{};
   char buffer[32];

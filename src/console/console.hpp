@@ -124,7 +124,12 @@ class Console {
   void clearScreen();
   void setTextWindow(int top, int bottom, const Where& where = Where::current());
   void setColour(int foreground, int background, const Where& where = Where::current());
-  Text pollKey();
+  // Inline: polled once per log line, and redirected input at its end
+  // answers at once.
+  Text pollKey() {
+    if (keys_ == nullptr || keys_->usedUp()) return Text();
+    return keys_->takeKey();
+  }
   Text currentDateText();
 
   // The failure report: a line end, the line and a line end, through
