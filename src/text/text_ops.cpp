@@ -22,31 +22,33 @@ Text joinText(std::string_view a, std::string_view b, const Where& where) {
 }
 
 void upperCaseInto(std::string_view t, Text& out) {
-  out.assign(t);
-  char* p = out.data();
-  const std::size_t size = out.size();
+  // resize fills only what the text grows by; every byte is written below.
+  out.resize(t.size());
+  const char* from = t.data();
+  char* to = out.data();
+  const std::size_t size = t.size();
   std::size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen at a time: a to z (signed compares leave codes 128 to 255 out)
-  // lose the bit 32. The last sixteen may overlap bytes already done, which
-  // upper-casing again leaves as they are.
+  // lose the bit 32. The last sixteen may overlap bytes already done; they
+  // are taken from the text again and come out the same.
   if (size >= 16) {
     const __m128i beforeA = _mm_set1_epi8('a' - 1);
     const __m128i afterZ = _mm_set1_epi8('z' + 1);
     const __m128i caseBit = _mm_set1_epi8(32);
-    auto upper16 = [&](char* at) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    auto upper16 = [&](std::size_t at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
       const __m128i letters =
           _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
                        _mm_sub_epi8(bytes, _mm_and_si128(letters, caseBit)));
     };
-    for (; i + 16 <= size; i += 16) upper16(p + i);
-    if (i != size) upper16(p + size - 16);
+    for (; i + 16 <= size; i += 16) upper16(i);
+    if (i != size) upper16(size - 16);
     return;
   }
 #endif
-  for (; i < size; ++i) p[i] = upperLetter(p[i]);
+  for (; i < size; ++i) to[i] = upperLetter(from[i]);
 }
 
 Text upperCase(std::string_view t) {

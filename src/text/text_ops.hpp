@@ -40,7 +40,7 @@ inline std::string_view trimBoth(std::string_view t) {
 }
 Text upperCase(std::string_view t);
 // upperCase into a buffer that the caller keeps, so that a loop over lines
-// needs no new text per line.
+// needs no new text per line. t must not lie in out.
 void upperCaseInto(std::string_view t, Text& out);
 int findText(std::string_view t, std::string_view pattern);
 // The letter a-z made upper case; every other code unchanged.
