@@ -68,6 +68,27 @@ class KeyText {
   std::size_t length_ = 0;
 };
 
+// The date key of a key text. Key texts that take the whole reading of a
+// number repeat line after line (every export line gives ESMESA), so the
+// last of them is kept with its value; the reading depends on the text
+// alone.
+class DateKeyReader {
+ public:
+  float valueOf(std::string_view key) {
+    if (key.empty() || !numberStartCodes[static_cast<unsigned char>(key.front())]) return 0;
+    if (key == std::string_view(last_.data(), lastLength_)) return lastValue_;
+    const float value = singleFromReal(numberFromText(key));
+    lastLength_ = key.copy(last_.data(), last_.size());
+    lastValue_ = value;
+    return value;
+  }
+
+ private:
+  std::array<char, 6> last_{};
+  std::size_t lastLength_ = 0;  // the empty key never gets here
+  float lastValue_ = 0;
+};
+
 bool isStopKey(std::string_view key) {
   return key.size() == 1 && (key[0] == 'Q' || key[0] == 'q');
 }
@@ -110,12 +131,13 @@ void scanLog(const Settings& settings, ScanState& state, AreaTable& table, FileT
   std::string_view rawLine;  // in the file's buffer, or in longLine
   Text longLine;             // a line that does not lie whole in the buffer
   Text working;              // the whole working form, built for "MESSAGES" lines only
+  DateKeyReader dateKeys;
   while (files.readLineView(log, rawLine, longLine)) {
     const std::string_view trimmed = trimBoth(rawLine);
     const WorkingHead workingHead(trimmed);
     const std::string_view head = workingHead.view();
     const KeyText keyText(head);
-    const float dateKey = singleFromReal(numberFromText(keyText.view()));
+    const float dateKey = dateKeys.valueOf(keyText.view());
 
     if (dateKey > 1) {
       if (state.startKey == 0) {
