@@ -19,6 +19,15 @@ bool isEmptySlot(const AreaRecord& record) {
   return record.name.bytes[0] == 0;
 }
 
+// Names are short: compared in place, not through a library call.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string_view areaIdentity(const AreaRecord& record) {
@@ -61,7 +70,7 @@ AreaNameIndex::Entry& AreaNameIndex::entryFor(const AreaTable& table, std::strin
     Entry& entry = entries_[at];
     if (entry.slot == 0) return entry;
     if (entry.hash == hash) {
-      if (areaIdentity(table.slot(entry.slot)) == name) return entry;
+      if (sameName(areaIdentity(table.slot(entry.slot)), name)) return entry;
       stale = true;
     }
   }

@@ -76,16 +76,23 @@ class DateKeyReader {
  public:
   float valueOf(std::string_view key) {
     if (key.empty() || !numberStartCodes[static_cast<unsigned char>(key.front())]) return 0;
-    if (key == std::string_view(last_.data(), lastLength_)) return lastValue_;
+    const std::uint64_t packed = pack(key);
+    if (packed == last_) return lastValue_;
     const float value = singleFromReal(numberFromText(key));
-    lastLength_ = key.copy(last_.data(), last_.size());
+    last_ = packed;
     lastValue_ = value;
     return value;
   }
 
  private:
-  std::array<char, 6> last_{};
-  std::size_t lastLength_ = 0;  // the empty key never gets here
+  // Up to 6 characters and the length in one number, to compare at once.
+  static std::uint64_t pack(std::string_view key) {
+    std::uint64_t packed = key.size();
+    for (char c : key) packed = packed << 8 | static_cast<unsigned char>(c);
+    return packed;
+  }
+
+  std::uint64_t last_ = 0;  // no key packs to 0: the empty one never gets here
   float lastValue_ = 0;
 };
 

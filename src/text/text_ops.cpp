@@ -67,8 +67,12 @@ int findText(std::string_view t, std::string_view pattern) {
   // compared there; sixteen places at a time where SSE2 is there.
   const char* const text = t.data();
   const std::size_t lastStart = t.size() - pattern.size();
+  // The patterns are short: compared in place, not through a library call.
   auto matchesAt = [&](std::size_t at) {
-    return std::memcmp(text + at + 2, pattern.data() + 2, pattern.size() - 2) == 0;
+    for (std::size_t i = 2; i < pattern.size(); ++i) {
+      if (text[at + i] != pattern[i]) return false;
+    }
+    return true;
   };
   std::size_t at = 0;
 #if defined(__SSE2__)
