@@ -83,6 +83,47 @@ const char* findLineEndByte(const char* from, const char* to) {
   return from;
 }
 
+// Whether [from, to) holds a byte 13 or 10 at all: the answer for almost
+// every echoed line is no, found with a few overlapping loads instead of a
+// search.
+bool holdsLineEndByte(const char* from, const char* to) {
+  const auto size = static_cast<std::size_t>(to - from);
+#if defined(__SSE2__)
+  if (size >= 16) {
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    auto hits = [&](const char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeed), _mm_cmpeq_epi8(bytes, carriageReturn));
+    };
+    __m128i found = hits(to - 16);
+    for (; to - from > 16; from += 16) found = _mm_or_si128(found, hits(from));
+    return _mm_movemask_epi8(found) != 0;
+  }
+#endif
+  if (size >= 8) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t tops = 0x8080808080808080ULL;
+    auto holds = [](std::uint64_t eight) {
+      const std::uint64_t lineFeeds = eight ^ (ones * '\n');
+      const std::uint64_t returns = eight ^ (ones * '\r');
+      return (((lineFeeds - ones) & ~lineFeeds) | ((returns - ones) & ~returns)) & tops;
+    };
+    auto load = [](const char* at) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, at, 8);
+      return eight;
+    };
+    std::uint64_t found = holds(load(to - 8));
+    for (; to - from > 8; from += 8) found |= holds(load(from));
+    return found != 0;
+  }
+  for (; from != to; ++from) {
+    if (*from == '\n' || *from == '\r') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Console::Console(const ConsoleSetup& setup)
@@ -275,6 +316,11 @@ void Console::streamLineEnd() {
 void Console::streamText(std::string_view text) {
   const char* begin = text.data();
   const char* const end = begin + text.size();
+  if (!holdsLineEndByte(begin, end)) {
+    stream_->put(text);
+    streamColumn_ += static_cast<int>(text.size());
+    return;
+  }
   for (const char* p = findLineEndByte(begin, end); p != end; p = findLineEndByte(begin, end)) {
     stream_->put(std::string_view(begin, static_cast<std::size_t>(p - begin)));
     streamLineEnd();
