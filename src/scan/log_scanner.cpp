@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "scan/day_number.hpp"
 #include "scan/single_real.hpp"
@@ -36,6 +37,14 @@ class WorkingHead {
  public:
   explicit WorkingHead(std::string_view trimmed)
       : length_(std::min(trimmed.size(), bytes_.size())) {
+    if (length_ == bytes_.size()) {
+      // The common line: all eight at once.
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, trimmed.data(), sizeof eight);
+      eight = upperCaseEightBytes(eight);
+      std::memcpy(bytes_.data(), &eight, sizeof eight);
+      return;
+    }
     for (std::size_t i = 0; i < length_; ++i) bytes_[i] = upperLetter(trimmed[i]);
   }
   std::string_view view() const { return std::string_view(bytes_.data(), length_); }
@@ -51,6 +60,12 @@ class WorkingHead {
 class KeyText {
  public:
   explicit KeyText(std::string_view head) {
+    if (head.size() == workingHeadLength) {
+      // The common line: every piece whole.
+      bytes_ = {head[6], head[7], head[0], head[1], head[3], head[4]};
+      length_ = bytes_.size();
+      return;
+    }
     append(head, 7);
     append(head, 1);
     append(head, 4);
