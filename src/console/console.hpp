@@ -60,7 +60,7 @@ class ByteSink {
 
   void put(std::string_view bytes) {
     if (bytes.size() <= static_cast<std::size_t>(roomEnd_ - roomNext_) && roomNext_ != nullptr) {
-      std::memcpy(roomNext_, bytes.data(), bytes.size());
+      copyBytes(roomNext_, bytes.data(), bytes.size());
       roomNext_ += bytes.size();
     } else {
       write(bytes);
@@ -76,6 +76,29 @@ class ByteSink {
   char* roomNext() const { return roomNext_; }
 
  private:
+  // Most pieces are log lines of 8 to 32 bytes: two overlapping fixed-size
+  // copies each, without a library call.
+  static void copyBytes(char* to, const char* from, std::size_t size) {
+    auto copyTwo = [&](auto block) {
+      constexpr std::size_t width = sizeof block;
+      std::memcpy(&block, from, width);
+      decltype(block) last;
+      std::memcpy(&last, from + size - width, width);
+      std::memcpy(to, &block, width);
+      std::memcpy(to + size - width, &last, width);
+    };
+    struct Sixteen {
+      char bytes[16];
+    };
+    if (size >= 16 && size <= 32) {
+      copyTwo(Sixteen{});
+    } else if (size >= 8 && size < 16) {
+      copyTwo(std::uint64_t{});
+    } else {
+      std::memcpy(to, from, size);
+    }
+  }
+
   char* roomNext_ = nullptr;
   char* roomEnd_ = nullptr;
 };
