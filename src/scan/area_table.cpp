@@ -41,47 +41,73 @@ int AreaTable::usedSlots() const {
   return used;
 }
 
-std::uint64_t AreaNameIndex::hashOf(std::string_view name) {
+AreaNameIndex::NameKey AreaNameIndex::keyOf(std::string_view name) {
+  NameKey key{name};
   std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15ULL;
   auto mix = [&hash](std::uint64_t chunk) {
     hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDULL;
     hash ^= hash >> 29;
   };
-  std::size_t at = 0;
-  for (; at + 8 <= name.size(); at += 8) {
-    std::uint64_t chunk = 0;
-    std::memcpy(&chunk, name.data() + at, 8);
-    mix(chunk);
+  if (name.size() <= areaNameWidth) {
+    std::array<char, areaNameWidth> field;
+    field.fill(' ');
+    for (std::size_t i = 0; i < name.size(); ++i) field[i] = name[i];
+    std::memcpy(&key.field, field.data(), sizeof key.field);
+    mix(key.field);
+  } else {
+    std::size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+      std::uint64_t chunk = 0;
+      std::memcpy(&chunk, name.data() + at, 8);
+      mix(chunk);
+    }
+    if (at != name.size()) {
+      std::uint64_t chunk = 0;
+      for (std::size_t i = at; i < name.size(); ++i)
+        chunk = chunk << 8 | static_cast<std::uint8_t>(name[i]);
+      mix(chunk);
+    }
   }
-  if (at != name.size()) {
-    std::uint64_t chunk = 0;
-    for (std::size_t i = at; i < name.size(); ++i)
-      chunk = chunk << 8 | static_cast<std::uint8_t>(name[i]);
-    mix(chunk);
-  }
-  return hash;
+  // Every bit of the name reaches the low bits that pick the entry.
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ULL;
+  hash ^= hash >> 33;
+  key.hash = hash;
+  return key;
 }
 
-AreaNameIndex::Entry& AreaNameIndex::entryFor(const AreaTable& table, std::string_view name,
-                                              std::uint64_t hash, bool& stale) {
+// Whether the record's identity is the name. The names looked up are
+// trimmed, so for a short one a field that does not begin with a blank
+// holds it exactly when it is the name blank-padded.
+bool AreaNameIndex::holds(const AreaRecord& record, const NameKey& key) {
+  if (key.name.size() <= areaNameWidth && record.longName.empty() && record.name.bytes[0] != ' ') {
+    std::uint64_t field = 0;
+    std::memcpy(&field, record.name.bytes.data(), sizeof field);
+    return field == key.field;
+  }
+  return sameName(areaIdentity(record), key.name);
+}
+
+AreaNameIndex::Entry& AreaNameIndex::entryFor(const AreaTable& table, const NameKey& key,
+                                              bool& stale) {
   if (entries_.empty()) entries_.resize(entryCount);
   constexpr std::size_t mask = entryCount - 1;
-  for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = static_cast<std::size_t>(key.hash) & mask;; at = (at + 1) & mask) {
     Entry& entry = entries_[at];
     if (entry.slot == 0) return entry;
-    if (entry.hash == hash) {
-      if (sameName(areaIdentity(table.slot(entry.slot)), name)) return entry;
+    if (entry.hash == key.hash) {
+      if (holds(table.slot(entry.slot), key)) return entry;
       stale = true;
     }
   }
 }
 
 void AreaNameIndex::add(const AreaTable& table, std::string_view name, int slotNumber) {
-  const std::uint64_t hash = hashOf(name);
+  const NameKey key = keyOf(name);
   bool stale = false;
-  Entry& entry = entryFor(table, name, hash, stale);
+  Entry& entry = entryFor(table, key, stale);
   if (entry.slot != 0) return;
-  entry.hash = hash;
+  entry.hash = key.hash;
   entry.slot = slotNumber;
 }
 
@@ -100,14 +126,14 @@ void AreaNameIndex::rebuild(const AreaTable& table) {
 
 int AreaNameIndex::slotFor(const AreaTable& table, std::string_view name) {
   catchUp(table);
-  const std::uint64_t hash = hashOf(name);
+  const NameKey key = keyOf(name);
   bool stale = false;
-  int found = entryFor(table, name, hash, stale).slot;
+  int found = entryFor(table, key, stale).slot;
   if (found == 0 && stale) {
     // Built afresh, an entry of the same hash and another name is a true
     // collision and is passed over again.
     rebuild(table);
-    found = entryFor(table, name, hash, stale).slot;
+    found = entryFor(table, key, stale).slot;
   }
   if (found != 0) return found;
   // Slots 1..indexedSlots_ hold other names and the next one is empty.

@@ -63,12 +63,20 @@ class AreaNameIndex {
   static constexpr std::size_t entryCount = 2048;
   static_assert(entryCount >= 2 * static_cast<std::size_t>(areaSlots));
 
-  static std::uint64_t hashOf(std::string_view name);
+  // A name looked up: for one of at most 8 characters also its field as
+  // one word (blank-padded), which both the hash and the comparison use.
+  struct NameKey {
+    std::string_view name;
+    std::uint64_t field = 0;
+    std::uint64_t hash = 0;
+  };
+  static NameKey keyOf(std::string_view name);
+  static bool holds(const AreaRecord& record, const NameKey& key);
   // The entry of the slot holding the name, or the free entry where it
   // would go. stale: set when an entry of the name's hash points at a slot
   // that holds another name (after a swap of the records, or the rarest of
   // hash collisions), which is passed over.
-  Entry& entryFor(const AreaTable& table, std::string_view name, std::uint64_t hash, bool& stale);
+  Entry& entryFor(const AreaTable& table, const NameKey& key, bool& stale);
   // Keeps an earlier slot of the same name: the walk finds that one first.
   void add(const AreaTable& table, std::string_view name, int slotNumber);
   void catchUp(const AreaTable& table);

@@ -177,6 +177,23 @@ TEST_F(AreaTableTest, SlotsFilledOrSwappedOutsideTheTallyAreFound) {
   EXPECT_EQ(state.areaCount, 4);
 }
 
+// Fields filled directly may begin or end with blanks, or hold all 8
+// characters: the area is still found by its trimmed field.
+TEST_F(AreaTableTest, DirectlyFilledFieldsAreFoundByTheirTrimmedText) {
+  storeField(table->slot(1).name, " LEAD");
+  storeField(table->slot(2).name, "EIGHTCHR");
+  storeField(table->slot(3).name, "TAIL  ");
+  tally("MESSAGES EXPORTED : 2 IN LEAD", *table, state);
+  tally("MESSAGES EXPORTED : 3 IN EIGHTCHR", *table, state);
+  tally("MESSAGES EXPORTED : 4 IN TAIL", *table, state);
+  tally("MESSAGES EXPORTED : 5 IN EIGHT", *table, state);
+  EXPECT_EQ(table->slot(1).sent, 2);
+  EXPECT_EQ(table->slot(2).sent, 3);
+  EXPECT_EQ(table->slot(3).sent, 4);
+  EXPECT_EQ(slotName(table->slot(4)), "EIGHT   ");
+  EXPECT_EQ(state.areaCount, 4);
+}
+
 // The steps of the tally as written, one slot after the other, for the
 // comparison with the indexed table. Long names are matched by their whole
 // name.
