@@ -20,8 +20,8 @@ struct OpenFile {
   FileMode mode = FileMode::input;
   DiskHandle handle = -1;
   std::string fullFileName;
-  // Writing stores into the buffer; reading takes up to 512 bytes at a time
-  // from the disk's own buffer, without copying them (readView).
+  // Writing stores into the buffer; reading takes up to readViewSize bytes
+  // at a time from the disk's own buffer, without copying them (readView).
   std::array<char, fileBufferSize> buffer{};
   const char* data = nullptr;  // the bytes being read
   std::size_t count = 0;       // valid bytes (reading) or bytes stored (writing)
@@ -218,7 +218,7 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   file.position = 0;
   file.count = 0;
   if (!file.dataMayRemain) return false;
-  DiskResult<std::string_view> read = disk_.readView(file.handle, fileBufferSize);
+  DiskResult<std::string_view> read = disk_.readView(file.handle, readViewSize);
   if (!read.ok()) failDisk(read.error, DiskStep::transfer, where);
   file.data = read.value.data();
   file.count = read.value.size();

@@ -21,6 +21,12 @@ enum class FileMode : std::uint8_t { input = 1, output = 2, append = 8 };
 
 inline constexpr int maxFileNumber = 255;
 inline constexpr std::size_t fileBufferSize = 512;
+// Reading takes views of the disk's own buffer of up to this many bytes at
+// a time: the bytes and lines read are the same for any size, and a long
+// log has fewer lines across two views. A whole multiple of 512 that
+// divides the host's read-ahead, so that the host reads the same blocks at
+// the same lines as with 512.
+inline constexpr std::size_t readViewSize = 8192;
 
 struct OpenFile;
 

@@ -126,6 +126,21 @@ TEST_F(LineFiles, LinesAcrossBufferRefills) {
   // A CR that is the last byte of a refill, its LF the first of the next.
   EXPECT_EQ(readAll(std::string(511, 'x') + "\r\nY"),
             (std::vector<std::string>{std::string(511, 'x'), "Y"}));
+  // The same at the bounds of the views that reading takes.
+  const std::string view(readViewSize - 1, 'v');
+  EXPECT_EQ(readAll(view + "\r\nY"), (std::vector<std::string>{view, "Y"}));
+  EXPECT_EQ(readAll(view + "\rY"), (std::vector<std::string>{view, "Y"}));
+  EXPECT_EQ(readAll(view + "\n\rY\r\n"), (std::vector<std::string>{view + "\n\rY"}));
+  EXPECT_EQ(readAll(view + "\r\x1A" + "Z"), (std::vector<std::string>{view}));
+  // Lines over several views, each end at a different place in them.
+  bytes.clear();
+  expected.clear();
+  for (std::size_t length = readViewSize - 3; length <= readViewSize + 3; ++length) {
+    std::string line(length, static_cast<char>('a' + length % 26));
+    bytes += line + "\r\n";
+    expected.push_back(line);
+  }
+  EXPECT_EQ(readAll(bytes), expected);
 }
 
 TEST_F(LineFiles, LineBytesAtEveryOffset) {
