@@ -51,7 +51,13 @@ AreaNameIndex::NameKey AreaNameIndex::keyOf(std::string_view name) {
   if (name.size() <= areaNameWidth) {
     std::array<char, areaNameWidth> field;
     field.fill(' ');
-    for (std::size_t i = 0; i < name.size(); ++i) field[i] = name[i];
+    if (name.size() >= 4) {
+      // Two overlapping pieces of four: no loop over the characters.
+      std::memcpy(field.data(), name.data(), 4);
+      std::memcpy(field.data() + name.size() - 4, name.data() + name.size() - 4, 4);
+    } else {
+      for (std::size_t i = 0; i < name.size(); ++i) field[i] = name[i];
+    }
     std::memcpy(&key.field, field.data(), sizeof key.field);
     mix(key.field);
   } else {
