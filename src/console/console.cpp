@@ -380,8 +380,7 @@ void Console::clearScreen() {
   drawn();
 }
 
-void Console::applyPendingClear() const {
-  if (pendingClearAttribute_ < 0) return;
+void Console::carryOutPendingClear() const {
   const auto attribute = static_cast<std::uint8_t>(pendingClearAttribute_);
   pendingClearAttribute_ = -1;
   for (int row = screen_.windowTop; row <= screen_.windowBottom; ++row)

@@ -184,7 +184,10 @@ class Console {
   // With the output redirected nothing but clearing writes cells, so a
   // clear is only noted (a dated line of a scan clears 24 rows) and carried
   // out when the model is looked at.
-  void applyPendingClear() const;
+  void applyPendingClear() const {
+    if (pendingClearAttribute_ >= 0) carryOutPendingClear();
+  }
+  void carryOutPendingClear() const;
   void drawn();
   // The same for the redirected stream.
   void streamItem(std::string_view text, PrintEnding ending);
