@@ -1,0 +1,249 @@
+// The log scan against a plain transcription of its steps, on random logs:
+// the scanner takes many shortcuts for speed (the first eight characters as
+// one word, a kept key, views into the read buffer), and none of them may
+// change what it leaves behind. Both run on the same log, keys and date; the
+// stream, the screen model, the scan state, the table and any failure must
+// agree.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/console_fakes.hpp"
+#include "scan/day_number.hpp"
+#include "scan/log_scanner.hpp"
+#include "scan/single_real.hpp"
+#include "text/memory_file_system.hpp"
+
+namespace quorvex {
+namespace {
+
+// The scan's steps written out with the plain text operations, one new text
+// per piece.
+void referenceScan(const Settings& settings, ScanState& state, AreaTable& table, FileTable& files,
+                   Console& console) {
+  const int log = files.freeFileNumber();
+  files.openLineFile(settings.logPath, log, FileMode::input);
+  console.printText("Searching for Date ", PrintEnding::noLineEnd);
+  while (!files.atEnd(log)) {
+    const Text raw = files.readLine(log);
+    const Text working = upperCase(trimBoth(raw));
+    const Text key =
+        joinText(joinText(midPart(working, 7, 2), leftPart(working, 2)), midPart(working, 4, 2));
+    const float dateKey = singleFromReal(numberFromText(key));
+    if (dateKey > 1) {
+      if (state.startKey == 0) {
+        const Text date = console.currentDateText();
+        const float age = static_cast<float>(todayDayNumber(date) - lineDayNumber(key, date));
+        if (age >= settings.days - 1) {
+          state.skipping = true;
+          console.printText(".", PrintEnding::noLineEnd);
+          continue;
+        }
+        state.skipping = false;
+        state.startKey = dateKey;
+        state.startText = Text(leftPart(raw, 8));
+      }
+      if (dateKey != state.lastKey) state.dayCount += 1;
+      state.lastKey = dateKey;
+      state.endText = Text(leftPart(raw, 8));
+      console.setTextWindow(1, 23);
+      console.clearScreen();
+      console.setColour(15, 1);
+      console.printText("Start -=> ", PrintEnding::noLineEnd);
+      console.printText(state.startText, PrintEnding::nextZone);
+      console.printText(state.endText, PrintEnding::noLineEnd);
+      console.printText(" <=- Ending   Days =", PrintEnding::noLineEnd);
+      console.printNumber(state.dayCount, PrintEnding::noLineEnd);
+      console.printText("  ", PrintEnding::noLineEnd);
+      if (state.dayCount < 10) console.printText(" ", PrintEnding::lineEnd);
+      console.printText(raw, PrintEnding::lineEnd);
+      console.setTextWindow(3, 20);
+      console.setColour(15, 0);
+      state.headerShown = true;
+    }
+    if (state.skipping) continue;
+    if (!state.headerShown) console.printText(raw, PrintEnding::lineEnd);
+    state.headerShown = false;
+    if (textEquals(leftPart(working, 8), "MESSAGES")) {
+      const int exportedPos = findText(working, "EXPORTED :");
+      if (exportedPos > 0) tallyExportLine(working, exportedPos, table, state);
+    }
+    if (textEquals(upperCase(console.pollKey()), "Q")) break;
+  }
+  files.closeFile(log);
+}
+
+// Lines of the kinds a log holds, and the near misses between them.
+class LineMaker {
+ public:
+  explicit LineMaker(std::uint32_t seed) : random_(seed) {}
+
+  std::string line() {
+    switch (pick(12)) {
+      case 0:
+      case 1:
+        return blanks() + date() + " 22:0" + std::to_string(pick(10)) + " Mail run";
+      case 2:
+        return date();
+      case 3:
+      case 4:
+      case 5:
+        return blanks() + exportLine() + blanks();
+      case 6:
+        return junk(1 + pick(12));
+      case 7:
+        return junk(pick(4));
+      case 8:
+        return "  Scanning " + name();
+      case 9:
+        return "MESSAGES EXPORTED: 3 IN " + name();
+      case 10:
+        return cased("Messages ") + junk(pick(3)) + cased("Exported : ") + count() + cased(" in ") +
+               name();
+      default:
+        return spaces(pick(3)) + std::to_string(pick(100)) + "-" + std::to_string(pick(40)) + "-" +
+               std::to_string(pick(100)) + junk(pick(6));
+    }
+  }
+
+ private:
+  int pick(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
+
+  std::string two(int value) {
+    return std::string(1, static_cast<char>('0' + value / 10)) +
+           static_cast<char>('0' + value % 10);
+  }
+  std::string date() {
+    const int month = pick(10) == 0 ? pick(14) : 3 + pick(2);
+    return two(month) + "-" + two(1 + pick(31)) + "-" + two(pick(8) == 0 ? pick(100) : 93);
+  }
+  static std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+  std::string blanks() { return spaces(pick(4) == 0 ? pick(3) : 0); }
+  std::string cased(std::string text) {
+    for (char& c : text) {
+      if (pick(3) == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return text;
+  }
+  std::string name() {
+    static const char* const names[] = {"GENERAL",    "sysop", "NetMail", "ABCDEFGH", "ABCDEFGHIJ",
+                                        "ABCDEFGHIK", "A B",   "",        "   ",      "X"};
+    return names[pick(10)];
+  }
+  std::string count() {
+    static const char* const counts[] = {"12", " 5 ", "0", "-3", "2.5", "", "1E2", "&H10", "7 x"};
+    return counts[pick(9)];
+  }
+  std::string exportLine() {
+    return cased("messages exported : ") + count() + cased(" in ") + name();
+  }
+  std::string junk(int length) {
+    static const char alphabet[] = "0123456789-. EDed&HhOoQqMESAGXPTRIN:#!\t";
+    std::string text;
+    for (int i = 0; i < length; ++i) text += alphabet[pick(sizeof alphabet - 1)];
+    return text;
+  }
+
+  std::mt19937 random_;
+};
+
+struct Outcome {
+  std::optional<FailureCode> failure;
+  ScanState state;
+  AreaTable table;
+  std::string stream;
+  ScreenState screen;
+};
+
+template <typename Scan>
+Outcome run(Scan scan, const std::string& log, float days, const std::vector<Text>& keys,
+            bool redirected) {
+  MemoryFileSystem disk;
+  disk.addFile("C:\\MAIL.LOG", log);
+  FileTable files(disk);
+  FixedClock clock(CalendarDate{1993, 4, 7});
+  ScriptedKeys keySource({keys.begin(), keys.end()});
+  StringSink sink;
+  ConsoleSetup setup;
+  setup.keys = &keySource;
+  setup.clock = &clock;
+  if (redirected) setup.stream = &sink;
+  Console console(setup);
+  Settings settings;
+  settings.logPath = "MAIL.LOG";
+  settings.days = days;
+  Outcome outcome;
+  try {
+    scan(settings, outcome.state, outcome.table, files, console);
+  } catch (const RunFailure& failure) {
+    outcome.failure = failure.code();
+  }
+  outcome.stream = sink.bytes();
+  outcome.screen = console.screen();
+  return outcome;
+}
+
+void expectSameRecords(const AreaTable& expected, const AreaTable& actual) {
+  for (int slot = 1; slot <= areaSlots; ++slot) {
+    const AreaRecord& a = expected.slot(slot);
+    const AreaRecord& b = actual.slot(slot);
+    ASSERT_EQ(fieldText(a.name), fieldText(b.name)) << "slot " << slot;
+    ASSERT_EQ(a.sent, b.sent) << "slot " << slot;
+    ASSERT_EQ(a.firstDay, b.firstDay) << "slot " << slot;
+    ASSERT_EQ(a.lastDay, b.lastDay) << "slot " << slot;
+    ASSERT_EQ(areaIdentity(a), areaIdentity(b)) << "slot " << slot;
+  }
+}
+
+TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
+  int failures = 0;
+  int windowsOpened = 0;
+  int areasCounted = 0;
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    LineMaker maker(seed);
+    std::string log;
+    const int lines = 1 + static_cast<int>(seed % 97);
+    for (int i = 0; i < lines; ++i) log += maker.line() + (seed % 5 == 0 ? "\r" : "\r\n");
+    const float days = static_cast<float>(seed % 41) - (seed % 7 == 0 ? 0.5F : 0.0F);
+    std::vector<Text> keys(static_cast<std::size_t>(seed % 60), Text("x"));
+    if (seed % 3 == 0) keys.emplace_back(seed % 2 == 0 ? "q" : "Q");
+    for (const bool redirected : {true, false}) {
+      const Outcome expected = run(referenceScan, log, days, keys, redirected);
+      const Outcome actual = run(scanLog, log, days, keys, redirected);
+      ASSERT_EQ(expected.failure, actual.failure);
+      failures += expected.failure.has_value() ? 1 : 0;
+      windowsOpened += expected.state.startKey != 0 ? 1 : 0;
+      areasCounted += expected.state.areaCount > 0 ? 1 : 0;
+      ASSERT_EQ(expected.stream, actual.stream);
+      ASSERT_EQ(expected.state.startText, actual.state.startText);
+      ASSERT_EQ(expected.state.endText, actual.state.endText);
+      ASSERT_EQ(expected.state.startKey, actual.state.startKey);
+      ASSERT_EQ(expected.state.lastKey, actual.state.lastKey);
+      ASSERT_EQ(expected.state.dayCount, actual.state.dayCount);
+      ASSERT_EQ(expected.state.areaCount, actual.state.areaCount);
+      ASSERT_EQ(expected.state.skipping, actual.state.skipping);
+      expectSameRecords(expected.table, actual.table);
+      ASSERT_EQ(expected.screen.printRow, actual.screen.printRow);
+      ASSERT_EQ(expected.screen.printColumn, actual.screen.printColumn);
+      for (int row = 1; row <= expected.screen.rows; ++row) {
+        ASSERT_EQ(expected.screen.rowText(row), actual.screen.rowText(row)) << "row " << row;
+        for (int column = 1; column <= expected.screen.columns; ++column) {
+          ASSERT_EQ(expected.screen.at(row, column).attribute,
+                    actual.screen.at(row, column).attribute);
+        }
+      }
+    }
+  }
+  // The logs reach every kind of end.
+  EXPECT_GT(failures, 20);
+  EXPECT_GT(windowsOpened, 100);
+  EXPECT_GT(areasCounted, 100);
+}
+
+}  // namespace
+}  // namespace quorvex
