@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -275,7 +276,25 @@ void Console::putText(std::string_view text) {
     const std::uint8_t attribute = screen_.attribute;
     ScreenCell* cell = &screen_.at(screen_.printRow, screen_.printColumn);
     const auto count = static_cast<std::size_t>(q - p);
-    for (std::size_t i = 0; i < count; ++i) cell[i] = ScreenCell{codeOf(p[i]), attribute, true};
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen cells at a time: each code widened to code, attribute,
+    // written, 0 (the four bytes of a cell).
+    static_assert(sizeof(ScreenCell) == 4 && offsetof(ScreenCell, code) == 0 &&
+                  offsetof(ScreenCell, attribute) == 1 && offsetof(ScreenCell, written) == 2);
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    const __m128i writtenMarks = _mm_set1_epi16(1);
+    for (; i + 16 <= count; i += 16) {
+      const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i low = _mm_unpacklo_epi8(codes, attributes);
+      const __m128i high = _mm_unpackhi_epi8(codes, attributes);
+      const __m128i cells[4] = {
+          _mm_unpacklo_epi16(low, writtenMarks), _mm_unpackhi_epi16(low, writtenMarks),
+          _mm_unpacklo_epi16(high, writtenMarks), _mm_unpackhi_epi16(high, writtenMarks)};
+      std::memcpy(static_cast<void*>(cell + i), cells, sizeof cells);
+    }
+#endif
+    for (; i < count; ++i) cell[i] = ScreenCell{codeOf(p[i]), attribute, true};
     screen_.printColumn += static_cast<int>(count);
     p = q;
   }

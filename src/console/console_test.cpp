@@ -162,6 +162,37 @@ TEST_F(ConsoleModel, ClearScreenBlanksTheWindowAndTheLastRow) {
   EXPECT_EQ(position(*console), std::make_pair(1, 1));
 }
 
+// Long runs of glyphs are stored many cells at a time: every code that is
+// not a control, at every column, with its attribute and the written mark,
+// the cells after the run untouched.
+TEST_F(ConsoleModel, LongGlyphRunsFillEveryCell) {
+  auto console = make();
+  console->setColour(14, 1);
+  std::string glyphs;
+  for (int code = 0; code < 256; ++code) {
+    if (code != 7 && code != 9 && code != 10 && code != 11 && code != 12 && code != 13 &&
+        (code < 28 || code > 31)) {
+      glyphs.push_back(static_cast<char>(code));
+    }
+  }
+  for (std::size_t start = 0; start < 40; ++start) {
+    console->clearScreen();
+    console->setColour(7, 0);
+    console->clearScreen();
+    console->setColour(14, 1);
+    const std::string text = glyphs.substr(start, 20 + start);
+    console->printText(text, PrintEnding::noLineEnd);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const ScreenCell& cell =
+          console->screen().at(1 + static_cast<int>(i / 80), 1 + static_cast<int>(i % 80));
+      ASSERT_EQ(cell, (ScreenCell{static_cast<std::uint8_t>(text[i]), 0x1E, true}))
+          << "start " << start << ", cell " << i;
+    }
+    EXPECT_EQ(console->screen().at(1, static_cast<int>(text.size()) + 1),
+              (ScreenCell{' ', 0x07, true}));
+  }
+}
+
 TEST_F(ConsoleModel, ControlCodes) {
   struct Case {
     std::string text;
