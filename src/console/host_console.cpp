@@ -76,12 +76,22 @@ class StandardOutput final : public ByteSink {
 
 class LocalClock final : public Clock {
  public:
+  // The clock is read every time; the date can only have changed when the
+  // second has, so the conversion is made once a second at most.
   CalendarDate today() override {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    const std::time_t now = std::time(nullptr);
+    if (now != convertedSecond_) {
+      std::tm local{};
+      localtime_r(&now, &local);
+      date_ = CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+      convertedSecond_ = now;
+    }
+    return date_;
   }
+
+ private:
+  std::time_t convertedSecond_ = -1;
+  CalendarDate date_;
 };
 
 // Raw mode: keys arrive one by one without echo, Ctrl-C and Ctrl-\ are keys,
