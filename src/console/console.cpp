@@ -125,6 +125,25 @@ bool holdsLineEndByte(const char* from, const char* to) {
   return false;
 }
 
+// Whether [from, to) holds a byte below 32. Sixteen bytes at a time where
+// SSE2 is there (the last load overlapping the one before); a short text
+// simply answers yes, and the caller looks at it byte by byte.
+bool holdsByteBelow32(const char* from, const char* to) {
+#if defined(__SSE2__)
+  if (to - from >= 16) {
+    const __m128i highestLow = _mm_set1_epi8(31);
+    auto lows = [&](const char* at) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_cmpeq_epi8(_mm_max_epu8(bytes, highestLow), highestLow);
+    };
+    __m128i found = lows(to - 16);
+    for (; to - from > 16; from += 16) found = _mm_or_si128(found, lows(from));
+    return _mm_movemask_epi8(found) != 0;
+  }
+#endif
+  return from != to;
+}
+
 }  // namespace
 
 Console::Console(const ConsoleSetup& setup)
@@ -259,7 +278,9 @@ void Console::putText(std::string_view text) {
     // Glyphs up to the next control or the end of the row, in one go.
     const std::ptrdiff_t room = screen_.columns - screen_.printColumn + 1;
     const char* const stop = p + std::min(room, end - p);
-    const char* q = p;
+    // Most runs hold no byte below 32 at all (every control is one): then
+    // the run ends at the stop, found with a few overlapping loads.
+    const char* q = holdsByteBelow32(p, stop) ? p : stop;
     while (q != stop) {
       // Eight at a time while none is below 32 (every control is).
       std::uint64_t eight = 0;
@@ -284,14 +305,31 @@ void Console::putText(std::string_view text) {
                   offsetof(ScreenCell, attribute) == 1 && offsetof(ScreenCell, written) == 2);
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
     const __m128i writtenMarks = _mm_set1_epi16(1);
-    for (; i + 16 <= count; i += 16) {
-      const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto storeSixteen = [&](std::size_t at) {
+      const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
       const __m128i low = _mm_unpacklo_epi8(codes, attributes);
       const __m128i high = _mm_unpackhi_epi8(codes, attributes);
       const __m128i cells[4] = {
           _mm_unpacklo_epi16(low, writtenMarks), _mm_unpackhi_epi16(low, writtenMarks),
           _mm_unpacklo_epi16(high, writtenMarks), _mm_unpackhi_epi16(high, writtenMarks)};
-      std::memcpy(static_cast<void*>(cell + i), cells, sizeof cells);
+      std::memcpy(static_cast<void*>(cell + at), cells, sizeof cells);
+    };
+    auto storeEight = [&](std::size_t at) {
+      const __m128i codes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i low = _mm_unpacklo_epi8(codes, attributes);
+      const __m128i cells[2] = {_mm_unpacklo_epi16(low, writtenMarks),
+                                _mm_unpackhi_epi16(low, writtenMarks)};
+      std::memcpy(static_cast<void*>(cell + at), cells, sizeof cells);
+    };
+    if (count >= 16) {
+      for (; i + 16 <= count; i += 16) storeSixteen(i);
+      // The rest as the sixteen cells that end the run, partly stored again.
+      if (i < count) storeSixteen(count - 16);
+      i = count;
+    } else if (count >= 8) {
+      storeEight(0);
+      storeEight(count - 8);
+      i = count;
     }
 #endif
     for (; i < count; ++i) cell[i] = ScreenCell{codeOf(p[i]), attribute, true};

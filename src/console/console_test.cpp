@@ -193,6 +193,46 @@ TEST_F(ConsoleModel, LongGlyphRunsFillEveryCell) {
   }
 }
 
+// A text printed at once fills the model exactly as its characters printed
+// one by one: runs of every length from every column, with a control at
+// each place of the run or none, and glyph codes below 32.
+TEST_F(ConsoleModel, TextAtOnceMatchesCharacterByCharacter) {
+  const std::string glyphs =
+      "\x01Log line 04-07-93 \x7f\xdb\x1b area GENERAL exported 1:234/5 "
+      "SYSOPS FILES done queued \x02 Tossing packet bundle messages";
+  for (const char control : {'\0', '\t', '\n', '\x1D'}) {
+    for (int column : {1, 7, 60}) {
+      for (std::size_t length = 1; length <= 100; ++length) {
+        for (std::size_t at = 0; at <= length; at += control == '\0' ? length + 1 : 3) {
+          std::string text = glyphs.substr(0, length);
+          if (control != '\0' && at < length) text[at] = control;
+          auto whole = make();
+          auto single = make();
+          for (Console* c : {whole.get(), single.get()}) {
+            c->clearScreen();
+            c->printText(std::string(static_cast<std::size_t>(column - 1), '.'),
+                         PrintEnding::noLineEnd);
+            c->setColour(14, 1);
+          }
+          whole->printText(text, PrintEnding::noLineEnd);
+          // A text that does not fit in the row starts a new one.
+          if (column > 1 && static_cast<int>(length) > 81 - column)
+            single->printText("\r", PrintEnding::noLineEnd);
+          for (char ch : text) single->printText(std::string(1, ch), PrintEnding::noLineEnd);
+          for (int r = 1; r <= 25; ++r) {
+            for (int k = 1; k <= 80; ++k) {
+              ASSERT_EQ(whole->screen().at(r, k), single->screen().at(r, k))
+                  << "length " << length << ", control at " << at << ", column " << column
+                  << ", cell " << r << "," << k;
+            }
+          }
+          ASSERT_EQ(position(*whole), position(*single));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ConsoleModel, ControlCodes) {
   struct Case {
     std::string text;
