@@ -468,7 +468,22 @@ void Console::setColour(int foreground, int background, const Where& where) {
 
 Text Console::currentDateText() {
   CalendarDate date = clock_ != nullptr ? clock_->today() : CalendarDate{};
-  char buffer[32];
+  // Read for every dated line older than the window: the digits by hand.
+  if (date.month >= 0 && date.month <= 99 && date.day >= 0 && date.day <= 99 && date.year >= 0 &&
+      date.year <= 9999) {
+    Text text = "00-00-0000";
+    const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+    text[0] = digit(date.month / 10);
+    text[1] = digit(date.month);
+    text[3] = digit(date.day / 10);
+    text[4] = digit(date.day);
+    text[6] = digit(date.year / 1000);
+    text[7] = digit(date.year / 100);
+    text[8] = digit(date.year / 10);
+    text[9] = digit(date.year);
+    return text;
+  }
+  char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", date.month, date.day, date.year);
   return buffer;
 }

@@ -362,6 +362,10 @@ TEST_F(ConsoleModel, KeysAndDate) {
   EXPECT_EQ(console->currentDateText(), "04-07-1993");
   clock.set(CalendarDate{2000, 1, 1});
   EXPECT_EQ(console->currentDateText(), "01-01-2000");
+  clock.set(CalendarDate{1999, 12, 31});
+  EXPECT_EQ(console->currentDateText(), "12-31-1999");
+  clock.set(CalendarDate{10123, 5, 9});
+  EXPECT_EQ(console->currentDateText(), "05-09-10123");
 }
 
 TEST_F(ConsoleModel, ReportAfterClearScreen) {
