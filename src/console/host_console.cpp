@@ -106,43 +106,126 @@ termios rawModes(termios modes) {
 
 // What a signal handler needs to put the terminal back.
 termios savedModes{};
+termios runModes{};
 volatile std::sig_atomic_t modesSaved = 0;
 volatile std::sig_atomic_t displayTouched = 0;
-constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT};
-struct sigaction previousActions[std::size(endingSignals)];
+// Set when the process went on after a stop: the painter draws everything again.
+volatile std::sig_atomic_t repaintWanted = 0;
+
+// Signals whose default action ends the process: the handler restores the
+// terminal and raises the signal again with that action.
+constexpr int endingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR};
+// Faults and aborts: the handler restores the terminal and passes the signal
+// on to whoever handled it before (the default action, or a sanitizer's report).
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// A stop from outside gives the terminal back while stopped; going on takes it again.
+constexpr int stopSignals[] = {SIGTSTP, SIGCONT};
+constexpr std::size_t handledCount =
+    std::size(endingSignals) + std::size(faultSignals) + std::size(stopSignals);
+struct sigaction previousActions[handledCount];
+int handledNumbers[handledCount];
 
 // Only async-signal-safe calls: the scrolling region back to the whole
-// screen (keeping the cursor), attributes reset, modes restored; then the
-// signal again with its default action.
-extern "C" void restoreAndReraise(int signalNumber) {
-  const int savedErrno = errno;
+// screen (keeping the cursor), attributes reset, modes restored.
+void giveTerminalBack() {
   if (displayTouched != 0) {
     static constexpr char reset[] = "\0337\033[r\0338\033[0m";
     [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
   }
   if (modesSaved != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
-  std::signal(signalNumber, SIG_DFL);
+}
+
+void raiseUnblocked(int signalNumber) {
   sigset_t unblock;
   sigemptyset(&unblock);
   sigaddset(&unblock, signalNumber);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   std::raise(signalNumber);
+}
+
+const struct sigaction* previousActionOf(int signalNumber) {
+  for (std::size_t i = 0; i < handledCount; ++i)
+    if (handledNumbers[i] == signalNumber) return &previousActions[i];
+  return nullptr;
+}
+
+extern "C" void restoreAndReraise(int signalNumber) {
+  const int savedErrno = errno;
+  giveTerminalBack();
+  std::signal(signalNumber, SIG_DFL);
+  raiseUnblocked(signalNumber);
+  errno = savedErrno;
+}
+
+// A fault that the processor raised happens again when the handler returns,
+// now under the previous action; one sent by kill or abort is sent again.
+extern "C" void restoreAndPassOn(int signalNumber, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  giveTerminalBack();
+  if (const struct sigaction* previous = previousActionOf(signalNumber))
+    sigaction(signalNumber, previous, nullptr);
+  if (info == nullptr || info->si_code <= 0) std::raise(signalNumber);
+  errno = savedErrno;
+}
+
+// Whether this process may read the terminal and change its modes: in the
+// background that would stop it (SIGTTIN, SIGTTOU).
+bool inForeground(int fd) {
+  return ::tcgetpgrp(fd) == ::getpgrp();
+}
+
+extern "C" void stopOrGoOn(int signalNumber) {
+  const int savedErrno = errno;
+  if (signalNumber == SIGTSTP) {
+    giveTerminalBack();
+    std::signal(SIGTSTP, SIG_DFL);
+    raiseUnblocked(SIGTSTP);  // stops here until SIGCONT
+    struct sigaction again {};
+    again.sa_handler = stopOrGoOn;
+    sigemptyset(&again.sa_mask);
+    again.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &again, nullptr);
+  }
+  // Going on, also after a stop that could not be caught.
+  if (modesSaved != 0 && inForeground(STDIN_FILENO)) ::tcsetattr(STDIN_FILENO, TCSANOW, &runModes);
+  if (displayTouched != 0) repaintWanted = 1;
   errno = savedErrno;
 }
 
 void installSignalHandlers() {
-  for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
+  std::size_t next = 0;
+  auto install = [&next](int number, struct sigaction& action) {
+    handledNumbers[next] = number;
+    sigaction(number, &action, &previousActions[next]);
+    ++next;
+  };
+  for (int number : endingSignals) {
     struct sigaction action {};
     action.sa_handler = restoreAndReraise;
     sigemptyset(&action.sa_mask);
     for (int other : endingSignals) sigaddset(&action.sa_mask, other);
-    sigaction(endingSignals[i], &action, &previousActions[i]);
+    install(number, action);
+  }
+  for (int number : faultSignals) {
+    struct sigaction action {};
+    action.sa_sigaction = restoreAndPassOn;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    install(number, action);
+  }
+  for (int number : stopSignals) {
+    struct sigaction action {};
+    action.sa_handler = stopOrGoOn;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    install(number, action);
   }
 }
 
 void removeSignalHandlers() {
-  for (std::size_t i = 0; i < std::size(endingSignals); ++i)
-    sigaction(endingSignals[i], &previousActions[i], nullptr);
+  for (std::size_t i = 0; i < handledCount; ++i)
+    sigaction(handledNumbers[i], &previousActions[i], nullptr);
 }
 
 TerminalSize terminalSize(int fd) {
@@ -157,12 +240,6 @@ TerminalSize terminalSize(int fd) {
 
 // The cursor position when standard input is not the terminal: asked on the
 // controlling terminal, in raw mode for the moment of the question.
-// Whether this process may read the terminal and change its modes: in the
-// background that would stop it (SIGTTIN, SIGTTOU).
-bool inForeground(int fd) {
-  return ::tcgetpgrp(fd) == ::getpgrp();
-}
-
 std::optional<std::pair<int, int>> askControllingTerminal(ByteSink& output) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -208,9 +285,9 @@ HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
   std::signal(SIGPIPE, SIG_IGN);
   Parts& parts = *parts_;
   if (parts.keyboardOwned && ::tcgetattr(STDIN_FILENO, &savedModes) == 0) {
+    runModes = rawModes(savedModes);
     modesSaved = 1;
-    const termios raw = rawModes(savedModes);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &runModes);
   }
   if (parts.inputIsTerminal || parts.outputIsTerminal) installSignalHandlers();
 
@@ -233,6 +310,7 @@ HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
       return parts.keys.readCursorAnswer(cursorAnswerTimeoutMs);
     };
     parts.painter = std::make_unique<TerminalPainter>(parts.output, size, ask);
+    parts.painter->watchRepaintFlag(&repaintWanted);
     setup.painter = parts.painter.get();
   } else {
     setup.stream = &parts.output;

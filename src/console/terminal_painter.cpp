@@ -119,7 +119,20 @@ void TerminalPainter::useAttribute(std::uint8_t attribute) {
   bytes_ += 'm';
 }
 
+void TerminalPainter::forgetShownPicture() {
+  pending_ = Scroll{};
+  std::fill(shown_.begin(), shown_.end(), ScreenCell{});
+  bytes_ += "\x1b[r";  // the whole screen scrolls; the cursor goes home
+  regionTop_ = regionBottom_ = 0;
+  attribute_ = -1;
+  cursorRow_ = 0;
+}
+
 void TerminalPainter::draw(const ScreenState& screen) {
+  if (repaintFlag_ != nullptr && *repaintFlag_ != 0) {
+    *repaintFlag_ = 0;
+    forgetShownPicture();
+  }
   emitScroll();
   const int rows = std::min(screen.rows, size_.rows);
   const int columns = std::min(screen.columns, size_.columns);

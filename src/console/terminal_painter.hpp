@@ -9,6 +9,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ class TerminalPainter final : public ScreenPainter {
 
   bool started() const { return started_; }
 
+  // A flag that a signal handler sets when the terminal's picture can no
+  // longer be trusted (after a stop): the next drawing sends every written
+  // cell again and assumes nothing of the terminal's state.
+  void watchRepaintFlag(volatile std::sig_atomic_t* flag) { repaintFlag_ = flag; }
+
  private:
   struct Scroll {
     int top = 0;
@@ -58,7 +64,10 @@ class TerminalPainter final : public ScreenPainter {
   }
   void send();
 
+  void forgetShownPicture();
+
   ByteSink& out_;
+  volatile std::sig_atomic_t* repaintFlag_ = nullptr;
   TerminalSize size_;
   CursorAnswer askCursor_;
   long intervalMs_;

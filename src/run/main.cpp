@@ -1,6 +1,7 @@
 // The program's entry: the command line's two informational options, then
 // one run on the host's files and console. A failure anywhere in the run
 // arrives here as a RunFailure and is reported once.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A file-size limit (ulimit -f) then fails the write that crosses it, which
+  // is reported as a full disk, instead of killing the run in mid-file.
+  std::signal(SIGXFSZ, SIG_IGN);
   quorvex::HostFileSystem disk;
   quorvex::FileTable files(disk);
   quorvex::HostConsole host;
