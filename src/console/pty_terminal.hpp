@@ -1,0 +1,92 @@
+// Test support: a program run on a fresh pseudo-terminal behind an emulated
+// terminal (libvterm). The program gets the pty's slave side as standard
+// input, output and (optionally) error, in a session of its own with the pty
+// as its controlling terminal; what it writes is kept byte for byte and fed
+// into the emulator, which answers the program's requests (the cursor
+// position) as a real terminal would. Every run is bounded in time: a
+// program still running when the wait ends is killed.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorvex::testing {
+
+struct PtyCommand {
+  std::vector<std::string> arguments;  // the program, then its arguments
+  std::filesystem::path directory;     // its working directory; empty: ours
+  bool inputRedirected = false;        // standard input from /dev/null instead
+  bool errorOnTerminal = true;         // standard error on the pty too
+};
+
+class PtyRun {
+ public:
+  explicit PtyRun(int rows = 25, int columns = 80);
+  ~PtyRun();
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  // What the terminal showed before the program (a shell's lines), or what
+  // is typed at it afterwards; it goes to the emulator only.
+  void show(std::string_view bytes);
+
+  void start(const PtyCommand& command);
+  // Pumps the program's output into the terminal until the condition holds
+  // or the program has ended (and its output is drained).
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+  // The wait status once the program has ended. A program still running
+  // after the time-out is killed (timedOut() tells) and its status returned.
+  int wait(int timeoutMs = 10000);
+  bool reap();
+  bool timedOut() const { return timedOut_; }
+
+  void type(std::string_view keys);
+  void signal(int number);
+
+  std::u32string rowText(int row) const;
+  VTermScreenCell cell(int row, int column) const;
+  std::pair<int, int> cursor() const;
+  bool rowContains(int row, std::u32string_view text) const;
+  bool anyRowContains(std::u32string_view text) const;
+  termios modesNow() const;
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  termios startModes{};
+  bool answersCursorRequests = true;
+  std::vector<VTermProp> properties;  // every mode or title the program changed
+  int bells = 0;
+  std::string output;  // every byte the program wrote
+
+ private:
+  static void answer(const char* bytes, size_t length, void* user);
+  static int property(VTermProp prop, VTermValue* value, void* user);
+  static int bellRung(void* user);
+
+  int rows_;
+  int columns_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  bool ended_ = false;
+  bool timedOut_ = false;
+  int status_ = -1;
+  VTerm* terminal_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+};
+
+// Whether two sets of terminal modes are the same in every flag and
+// control character.
+bool sameModes(const termios& a, const termios& b);
+
+}  // namespace quorvex::testing
