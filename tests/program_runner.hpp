@@ -1,10 +1,15 @@
 // Runs the real quorvex executable for whole-program tests: in a temporary
 // directory of its own, optionally under faketime with a fixed date, with the
-// given bytes as standard input, capturing standard output and the exit
-// status.
+// given bytes as standard input, capturing standard output, standard error
+// and how the program ended. Faults can be set up from outside: a file-size
+// limit, and a reader of standard output that goes away early. runProgram
+// may be called from several threads at once.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace quorvex::testing {
@@ -30,11 +35,22 @@ struct ProgramOptions {
   std::string fakeDate;
   std::string standardInput;
   std::string arguments;  // one argument, or empty for none
+  // RLIMIT_FSIZE for the program, in bytes; none leaves the limit as it is.
+  std::optional<std::uint64_t> fileSizeLimit;
+  // SIGXFSZ ignored from the start; otherwise it has its default action.
+  bool ignoreFileSizeSignal = false;
+  // How many bytes of standard output are read before the reading end is
+  // closed (0: closed before the program starts); none reads it all.
+  std::optional<std::size_t> closeOutputAfter;
 };
 
 struct ProgramRun {
   int exitStatus = -1;  // -1 when ended by a signal
+  int endSignal = 0;    // the signal that ended it, 0 for none
   std::string standardOutput;
+  // Also echoed to the test's own standard error, so that a sanitizer
+  // report stays visible.
+  std::string standardError;
 };
 
 ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptions& options = {});
