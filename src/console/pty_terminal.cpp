@@ -163,8 +163,29 @@ void PtyRun::answer(const char* bytes, size_t length, void* user) {
   if (run->answersCursorRequests) (void)!write(run->master_, bytes, length);
 }
 
-int PtyRun::property(VTermProp prop, VTermValue*, void* user) {
-  static_cast<PtyRun*>(user)->properties.push_back(prop);
+int PtyRun::property(VTermProp prop, VTermValue* value, void* user) {
+  auto* run = static_cast<PtyRun*>(user);
+  std::string text;
+  switch (vterm_get_prop_type(prop)) {
+    case VTERM_VALUETYPE_BOOL:
+      text = value->boolean != 0 ? "1" : "0";
+      break;
+    case VTERM_VALUETYPE_INT:
+      text = std::to_string(value->number);
+      break;
+    case VTERM_VALUETYPE_STRING:
+      text = std::string("'") + (value->string != nullptr ? value->string : "");
+      break;
+    default:
+      text = "?";  // a colour: counted as a change every time
+      run->propertyValues_.erase(prop);
+      break;
+  }
+  auto [known, fresh] = run->propertyValues_.try_emplace(prop);
+  if (fresh || known->second != text) {
+    known->second = text;
+    run->properties.push_back(prop);
+  }
   return 1;
 }
 

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,7 +64,9 @@ class PtyRun {
 
   termios startModes{};
   bool answersCursorRequests = true;
-  std::vector<VTermProp> properties;  // every mode or title the program changed
+  // Every mode or title that the program changed: a property set again to
+  // the value it has (as a restored cursor does) is no change.
+  std::vector<VTermProp> properties;
   int bells = 0;
   std::string output;  // every byte the program wrote
 
@@ -83,6 +86,7 @@ class PtyRun {
   VTerm* terminal_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
+  std::map<VTermProp, std::string> propertyValues_;  // as last set, as text
 };
 
 // Whether two sets of terminal modes are the same in every flag and

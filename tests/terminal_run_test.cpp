@@ -1,0 +1,247 @@
+// The whole program on a pseudo-terminal behind an emulated terminal:
+// signals from outside while the scan waits for more of its log, and logs
+// full of bytes that a terminal would act on. Whatever the log holds, the
+// terminal receives only the painter's own sequences, code page 437 glyphs
+// and the bell; and at every end the terminal's modes, its scrolling region
+// and its drawing attributes are what they were.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+#include "console/cp437.hpp"
+#include "console/pty_terminal.hpp"
+#include "hostile_logs.hpp"
+#include "program_runner.hpp"
+#include "text/failure.hpp"
+
+namespace quorvex::testing {
+namespace {
+
+std::string programPath() {
+  const char* path = std::getenv("QUORVEX_BINARY");
+  if (path == nullptr) throw std::runtime_error("QUORVEX_BINARY is not set");
+  return path;
+}
+
+std::u32string wide(std::string_view ascii) {
+  return std::u32string(ascii.begin(), ascii.end());
+}
+
+// A board directory with a configuration naming MAIL.LOG, BULLETIN.TXT and
+// BULLETIN.ANS and a window of 7 days.
+struct Board {
+  Board() { dir.write("QUORVEX.CFG", config); }
+  PtyCommand quorvex() const { return {.arguments = {programPath()}, .directory = dir.path()}; }
+
+  TempDirectory dir;
+  const std::string config = configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "7");
+};
+
+// What the program sent, taken apart: every ESC begins one of the painter's
+// own sequences (or one of the terminal reset that a signal handler sends),
+// every other byte belongs to the UTF-8 form of a code page 437 glyph, or is
+// a bell.
+struct SentBytes {
+  std::string fault;  // the first byte that has no business there; empty: none
+  int bells = 0;
+};
+
+std::string excerpt(const std::string& bytes, std::size_t at) {
+  std::string text = "at byte " + std::to_string(at) + ":";
+  for (std::size_t i = at; i < bytes.size() && i < at + 16; ++i) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(bytes[i]));
+    text += hex;
+  }
+  return text;
+}
+
+SentBytes takeApart(const std::string& output, bool signalResetAllowed) {
+  // Region, whole-screen region, index, cursor move, colours, attributes
+  // reset, cursor-position request.
+  static const std::regex painterSequence(
+      "\x1b(\\[[0-9]+;[0-9]+[rH]|\\[r|D|\\[0;(5;)?(3[0-7]|9[0-7]);4[0-7]m|\\[0m|\\[6n)");
+  static const std::regex resetSequence("\x1b[78]");  // cursor saved and restored
+  SentBytes sent;
+  std::size_t i = 0;
+  while (i < output.size() && sent.fault.empty()) {
+    const auto byte = static_cast<unsigned char>(output[i]);
+    if (byte == 0x1b) {
+      const auto from = output.begin() + static_cast<std::ptrdiff_t>(i);
+      const auto to = output.begin() + static_cast<std::ptrdiff_t>(std::min(output.size(), i + 24));
+      std::smatch match;
+      if (std::regex_search(from, to, match, painterSequence,
+                            std::regex_constants::match_continuous) ||
+          (signalResetAllowed && std::regex_search(from, to, match, resetSequence,
+                                                   std::regex_constants::match_continuous))) {
+        i += static_cast<std::size_t>(match.length(0));
+      } else {
+        sent.fault = "a sequence not the painter's " + excerpt(output, i);
+      }
+    } else if (byte == 0x07) {
+      ++sent.bells;
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7f) {
+      sent.fault = "a control byte " + excerpt(output, i);
+    } else if (byte < 0x80) {
+      ++i;
+    } else {
+      const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 0;
+      char32_t character = length == 4 ? byte & 7u : length == 3 ? byte & 15u : byte & 31u;
+      bool wellFormed = length != 0 && i + length <= output.size();
+      for (std::size_t k = 1; wellFormed && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(output[i + k]);
+        wellFormed = (next & 0xc0) == 0x80;
+        character = character << 6 | (next & 0x3fu);
+      }
+      if (!wellFormed) {
+        sent.fault = "no UTF-8 " + excerpt(output, i);
+      } else if (character >= 0x80 && character <= 0x9f) {
+        sent.fault = "a C1 control " + excerpt(output, i);
+      } else if (!cp437CodeOf(character)) {
+        sent.fault = "no code page 437 glyph " + excerpt(output, i);
+      }
+      i += length;
+    }
+  }
+  return sent;
+}
+
+// The terminal scrolls as a whole again and draws in its own attributes.
+void expectDrawingStateGivenBack(PtyRun& run) {
+  const std::u32string secondRow = run.rowText(2);
+  // A line feed on the last row scrolls the whole screen, not a region.
+  run.show("\x1b[" + std::to_string(run.rows()) + ";1H\n");
+  EXPECT_EQ(run.rowText(1), secondRow) << "a scrolling region was left set";
+  run.show("Z");
+  const VTermScreenCell cell = run.cell(run.rows(), 1);
+  EXPECT_EQ(cell.chars[0], U'Z');
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+      << "colours were left set";
+  EXPECT_EQ(cell.attrs.blink, 0u);
+  EXPECT_EQ(cell.attrs.bold, 0u);
+  EXPECT_EQ(cell.attrs.reverse, 0u);
+}
+
+void expectNoPropertyChanged(const PtyRun& run) {
+  EXPECT_TRUE(run.properties.empty()) << "first changed property " << run.properties.front();
+}
+
+void feed(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+TEST(ProgramOnATerminal, SignalDuringTheScanGivesTheTerminalBackAndWritesNothing) {
+  for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(number));
+    Board board;
+    const std::string oldBulletin = "Last week's bulletin\r\n";
+    board.dir.write("BULLETIN.TXT", oldBulletin);
+    const std::string logPath = (board.dir.path() / "MAIL.LOG").string();
+    ASSERT_EQ(mkfifo(logPath.c_str(), 0644), 0);
+
+    PtyRun run;
+    run.show("$ quorvex\r\n");
+    run.start(board.quorvex());
+    // The log is a pipe whose writing end stays open: after each line the
+    // scan waits for the next one.
+    const int log = open(logPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    feed(log, todayInLog() + " 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n");
+    // Lines until the echo window (18 rows) has scrolled, so that the
+    // terminal's scrolling region is in use when the signal comes.
+    bool scanning = false;
+    for (int line = 1; line <= 2000 && !scanning; ++line) {
+      feed(log, "Scanned line " + std::to_string(line) + "\r\n");
+      if (line % 4 != 0) continue;
+      scanning = run.pumpUntil(
+          [&] {
+            return run.rowContains(1, U"Start -=> ") && run.anyRowContains(U"Scanned line 24 ");
+          },
+          20);
+    }
+    ASSERT_TRUE(scanning) << "the screen never showed the scan";
+    EXPECT_FALSE(sameModes(run.modesNow(), run.startModes)) << "the keyboard is not raw";
+
+    run.signal(number);
+    const int status = run.wait(10000);
+    close(log);
+    EXPECT_FALSE(run.timedOut());
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << "wait status " << status;
+    EXPECT_TRUE(sameModes(run.modesNow(), run.startModes)) << "the modes were not restored";
+    expectNoPropertyChanged(run);
+    EXPECT_EQ(takeApart(run.output, true).fault, "");
+    expectDrawingStateGivenBack(run);
+    EXPECT_EQ(board.dir.read("BULLETIN.TXT"), oldBulletin);
+    EXPECT_FALSE(board.dir.exists("BULLETIN.ANS"));
+    EXPECT_FALSE(board.dir.exists("NOTUSED.LST"));
+    EXPECT_EQ(board.dir.read("QUORVEX.CFG"), board.config);
+  }
+}
+
+TEST(ProgramOnATerminal, HostileLogsEndAsSpecifiedAndReachTheTerminalOnlyAsGlyphs) {
+  for (const HostileLog& hostile : hostileLogs()) {
+    SCOPED_TRACE(hostile.name);
+    Board board;
+    board.dir.write("MAIL.LOG", hostile.bytes);
+    PtyRun run;
+    run.show("$ quorvex\r\n");
+    run.start(board.quorvex());
+    const int status = run.wait(30000);
+    ASSERT_FALSE(run.timedOut()) << "the run hung";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    const int exitStatus = WEXITSTATUS(status);
+    if (hostile.status >= 0) {
+      EXPECT_EQ(exitStatus, hostile.status);
+    }
+    const bool finished = exitStatus == 0;
+    EXPECT_EQ(board.dir.exists("BULLETIN.TXT"), finished);
+    EXPECT_EQ(board.dir.exists("BULLETIN.ANS"), finished);
+    EXPECT_EQ(board.dir.exists("NOTUSED.LST"), finished);
+    if (!finished) {
+      const std::string report(failureMessage(static_cast<FailureCode>(exitStatus)));
+      EXPECT_TRUE(run.anyRowContains(wide(report + " in module QUORVEX  at address ")))
+          << "no report for status " << exitStatus;
+    }
+
+    expectNoPropertyChanged(run);
+    const SentBytes sent = takeApart(run.output, false);
+    EXPECT_EQ(sent.fault, "");
+    // Every byte 7 of a line shown rings the bell once.
+    if (finished) {
+      EXPECT_EQ(sent.bells, bellsIn(hostile.bytes));
+    } else {
+      EXPECT_LE(sent.bells, bellsIn(hostile.bytes));
+    }
+    EXPECT_EQ(run.bells, sent.bells);
+    EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
+    expectDrawingStateGivenBack(run);
+  }
+}
+
+TEST(ProgramOnATerminal, ControlsOfALogLineAreShownAsTheirGlyphsUpToTheEndOfData) {
+  Board board;
+  board.dir.write("MAIL.LOG", escapeLog());
+  PtyRun run;
+  run.start(board.quorvex());
+  EXPECT_EQ(run.wait(30000), 0);
+  EXPECT_TRUE(run.anyRowContains(U"Hostility OSC ←]0;Owned←]2;Hacked←\\←]52;"));
+  EXPECT_TRUE(run.anyRowContains(U"Hostility C1 ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ¢2J¥0;C1"));
+  EXPECT_TRUE(run.anyRowContains(U"Hostility NUL NUL"));
+  // Nothing after the ^Z is read.
+  EXPECT_EQ(run.output.find("NEVER"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvex::testing
