@@ -100,6 +100,17 @@ void MemoryFileSystem::addDirectory(const std::string& fullName) {
   makeEntry(*root_, fullName, true);
 }
 
+void MemoryFileSystem::removeEntry(const std::string& fullName) {
+  Resolved found = resolve(*root_, fullName);
+  if (found.entry == nullptr || found.parent == nullptr) return;
+  for (auto it = found.parent->children.begin(); it != found.parent->children.end(); ++it) {
+    if (it->second.get() == found.entry) {
+      found.parent->children.erase(it);
+      return;
+    }
+  }
+}
+
 std::string MemoryFileSystem::fileContents(const std::string& fullName) const {
   Resolved found = resolve(*root_, fullName);
   return found.entry != nullptr && !found.entry->directory ? found.entry->bytes : std::string();
@@ -158,6 +169,7 @@ MemoryFileSystem::Handle* MemoryFileSystem::handleOf(DiskHandle handle) {
 
 DiskResult<DiskHandle> MemoryFileSystem::openExisting(std::string_view fullName,
                                                       DiskAccess access) {
+  if (openHook_) openHook_(fullName, access);
   if (DiskError error = injected(DiskOperation::openExisting); error != DiskError::none) {
     return {-1, error};
   }

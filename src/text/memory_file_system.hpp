@@ -4,11 +4,12 @@
 // on the host: the exact spelling wins, otherwise the first match in byte
 // order that differs only in the case of a to z. Faults of a real disk can be
 // set up: read-only files, a lock held by another process, a disk that is
-// full after so many more bytes, and a chosen error for the n-th call of an
-// operation.
+// full after so many more bytes, a chosen error for the n-th call of an
+// operation, and a change made by someone else just before an opening.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,9 @@ class MemoryFileSystem final : public FileSystem {
   // be full names on C: (std::invalid_argument otherwise).
   void addFile(const std::string& fullName, std::string bytes);
   void addDirectory(const std::string& fullName);
+  // Takes a file or a directory (with what it holds) away; none there is no
+  // error. Handles open on it must be closed first.
+  void removeEntry(const std::string& fullName);
   // The bytes of a file; empty when there is none (see hasFile).
   std::string fileContents(const std::string& fullName) const;
   bool hasFile(const std::string& fullName) const;
@@ -57,6 +61,10 @@ class MemoryFileSystem final : public FileSystem {
   // The call of an operation after `after` successful ones fails with the error.
   void failOperation(DiskOperation operation, DiskError error, int after = 0);
   void clearFailures() { injected_.clear(); }
+  // Called at the start of every openExisting, before the name is looked
+  // up: what another process does to the disk at that moment.
+  using OpenHook = std::function<void(std::string_view fullName, DiskAccess access)>;
+  void setOpenHook(OpenHook hook) { openHook_ = std::move(hook); }
   std::size_t openHandleCount() const { return handles_.size(); }
   // The sizes of the writes asked for, in order.
   const std::vector<std::size_t>& writeSizes() const { return writeSizes_; }
@@ -97,6 +105,7 @@ class MemoryFileSystem final : public FileSystem {
   DiskHandle nextHandle_ = 5;
   std::optional<std::size_t> freeSpace_;
   std::vector<Injected> injected_;
+  OpenHook openHook_;
   std::vector<std::size_t> writeSizes_;
 };
 

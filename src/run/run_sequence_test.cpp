@@ -1,0 +1,100 @@
+// The whole run sequence in process, on the in-memory disk and the
+// redirected screen stream, for what cannot be staged on a real disk in
+// time: the configuration taken away or replaced by a directory by someone
+// else between its opening for append and its opening for reading.
+#include "run/run_sequence.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/console_fakes.hpp"
+#include "console/failure_report.hpp"
+#include "text/memory_file_system.hpp"
+
+namespace quorvex {
+namespace {
+
+using ::testing::MatchesRegex;
+
+const std::string configName = "C:\\BBS\\QUORVEX.CFG";
+const std::string outputNames[] = {"C:\\BBS\\BULLETIN.TXT", "C:\\BBS\\BULLETIN.ANS",
+                                   "C:\\BBS\\NOTUSED.LST"};
+
+struct InProcessRun {
+  int status = -1;
+  std::string stream;
+};
+
+// One run as the program's entry makes it, a failure reported at the end.
+InProcessRun runOn(MemoryFileSystem& disk) {
+  FileTable files(disk);
+  StringSink screen;
+  FixedClock clock{CalendarDate{1993, 4, 7}};
+  ScriptedKeys keys;
+  Console console{ConsoleSetup{.stream = &screen, .keys = &keys, .clock = &clock}};
+  auto record = std::make_unique<RunRecord>();
+  InProcessRun run;
+  try {
+    run.status = runQuorvex(files, console, *record);
+  } catch (const RunFailure& failure) {
+    run.status = reportFailure(failure, console, files);
+  }
+  console.finish();
+  run.stream = screen.bytes();
+  return run;
+}
+
+TEST(RunSequence, ConfigurationChangedBetweenItsTwoOpeningsEndsTheRunAtTheSecond) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> change;
+    std::string message;  // empty: the run ends normally
+    int status;
+  };
+  const Case cases[] = {
+      {"left alone", [](MemoryFileSystem&) {}, "", 0},
+      {"taken away", [](MemoryFileSystem& disk) { disk.removeEntry(configName); }, "File not found",
+       53},
+      {"replaced by a directory",
+       [](MemoryFileSystem& disk) {
+         disk.removeEntry(configName);
+         disk.addDirectory(configName);
+       },
+       "Path/File access error", 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem disk;
+    disk.setCurrentDirectory("BBS");
+    disk.addFile(configName,
+                 "Board\r\n\r\n\r\n\r\n\r\nMAIL.LOG\r\nBULLETIN.TXT\r\nBULLETIN.ANS\r\n7\r\n");
+    disk.addFile("C:\\BBS\\MAIL.LOG",
+                 "04-07-93 22:00 Mail run\r\nMessages exported : 0 in GENERAL\r\n");
+    int readOpenings = 0;
+    disk.setOpenHook([&](std::string_view fullName, DiskAccess access) {
+      if (fullName == configName && access == DiskAccess::read && readOpenings++ == 0) {
+        c.change(disk);
+      }
+    });
+    const InProcessRun run = runOn(disk);
+    EXPECT_EQ(readOpenings, 1);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(disk.openHandleCount(), 0U);
+    if (c.message.empty()) {
+      for (const std::string& name : outputNames) EXPECT_TRUE(disk.hasFile(name)) << name;
+      continue;
+    }
+    // Nothing was shown before the report: the screen had not been cleared.
+    EXPECT_THAT(run.stream, MatchesRegex("\r\n" + c.message +
+                                         " in module QUORVEX  at address "
+                                         "[0-9A-F]{4}:[0-9A-F]{4}\r\n"));
+    for (const std::string& name : outputNames) EXPECT_FALSE(disk.hasFile(name)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,164 @@
+// Whole runs that meet a file they cannot use: an output that is read-only
+// or locked by another process, a log or a configuration that is a
+// directory, and a reader of standard output that goes away. A failing open
+// ends the run with its own report and status, leaves the files written
+// before it complete and the ones after it untouched; a closed pipe on
+// standard output changes nothing on disk.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "program_runner.hpp"
+
+namespace quorvex::testing {
+namespace {
+
+using ::testing::MatchesRegex;
+
+const std::array<std::string, 3> outputNames = {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST"};
+
+const std::string smallLog =
+    "04-01-93 22:00 Mail run\r\n"
+    "Messages exported : 12 in GENERAL\r\n"
+    "Messages exported : 0 in NETMAIL\r\n"
+    "Messages exported : 3 in SYSOP\r\n"
+    "04-07-93 22:00 Mail run\r\n"
+    "Messages exported : 5 in GENERAL\r\n"
+    "Messages exported : 0 in NETMAIL\r\n"
+    "Messages exported : 0 in TEST\r\n";
+
+std::string sentinelOf(const std::string& name) {
+  return "sentinel of " + name + ", left by the test\r\n";
+}
+
+// Lines that are only echoed: several times the 64 KiB that the program's
+// output buffer and a pipe hold, so that writes come after the reader left.
+std::string echoedLines() {
+  std::string lines;
+  for (int pass = 1; pass <= 5000; ++pass) {
+    lines += "Packing message base, pass " + std::to_string(pass) + " of 5000\r\n";
+  }
+  return lines;
+}
+
+void writeBoard(const TempDirectory& dir, const std::string& moreLines = "") {
+  dir.write("QUORVEX.CFG", configText("MAIL.LOG", outputNames[0], outputNames[1], "8"));
+  dir.write("MAIL.LOG", smallLog + moreLines);
+}
+
+ProgramOptions onTheDay() {
+  ProgramOptions options;
+  options.fakeDate = "1993-04-07";
+  return options;
+}
+
+// The three outputs of a run that nothing disturbs.
+const std::array<std::string, 3>& completeOutputs() {
+  static const std::array<std::string, 3> complete = [] {
+    TempDirectory dir;
+    writeBoard(dir);
+    const ProgramRun run = runProgram(dir.path(), onTheDay());
+    EXPECT_EQ(run.exitStatus, 0);
+    std::array<std::string, 3> files;
+    for (std::size_t i = 0; i < files.size(); ++i) files[i] = dir.read(outputNames[i]);
+    EXPECT_THAT(files[2], ::testing::HasSubstr("NETMAIL  has exported 0 messages"));
+    return files;
+  }();
+  return complete;
+}
+
+// The redirected stream of a failed run ends with the report line.
+std::string reportPattern(const std::string& message) {
+  return "(.|\r|\n)*\r\n" + message + " in module QUORVEX  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+}
+
+void expectCleanEnd(const ProgramRun& run) {
+  EXPECT_EQ(run.endSignal, 0);
+  EXPECT_EQ(run.standardError, "");
+}
+
+enum class Fault { readOnly, locked };
+
+TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenAndLeavesItAsItWas) {
+  struct Case {
+    Fault fault;
+    std::string message;
+    int status;
+  };
+  const Case cases[] = {
+      {Fault::readOnly, "Path/File access error", 75},
+      {Fault::locked, "Permission denied", 70},
+  };
+  const auto& complete = completeOutputs();
+  for (const Case& c : cases) {
+    for (std::size_t failing = 0; failing < outputNames.size(); ++failing) {
+      SCOPED_TRACE(c.message + " on " + outputNames[failing]);
+      TempDirectory dir;
+      writeBoard(dir);
+      for (const std::string& name : outputNames) dir.write(name, sentinelOf(name));
+      const std::string target = (dir.path() / outputNames[failing]).string();
+      int holder = -1;
+      if (c.fault == Fault::readOnly) {
+        ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+      } else {
+        holder = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+      }
+      const ProgramRun run = runProgram(dir.path(), onTheDay());
+      if (holder >= 0) close(holder);
+      expectCleanEnd(run);
+      EXPECT_EQ(run.exitStatus, c.status);
+      EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern(c.message)));
+      for (std::size_t i = 0; i < outputNames.size(); ++i) {
+        SCOPED_TRACE(outputNames[i]);
+        EXPECT_EQ(dir.read(outputNames[i]), i < failing ? complete[i] : sentinelOf(outputNames[i]));
+      }
+    }
+  }
+}
+
+TEST(OutputFaults, AnInputThatIsADirectoryEndsTheRunBeforeAnyBulletin) {
+  for (const std::string input : {"QUORVEX.CFG", "MAIL.LOG"}) {
+    SCOPED_TRACE(input);
+    TempDirectory dir;
+    writeBoard(dir);
+    std::filesystem::remove(dir.path() / input);
+    std::filesystem::create_directory(dir.path() / input);
+    const ProgramRun run = runProgram(dir.path(), onTheDay());
+    expectCleanEnd(run);
+    EXPECT_EQ(run.exitStatus, 75);
+    EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern("Path/File access error")));
+    for (const std::string& name : outputNames) EXPECT_FALSE(dir.exists(name)) << name;
+  }
+}
+
+TEST(OutputFaults, AReaderOfStandardOutputThatGoesAwayChangesNothingOnDisk) {
+  const auto& complete = completeOutputs();
+  // After the first byte (as `quorvex | head -c 1`), and before the start.
+  for (const std::size_t readBytes : {std::size_t{1}, std::size_t{0}}) {
+    SCOPED_TRACE(readBytes);
+    TempDirectory dir;
+    writeBoard(dir, echoedLines());
+    ProgramOptions options = onTheDay();
+    options.closeOutputAfter = readBytes;
+    const ProgramRun run = runProgram(dir.path(), options);
+    expectCleanEnd(run);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardOutput.size(), readBytes);
+    for (std::size_t i = 0; i < outputNames.size(); ++i) {
+      EXPECT_EQ(dir.read(outputNames[i]), complete[i]) << outputNames[i];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::testing
