@@ -1,9 +1,9 @@
-// Whole runs that meet a file they cannot use: an output that is read-only
-// or locked by another process, a log or a configuration that is a
-// directory, and a reader of standard output that goes away. A failing open
-// ends the run with its own report and status, leaves the files written
-// before it complete and the ones after it untouched; a closed pipe on
-// standard output changes nothing on disk.
+// Whole runs that meet a file they cannot use: an output that is read-only,
+// locked by another process, a directory or a full device; a log or a
+// configuration that is a directory; and a reader of standard output that
+// goes away. A failing output ends the run with its own report and status,
+// leaves the files written before it complete and the ones after it
+// untouched; a closed pipe on standard output changes nothing on disk.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -85,9 +85,9 @@ void expectCleanEnd(const ProgramRun& run) {
   EXPECT_EQ(run.standardError, "");
 }
 
-enum class Fault { readOnly, locked };
+enum class Fault { readOnly, locked, directory, fullDevice };
 
-TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenAndLeavesItAsItWas) {
+TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenOrFirstWriteAndLeavesItAsItWas) {
   struct Case {
     Fault fault;
     std::string message;
@@ -96,6 +96,9 @@ TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenAndLeavesItAsItWas) {
   const Case cases[] = {
       {Fault::readOnly, "Path/File access error", 75},
       {Fault::locked, "Permission denied", 70},
+      {Fault::directory, "Path/File access error", 75},
+      // The device takes no byte: the first write-out fails.
+      {Fault::fullDevice, "Disk full", 61},
   };
   const auto& complete = completeOutputs();
   for (const Case& c : cases) {
@@ -104,14 +107,25 @@ TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenAndLeavesItAsItWas) {
       TempDirectory dir;
       writeBoard(dir);
       for (const std::string& name : outputNames) dir.write(name, sentinelOf(name));
-      const std::string target = (dir.path() / outputNames[failing]).string();
+      const std::filesystem::path target = dir.path() / outputNames[failing];
       int holder = -1;
-      if (c.fault == Fault::readOnly) {
-        ASSERT_EQ(chmod(target.c_str(), 0444), 0);
-      } else {
-        holder = open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(holder, 0);
-        ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+      switch (c.fault) {
+        case Fault::readOnly:
+          ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+          break;
+        case Fault::locked:
+          holder = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+          ASSERT_GE(holder, 0);
+          ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+          break;
+        case Fault::directory:
+          std::filesystem::remove(target);
+          std::filesystem::create_directory(target);
+          break;
+        case Fault::fullDevice:
+          std::filesystem::remove(target);
+          std::filesystem::create_symlink("/dev/full", target);
+          break;
       }
       const ProgramRun run = runProgram(dir.path(), onTheDay());
       if (holder >= 0) close(holder);
@@ -120,7 +134,14 @@ TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenAndLeavesItAsItWas) {
       EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern(c.message)));
       for (std::size_t i = 0; i < outputNames.size(); ++i) {
         SCOPED_TRACE(outputNames[i]);
-        EXPECT_EQ(dir.read(outputNames[i]), i < failing ? complete[i] : sentinelOf(outputNames[i]));
+        if (i == failing && c.fault == Fault::directory) {
+          EXPECT_TRUE(std::filesystem::is_directory(target));
+        } else if (i == failing && c.fault == Fault::fullDevice) {
+          EXPECT_EQ(std::filesystem::read_symlink(target), "/dev/full");
+        } else {
+          EXPECT_EQ(dir.read(outputNames[i]),
+                    i < failing ? complete[i] : sentinelOf(outputNames[i]));
+        }
       }
     }
   }
