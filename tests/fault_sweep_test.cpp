@@ -110,6 +110,9 @@ std::string faultOf(const Limit& limit, const std::array<std::string, 3>& comple
   while (failing < complete.size() && complete[failing].size() <= limit.bytes) ++failing;
   if (failing == complete.size()) {
     if (run.exitStatus != 0) return where + "exit status " + std::to_string(run.exitStatus);
+    if (run.standardOutput.find(" in module QUORVEX ") != std::string::npos) {
+      return where + "a report on a normal end: " + run.standardOutput;
+    }
   } else {
     if (run.exitStatus != 61) return where + "exit status " + std::to_string(run.exitStatus);
     if (!endsWithOneReport(run.standardOutput, "Disk full")) {

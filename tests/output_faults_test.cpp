@@ -11,6 +11,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -162,21 +163,41 @@ TEST(OutputFaults, AnInputThatIsADirectoryEndsTheRunBeforeAnyBulletin) {
   }
 }
 
-TEST(OutputFaults, AReaderOfStandardOutputThatGoesAwayChangesNothingOnDisk) {
+// Standard output never fails the run: neither a normal end nor the report
+// of a failure (the plain bulletin on a full device) depends on it.
+TEST(OutputFaults, StandardOutputThatTakesNoBytesChangesNothingOnDisk) {
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> closeOutputAfter;
+    bool onFullDevice;
+  };
+  const Case cases[] = {
+      {"reader leaves after one byte (quorvex | head -c 1)", std::size_t{1}, false},
+      {"reader gone before the start", std::size_t{0}, false},
+      {"standard output on /dev/full", std::nullopt, true},
+  };
   const auto& complete = completeOutputs();
-  // After the first byte (as `quorvex | head -c 1`), and before the start.
-  for (const std::size_t readBytes : {std::size_t{1}, std::size_t{0}}) {
-    SCOPED_TRACE(readBytes);
-    TempDirectory dir;
-    writeBoard(dir, echoedLines());
-    ProgramOptions options = onTheDay();
-    options.closeOutputAfter = readBytes;
-    const ProgramRun run = runProgram(dir.path(), options);
-    expectCleanEnd(run);
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.standardOutput.size(), readBytes);
-    for (std::size_t i = 0; i < outputNames.size(); ++i) {
-      EXPECT_EQ(dir.read(outputNames[i]), complete[i]) << outputNames[i];
+  for (const Case& c : cases) {
+    for (const bool plainFails : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (plainFails ? ", plain bulletin on /dev/full" : ""));
+      TempDirectory dir;
+      writeBoard(dir, echoedLines());
+      for (const std::string& name : outputNames) dir.write(name, sentinelOf(name));
+      if (plainFails) {
+        std::filesystem::remove(dir.path() / outputNames[0]);
+        std::filesystem::create_symlink("/dev/full", dir.path() / outputNames[0]);
+      }
+      ProgramOptions options = onTheDay();
+      options.closeOutputAfter = c.closeOutputAfter;
+      if (c.onFullDevice) options.standardOutputFile = "/dev/full";
+      const ProgramRun run = runProgram(dir.path(), options);
+      expectCleanEnd(run);
+      EXPECT_EQ(run.exitStatus, plainFails ? 61 : 0);
+      EXPECT_EQ(run.standardOutput.size(), c.closeOutputAfter.value_or(0));
+      for (std::size_t i = plainFails ? 1 : 0; i < outputNames.size(); ++i) {
+        EXPECT_EQ(dir.read(outputNames[i]), plainFails ? sentinelOf(outputNames[i]) : complete[i])
+            << outputNames[i];
+      }
     }
   }
 }

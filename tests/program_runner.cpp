@@ -164,10 +164,18 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
   Pipe error;
   const bool outputClosedAtStart = options.closeOutputAfter == std::size_t{0};
   if (outputClosedAtStart) output.closeRead();
+  int outputFile = -1;
+  if (options.standardOutputFile) {
+    outputFile = open(options.standardOutputFile->c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (outputFile < 0) throw std::runtime_error("cannot open the standard output file");
+    output.closeRead();
+  }
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    becomeStandardStreams(input.readEnd, output.writeEnd, error.writeEnd);
+    becomeStandardStreams(input.readEnd, outputFile >= 0 ? outputFile : output.writeEnd,
+                          error.writeEnd);
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
     sigset_t none;
     sigemptyset(&none);
@@ -178,6 +186,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (outputFile >= 0) ::close(outputFile);
   input.closeRead();
   output.closeWrite();
   error.closeWrite();

@@ -42,6 +42,9 @@ struct ProgramOptions {
   // How many bytes of standard output are read before the reading end is
   // closed (0: closed before the program starts); none reads it all.
   std::optional<std::size_t> closeOutputAfter;
+  // Standard output written to this file (or device, such as /dev/full)
+  // instead of a pipe; standardOutput then stays empty.
+  std::optional<std::filesystem::path> standardOutputFile;
 };
 
 struct ProgramRun {
