@@ -55,6 +55,21 @@ inline std::string escapeLog() {
   return log;
 }
 
+// A line dated today whose date has controls for separators: its first 8
+// characters become the window's first and last date texts, shown in the
+// status header.
+inline std::string controlDateText() {
+  std::string date = todayInLog();
+  date[2] = '\x1b';
+  date[5] = static_cast<char>(0x9b);
+  return date;
+}
+
+inline std::string datedControlLog() {
+  return controlDateText() + " 06:00 \x1b]2;Dated\x07 run\r\nMessages exported : 5 in GENERAL\r\n" +
+         "After the dated line\r\n";
+}
+
 // The bytes 7 that are read (before the ^Z), each a ring of the bell.
 inline int bellsIn(const std::string& log) {
   int bells = 0;
@@ -143,6 +158,10 @@ inline std::vector<HostileLog> hostileLogs() {
        0,
        {"Solitary line feed 1\r\nSolitary line feed 2\r\n"}},
       {"line feeds alone, past the limit", lineFeedLog(2000), outOfStringSpaceStatus, {}},
+      {"a dated line with controls in its date",
+       datedControlLog(),
+       0,
+       {"Start -=> " + controlDateText(), "\x1b]2;Dated\x07 run\r\n"}},
       {"escape sequences",
        escapeLog(),
        0,

@@ -147,7 +147,9 @@ TEST(ProgramOnATerminal, SignalDuringTheScanGivesTheTerminalBackAndWritesNothing
     SCOPED_TRACE(strsignal(number));
     Board board;
     const std::string oldBulletin = "Last week's bulletin\r\n";
+    const std::string oldList = "GENERAL  has exported 0 messages for 7 days. As of 12-15-2026\r\n";
     board.dir.write("BULLETIN.TXT", oldBulletin);
+    board.dir.write("NOTUSED.LST", oldList);
     const std::string logPath = (board.dir.path() / "MAIL.LOG").string();
     ASSERT_EQ(mkfifo(logPath.c_str(), 0644), 0);
 
@@ -185,7 +187,7 @@ TEST(ProgramOnATerminal, SignalDuringTheScanGivesTheTerminalBackAndWritesNothing
     expectDrawingStateGivenBack(run);
     EXPECT_EQ(board.dir.read("BULLETIN.TXT"), oldBulletin);
     EXPECT_FALSE(board.dir.exists("BULLETIN.ANS"));
-    EXPECT_FALSE(board.dir.exists("NOTUSED.LST"));
+    EXPECT_EQ(board.dir.read("NOTUSED.LST"), oldList);
     EXPECT_EQ(board.dir.read("QUORVEX.CFG"), board.config);
   }
 }
