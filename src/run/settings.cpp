@@ -1,6 +1,8 @@
 // Reading QUORVEX.CFG into the settings.
 #include "run/settings.hpp"
 
+#include "scan/single_real.hpp"
+
 namespace quorvex {
 
 namespace {
@@ -39,7 +41,8 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config) {
   settings.logPath = config.lines[firstUsedLine];
   settings.plainBulletinPath = config.lines[firstUsedLine + 1];
   settings.ansiBulletinPath = config.lines[firstUsedLine + 2];
-  settings.days = static_cast<float>(numberFromText(config.lines[firstUsedLine + 3]));
+  // A 4-byte real: a window beyond its range is an overflow, not infinity.
+  settings.days = singleFromReal(numberFromText(config.lines[firstUsedLine + 3]));
   settings.unusedListPath = Text(unusedListName);
   return true;
 }

@@ -92,12 +92,26 @@ TEST(LoadSettings, LinesBeyondTwentyCountButAreNotKept) {
 }
 
 TEST(LoadSettings, ARefusedWindowNumberEndsTheRun) {
-  try {
-    loadText("1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\n%\r\n");
-    FAIL() << "no failure";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.code(), FailureCode::typeMismatch);
+  struct Refused {
+    const char* line;
+    FailureCode code;
+  };
+  // Beyond the 4-byte range the window is an overflow, even where the 8-byte
+  // reading holds it.
+  const Refused cases[] = {{"%", FailureCode::typeMismatch},
+                           {"1E39", FailureCode::overflow},
+                           {"-30E63", FailureCode::overflow},
+                           {"1D400", FailureCode::overflow}};
+  for (const Refused& c : cases) {
+    try {
+      loadText(std::string("1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\n") + c.line + "\r\n");
+      ADD_FAILURE() << "no failure for " << c.line;
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code(), c.code) << c.line;
+    }
   }
+  EXPECT_EQ(loadText("1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\n3.402823E+38\r\n").settings.days,
+            3.402823E+38F);
 }
 
 }  // namespace

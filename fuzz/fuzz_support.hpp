@@ -1,0 +1,58 @@
+// What the fuzz targets share: a finding ends the process loudly (libFuzzer
+// and the replay both report it), and the input is taken a byte at a time
+// for the choices a target makes before the rest is used as data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "text/failure.hpp"
+
+namespace quorvex::fuzz {
+
+[[noreturn]] inline void finding(const char* what, std::string_view detail = {}) {
+  std::fprintf(stderr, "FINDING: %s [%.*s]\n", what, static_cast<int>(detail.size()),
+               detail.data());
+  std::abort();
+}
+
+inline void check(bool holds, const char* what, std::string_view detail = {}) {
+  if (!holds) finding(what, detail);
+}
+
+// A failure that the operation may give; any other code is a finding.
+inline void expectCode(const RunFailure& failure, std::initializer_list<FailureCode> allowed,
+                       std::string_view detail = {}) {
+  for (FailureCode code : allowed) {
+    if (failure.code() == code) return;
+  }
+  std::fprintf(stderr, "FINDING: unexpected failure %d (%s)\n", failureNumber(failure.code()),
+               std::string(failureMessage(failure.code())).c_str());
+  finding("unexpected failure code", detail);
+}
+
+// The fuzz input: choices from the front, the rest as data.
+class FuzzInput {
+ public:
+  FuzzInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  // The next byte, or 0 once the input is used up.
+  std::uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
+  std::string_view rest() {
+    std::string_view left(reinterpret_cast<const char*>(data_) + position_, size_ - position_);
+    position_ = size_;
+    return left;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace quorvex::fuzz

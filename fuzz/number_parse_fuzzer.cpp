@@ -1,0 +1,75 @@
+// Reading a number from arbitrary bytes: it gives a finite value that is
+// never a negative zero, or fails with "Type mismatch" (a type mark the
+// number does not fit) or "Overflow"; nothing else. Also: the quick refusal
+// of texts that cannot begin a number agrees with the full reading, a blank
+// in front changes nothing, and a byte that cannot go on a number, put after
+// the text, changes nothing either.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "text/text_ops.hpp"
+
+namespace {
+
+using quorvex::FailureCode;
+using quorvex::RunFailure;
+
+struct Reading {
+  double value = 0;
+  std::optional<FailureCode> failure;
+
+  bool operator==(const Reading& other) const {
+    if (failure != other.failure) return false;
+    if (failure) return true;
+    // The same real, bit for bit (so also the same sign of a zero).
+    return std::memcmp(&value, &other.value, sizeof value) == 0;
+  }
+};
+
+template <typename Read>
+Reading readWith(Read read, std::string_view text) {
+  Reading reading;
+  try {
+    reading.value = read(text);
+  } catch (const RunFailure& failure) {
+    quorvex::fuzz::expectCode(failure, {FailureCode::typeMismatch, FailureCode::overflow}, text);
+    reading.failure = failure.code();
+  }
+  return reading;
+}
+
+Reading quick(std::string_view text) {
+  return readWith([](std::string_view t) { return quorvex::numberFromText(t); }, text);
+}
+
+Reading full(std::string_view text) {
+  return readWith([](std::string_view t) { return quorvex::numberFromTextInFull(t); }, text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using quorvex::fuzz::check;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  const Reading reading = quick(text);
+  if (!reading.failure) {
+    check(std::isfinite(reading.value), "a number that is not finite", text);
+    check(!(reading.value == 0 && std::signbit(reading.value)), "a negative zero", text);
+  }
+  check(full(text) == reading, "the quick refusal disagrees with the full reading", text);
+
+  const std::string blankFirst = " " + std::string(text);
+  check(quick(blankFirst) == reading, "a leading blank changes the number", text);
+
+  // 'X' neither continues a number nor is a type mark or passed over.
+  const std::string letterAfter = std::string(text) + "X";
+  check(quick(letterAfter) == reading, "a letter after the text changes the number", text);
+  return 0;
+}

@@ -1,0 +1,134 @@
+// The text forms of reals against reading them back. A value built from at
+// most 7 significant digits (4-byte) or 15 (8-byte) and an exponent, read as
+// the program reads it, is printed by singleText / doubleText and read back
+// with its type mark: it gives the same value, because the form's nearest
+// 7 or 16 digits lie no farther from the value than the digits it was made
+// from. Any finite bit pattern prints without failing, within the longest
+// text of its form ("-1.234567E+38", "-1.234567890123456D+308"), and reads
+// back within half a unit of its last digit.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.hpp"
+#include "scan/single_real.hpp"
+#include "text/number_text.hpp"
+#include "text/text_ops.hpp"
+
+namespace {
+
+using quorvex::fuzz::check;
+using quorvex::fuzz::FuzzInput;
+
+constexpr std::size_t longestSingleText = 13;
+constexpr std::size_t longestDoubleText = 23;
+
+// "-1234567E-12": a sign, the digits and an exponent from the input.
+std::string decimalFrom(FuzzInput& input, int digitCount, int lowestExponent, int exponentSpan) {
+  const std::uint8_t shape = input.byte();
+  std::string text = (shape & 1) != 0 ? "-" : "";
+  const int digits = 1 + (shape >> 1) % digitCount;
+  for (int i = 0; i < digits; ++i) text += static_cast<char>('0' + input.byte() % 10);
+  const int exponent = lowestExponent + (input.byte() << 8 | input.byte()) % exponentSpan;
+  text += "E" + std::to_string(exponent);
+  return text;
+}
+
+bool sameValue(double a, double b) {
+  return a == b;  // a zero of either sign is the same value
+}
+
+// The form as its reader sees it: a sign position and the body.
+void checkShape(const std::string& form, std::size_t longest) {
+  check(!form.empty() && form.size() <= longest, "a number text of a length out of its form", form);
+  check(form[0] == ' ' || form[0] == '-', "a number text without its sign position", form);
+}
+
+void singleRoundTrip(FuzzInput& input) {
+  const std::string built = decimalFrom(input, 7, -52, 100);
+  const double read = quorvex::numberFromText(built);
+  if (std::fabs(read) >= quorvex::singleRoundsToInfinity) return;  // "Overflow" on storing
+  const auto value = static_cast<float>(read);
+  const std::string form = quorvex::singleText(value);
+  checkShape(form, longestSingleText);
+  const auto back = static_cast<float>(quorvex::numberFromText(form + "!"));
+  check(sameValue(back, value), "a 4-byte real read back differs", built + " -> " + form);
+}
+
+void doubleRoundTrip(FuzzInput& input) {
+  const std::string built = decimalFrom(input, 15, -340, 660);
+  double value = 0;
+  try {
+    value = quorvex::numberFromText(built);
+  } catch (const quorvex::RunFailure&) {
+    return;  // beyond the largest 8-byte real
+  }
+  const std::string form = quorvex::doubleText(value);
+  checkShape(form, longestDoubleText);
+  const double back = quorvex::numberFromText(form + "#");
+  check(sameValue(back, value), "an 8-byte real read back differs", built + " -> " + form);
+}
+
+// Within half a unit of the last digit shown, and the reading's own rounding.
+void checkNear(double value, double back, double relative, const std::string& form) {
+  const double allowed = std::fabs(value) * relative + 1e-320;
+  check(std::fabs(back - value) <= allowed, "a number text far from its value", form);
+}
+
+void anySingle(FuzzInput& input) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits = bits << 8 | input.byte();
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  if (!std::isfinite(value)) return;
+  const std::string form = quorvex::singleText(value);
+  checkShape(form, longestSingleText);
+  checkNear(value, quorvex::numberFromText(form), 5.000001e-7, form);
+}
+
+void anyDouble(FuzzInput& input) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = bits << 8 | input.byte();
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  if (!std::isfinite(value)) return;
+  const std::string form = quorvex::doubleText(value);
+  checkShape(form, longestDoubleText);
+  double back = 0;
+  try {
+    back = quorvex::numberFromText(form);
+  } catch (const quorvex::RunFailure& failure) {
+    // The largest reals round up past the largest one in 16 digits.
+    quorvex::fuzz::expectCode(failure, {quorvex::FailureCode::overflow}, form);
+    check(std::fabs(value) > 1.797693134862315e308, "an overflow reading back", form);
+    return;
+  }
+  checkNear(value, back, 6.2e-16, form);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput input(data, size);
+  // Several values per input, each kind chosen by a byte.
+  for (int round = 0; round < 8 && size > 0; ++round) {
+    switch (input.byte() % 4) {
+      case 0:
+        singleRoundTrip(input);
+        break;
+      case 1:
+        doubleRoundTrip(input);
+        break;
+      case 2:
+        anySingle(input);
+        break;
+      default:
+        anyDouble(input);
+        break;
+    }
+  }
+  return 0;
+}
