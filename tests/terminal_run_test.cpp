@@ -161,16 +161,15 @@ TEST(ProgramOnATerminal, SignalDuringTheScanGivesTheTerminalBackAndWritesNothing
     const int log = open(logPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(log, 0);
     feed(log, todayInLog() + " 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n");
-    // Lines until the echo window (18 rows) has scrolled, so that the
-    // terminal's scrolling region is in use when the signal comes.
+    // Lines until the echo window (rows 3 to 20) has scrolled the export
+    // line off its top, so that the terminal's scrolling region is in use
+    // when the signal comes.
     bool scanning = false;
     for (int line = 1; line <= 2000 && !scanning; ++line) {
       feed(log, "Scanned line " + std::to_string(line) + "\r\n");
       if (line % 4 != 0) continue;
       scanning = run.pumpUntil(
-          [&] {
-            return run.rowContains(1, U"Start -=> ") && run.anyRowContains(U"Scanned line 24 ");
-          },
+          [&] { return run.rowContains(1, U"Start -=> ") && run.rowContains(3, U"Scanned line"); },
           20);
     }
     ASSERT_TRUE(scanning) << "the screen never showed the scan";
