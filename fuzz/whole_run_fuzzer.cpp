@@ -50,11 +50,27 @@ bool exists(const char* name) {
   return ::access(name, F_OK) == 0;
 }
 
+// The directory of this process's runs, made and entered before the first
+// run, and removed at its normal end. Not at start-up: a process that only
+// starts the jobs of a parallel fuzzing session keeps its own directory, where
+// the jobs write their logs.
+void enterRunDirectory() {
+  const char* base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+  std::string directory = std::string(base) + "/quorvex-fuzz-XXXXXX";
+  check(::mkdtemp(directory.data()) != nullptr, "cannot make the run's directory");
+  check(::chdir(directory.c_str()) == 0, "cannot enter the run's directory");
+  static std::string made = directory;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(made, ignored);
+  });
+}
+
 }  // namespace
 
 // Runs take place in a directory of their own, so the paths on the command
-// line (inputs, corpus directories) are made absolute first, and crash files
-// go to the directory the fuzzer was started in unless a prefix is given.
+// line (inputs, corpus directories) are made absolute, and crash files go to
+// the directory the fuzzer was started in unless a prefix is given.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static std::vector<std::string> arguments;
   static std::vector<char*> pointers;
@@ -73,20 +89,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   pointers.push_back(nullptr);
   *argc = static_cast<int>(arguments.size());
   *argv = pointers.data();
-
-  const char* base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
-  std::string directory = std::string(base) + "/quorvex-fuzz-XXXXXX";
-  check(::mkdtemp(directory.data()) != nullptr, "cannot make the run's directory");
-  check(::chdir(directory.c_str()) == 0, "cannot enter the run's directory");
-  static std::string made = directory;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(made, ignored);
-  });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool entered = (enterRunDirectory(), true);
+  (void)entered;
   quorvex::fuzz::FuzzInput input(data, size);
   const std::uint8_t window = input.byte();
   const std::uint8_t setup = input.byte();
@@ -145,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   console.finish();
 
+  check(files.freeFileNumber() == 1, "a file left open at the end of the run");
   check(std::isfinite(record->settings.days), "a window of days that is not finite");
   if (reportLine.empty()) {
     check(status == 0, "a normal end with a status other than 0");
