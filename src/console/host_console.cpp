@@ -125,6 +125,7 @@ constexpr std::size_t handledCount =
     std::size(endingSignals) + std::size(faultSignals) + std::size(stopSignals);
 struct sigaction previousActions[handledCount];
 int handledNumbers[handledCount];
+std::size_t handledTotal = 0;
 
 // Only async-signal-safe calls: the scrolling region back to the whole
 // screen (keeping the cursor), attributes reset, modes restored.
@@ -145,7 +146,7 @@ void raiseUnblocked(int signalNumber) {
 }
 
 const struct sigaction* previousActionOf(int signalNumber) {
-  for (std::size_t i = 0; i < handledCount; ++i)
+  for (std::size_t i = 0; i < handledTotal; ++i)
     if (handledNumbers[i] == signalNumber) return &previousActions[i];
   return nullptr;
 }
@@ -194,10 +195,15 @@ extern "C" void stopOrGoOn(int signalNumber) {
 }
 
 void installSignalHandlers() {
-  std::size_t next = 0;
+  std::size_t& next = handledTotal;
+  next = 0;
+  // A signal ignored by whoever started the run (nohup) stays ignored.
   auto install = [&next](int number, struct sigaction& action) {
+    struct sigaction& previous = previousActions[next];
+    if (sigaction(number, nullptr, &previous) != 0) return;
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) return;
     handledNumbers[next] = number;
-    sigaction(number, &action, &previousActions[next]);
+    sigaction(number, &action, nullptr);
     ++next;
   };
   for (int number : endingSignals) {
@@ -224,8 +230,9 @@ void installSignalHandlers() {
 }
 
 void removeSignalHandlers() {
-  for (std::size_t i = 0; i < handledCount; ++i)
+  for (std::size_t i = 0; i < handledTotal; ++i)
     sigaction(handledNumbers[i], &previousActions[i], nullptr);
+  handledTotal = 0;
 }
 
 TerminalSize terminalSize(int fd) {
@@ -284,12 +291,14 @@ struct HostConsole::Parts {
 HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
   std::signal(SIGPIPE, SIG_IGN);
   Parts& parts = *parts_;
+  // The handlers come first, so that no signal finds the terminal raw
+  // without a way back.
+  if (parts.inputIsTerminal || parts.outputIsTerminal) installSignalHandlers();
   if (parts.keyboardOwned && ::tcgetattr(STDIN_FILENO, &savedModes) == 0) {
     runModes = rawModes(savedModes);
     modesSaved = 1;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &runModes);
   }
-  if (parts.inputIsTerminal || parts.outputIsTerminal) installSignalHandlers();
 
   ConsoleSetup setup;
   setup.keys = parts.inputIsTerminal && !parts.keyboardOwned
