@@ -1,6 +1,8 @@
 // A small program that drives the host console for the terminal tests: it
 // plays a named scenario (console_scenarios.hpp), or echoes the keys it polls
 // ("keys": prints "ready", then each key's codes, until the key x).
+#include <sys/mman.h>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -28,6 +30,13 @@ int main(int argc, char** argv) {
       const Text key = console.pollKey();
       console.printText(key.empty() ? "none" : "key " + key, PrintEnding::lineEnd);
     }
+  } else if (scenario == "fault") {
+    // A real fault while the screen is in use: a write to a read-only page.
+    console.clearScreen();
+    console.printText("ready", PrintEnding::lineEnd);
+    console.finish();
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) *static_cast<volatile char*>(page) = 1;
   } else if (scenario == "keys") {
     console.clearScreen();
     console.printText("ready", PrintEnding::lineEnd);

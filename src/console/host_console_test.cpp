@@ -27,6 +27,7 @@ namespace {
 constexpr std::array<int, 8> ansiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 using testing::PtyRun;
+using testing::sameModes;
 
 // Starts the driver on the run's terminal; with inputRedirected its standard
 // input is /dev/null (the pty stays its controlling terminal).
@@ -197,17 +198,93 @@ TEST(HostConsoleOnATerminal, KeysArriveRawWithScanCodes) {
 }
 
 TEST(HostConsoleOnATerminal, SignalsRestoreTheModesAndEndTheProcess) {
-  for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+  // Signals that end the process end it, with the terminal given back first;
+  // faults and aborts are passed on to the action before ours (under the
+  // sanitizers their report, which exits), also with the terminal given back.
+  struct Case {
+    int number;
+    bool endsBySignal;
+  };
+  for (const Case& c :
+       {Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGINT, true}, Case{SIGQUIT, true},
+        Case{SIGUSR1, true}, Case{SIGSEGV, false}, Case{SIGABRT, false}}) {
     PtyRun run;
     startDriver(run, "keys");
     ASSERT_TRUE(run.pumpUntil([&] { return run.rowContains(1, U"ready"); }));
-    EXPECT_NE(run.modesNow().c_lflag, run.startModes.c_lflag);
-    run.signal(number);
+    EXPECT_FALSE(sameModes(run.modesNow(), run.startModes));
+    run.signal(c.number);
     const int status = run.wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << number;
-    EXPECT_EQ(run.modesNow().c_lflag, run.startModes.c_lflag) << number;
-    EXPECT_EQ(run.modesNow().c_iflag, run.startModes.c_iflag) << number;
+    if (c.endsBySignal) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.number) << c.number;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+          << c.number;
+    }
+    EXPECT_TRUE(sameModes(run.modesNow(), run.startModes)) << c.number;
   }
+}
+
+TEST(HostConsoleOnATerminal, AFaultGivesTheTerminalBack) {
+  PtyRun run;
+  startDriver(run, "fault");
+  const int status = run.wait();
+  EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
+  EXPECT_TRUE(run.rowContains(1, U"ready"));
+  EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
+  EXPECT_NE(run.output.rfind("\x1b[r"), std::string::npos);
+}
+
+TEST(HostConsoleOnATerminal, AnIgnoredHangupStaysIgnored) {
+  // As under nohup: the run goes on after SIGHUP and ends normally.
+  PtyRun run;
+  run.start(
+      {.arguments = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" keys", QUORVEX_CONSOLE_DRIVER},
+       .directory = {},
+       .errorOnTerminal = false});
+  ASSERT_TRUE(run.pumpUntil([&] { return run.rowContains(1, U"ready"); }));
+  run.signal(SIGHUP);
+  run.type("a");
+  ASSERT_TRUE(run.pumpUntil([&] { return run.anyRowContains(U"key 97"); }));
+  run.type("x");
+  EXPECT_EQ(run.wait(), 0);
+  EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
+}
+
+TEST(HostConsoleOnATerminal, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
+  // A shell with job control runs the driver as its foreground job; the stop
+  // comes from outside, the shell then waits for a line and brings the job
+  // back with fg.
+  PtyRun run;
+  run.start({.arguments = {"bash", "--norc", "--noprofile", "-c",
+                           "set -m; \"$0\" keys; read line; fg; read line", QUORVEX_CONSOLE_DRIVER},
+             .directory = {},
+             .errorOnTerminal = true});
+  ASSERT_TRUE(run.pumpUntil([&] { return run.rowContains(1, U"ready"); }));
+  const pid_t job = run.foregroundGroup();
+  ASSERT_GT(job, 0);
+  EXPECT_FALSE(sameModes(run.modesNow(), run.startModes));
+
+  kill(-job, SIGTSTP);
+  ASSERT_TRUE(run.pumpUntil([&] { return run.foregroundGroup() != job; }));
+  run.pumpUntil([] { return false; }, 200);
+  EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
+  EXPECT_NE(run.output.rfind("\x1b[r"), std::string::npos);
+
+  // What the shell wrote over the picture is drawn over again once the job
+  // has gone on and changes the screen.
+  run.show("\x1b[2J\x1b[1;1Hscribble");
+  run.type("\n");
+  ASSERT_TRUE(run.pumpUntil([&] { return run.foregroundGroup() == job; }));
+  ASSERT_TRUE(run.pumpUntil([&] { return !sameModes(run.modesNow(), run.startModes); }));
+  run.type("a");
+  ASSERT_TRUE(run.pumpUntil([&] { return run.anyRowContains(U"key 97"); }));
+  ASSERT_TRUE(run.pumpUntil([&] { return run.rowContains(1, U"ready"); }));
+  EXPECT_FALSE(run.anyRowContains(U"scribble"));
+  run.type("x");
+  run.pumpUntil([&] { return sameModes(run.modesNow(), run.startModes); });
+  run.type("\n");
+  run.wait();
+  EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
 }
 
 // The driver with standard input and output redirected.

@@ -120,6 +120,10 @@ void PtyRun::signal(int number) {
   if (child_ > 0) kill(child_, number);
 }
 
+pid_t PtyRun::foregroundGroup() const {
+  return tcgetpgrp(master_);
+}
+
 std::u32string PtyRun::rowText(int row) const {
   std::u32string text;
   for (int column = 0; column < columns_; ++column) {

@@ -51,6 +51,9 @@ class PtyRun {
 
   void type(std::string_view keys);
   void signal(int number);
+  // The process group that the terminal now belongs to (a job started by a
+  // shell on it), or -1.
+  pid_t foregroundGroup() const;
 
   std::u32string rowText(int row) const;
   VTermScreenCell cell(int row, int column) const;
