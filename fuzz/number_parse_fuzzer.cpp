@@ -3,10 +3,13 @@
 // number does not fit) or "Overflow"; nothing else. Also: the quick refusal
 // of texts that cannot begin a number agrees with the full reading, a blank
 // in front changes nothing, and a byte that cannot go on a number, put after
-// the text, changes nothing either.
+// the text, changes nothing either. A text that is one plain decimal number
+// of at most 18 significant digits reads as the C library's correctly
+// rounded reading of it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -52,6 +55,45 @@ Reading full(std::string_view text) {
   return readWith([](std::string_view t) { return quorvex::numberFromTextInFull(t); }, text);
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// For a whole text of the plain decimal form, [-]digits[.digits][E|D[-]digits],
+// with at most 18 significant digits (none is dropped) and a short exponent:
+// the text as the C library reads it, correctly rounded, ties to even.
+std::optional<std::string> plainDecimal(std::string_view t) {
+  std::string text;
+  std::size_t pos = 0;
+  if (pos < t.size() && t[pos] == '-') text += t[pos++];
+  int significant = 0;
+  int mantissaDigits = 0;
+  bool point = false;
+  for (; pos < t.size(); ++pos) {
+    if (isDigit(t[pos])) {
+      if (significant > 0 || t[pos] != '0') ++significant;
+      ++mantissaDigits;
+    } else if (t[pos] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    text += t[pos];
+  }
+  if (mantissaDigits == 0 || significant > 18) return std::nullopt;
+  if (pos < t.size() && std::string_view("EeDd").find(t[pos]) != std::string_view::npos) {
+    text += 'e';
+    ++pos;
+    if (pos < t.size() && (t[pos] == '-' || t[pos] == '+')) text += t[pos++];
+    const std::size_t first = pos;
+    while (pos < t.size() && isDigit(t[pos])) text += t[pos++];
+    if (pos - first > 4) return std::nullopt;
+    if (pos == first) text += '0';
+  }
+  if (pos != t.size()) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,6 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!(reading.value == 0 && std::signbit(reading.value)), "a negative zero", text);
   }
   check(full(text) == reading, "the quick refusal disagrees with the full reading", text);
+
+  if (const std::optional<std::string> plain = plainDecimal(text)) {
+    const double library = std::strtod(plain->c_str(), nullptr);
+    if (std::isinf(library)) {
+      check(reading.failure == FailureCode::overflow, "no overflow beyond the largest real", text);
+    } else {
+      check(!reading.failure && reading.value == library, "a decimal number read wrongly", text);
+    }
+  }
 
   const std::string blankFirst = " " + std::string(text);
   check(quick(blankFirst) == reading, "a leading blank changes the number", text);
