@@ -60,9 +60,12 @@ bool isDigit(char c) {
 }
 
 // For a whole text of the plain decimal form, [-]digits[.digits][E|D[-]digits],
-// with at most 18 significant digits (none is dropped) and a short exponent:
+// with at most 18 significant digits (none is dropped), a short exponent and
+// no more characters than a number may have:
 // the text as the C library reads it, correctly rounded, ties to even.
 std::optional<std::string> plainDecimal(std::string_view t) {
+  // A number ends after 255 characters.
+  if (t.size() > 255) return std::nullopt;
   std::string text;
   std::size_t pos = 0;
   if (pos < t.size() && t[pos] == '-') text += t[pos++];
