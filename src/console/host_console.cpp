@@ -195,16 +195,15 @@ extern "C" void stopOrGoOn(int signalNumber) {
 }
 
 void installSignalHandlers() {
-  std::size_t& next = handledTotal;
-  next = 0;
+  handledTotal = 0;
   // A signal ignored by whoever started the run (nohup) stays ignored.
-  auto install = [&next](int number, struct sigaction& action) {
-    struct sigaction& previous = previousActions[next];
+  auto install = [](int number, struct sigaction& action) {
+    struct sigaction& previous = previousActions[handledTotal];
     if (sigaction(number, nullptr, &previous) != 0) return;
     if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) return;
-    handledNumbers[next] = number;
+    handledNumbers[handledTotal] = number;
     sigaction(number, &action, nullptr);
-    ++next;
+    ++handledTotal;
   };
   for (int number : endingSignals) {
     struct sigaction action {};
