@@ -127,14 +127,30 @@ struct sigaction previousActions[handledCount];
 int handledNumbers[handledCount];
 std::size_t handledTotal = 0;
 
+// Whether this process may read the terminal and change its modes: in the
+// background that would stop it (SIGTTIN, SIGTTOU).
+bool inForeground(int fd) {
+  return ::tcgetpgrp(fd) == ::getpgrp();
+}
+
+// Whether a handler may write to or set the modes of the terminal: not when
+// it is our controlling terminal and another process group has it now (the
+// run was put in the background), where touching it would stop the process
+// instead of letting the signal act.
+bool mayTouch(int fd) {
+  const pid_t group = ::tcgetpgrp(fd);
+  return group < 0 || group == ::getpgrp();
+}
+
 // Only async-signal-safe calls: the scrolling region back to the whole
 // screen (keeping the cursor), attributes reset, modes restored.
+
 void giveTerminalBack() {
-  if (displayTouched != 0) {
+  if (displayTouched != 0 && mayTouch(STDOUT_FILENO)) {
     static constexpr char reset[] = "\0337\033[r\0338\033[0m";
     [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
   }
-  if (modesSaved != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  if (modesSaved != 0 && mayTouch(STDIN_FILENO)) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
 }
 
 void raiseUnblocked(int signalNumber) {
@@ -168,12 +184,6 @@ extern "C" void restoreAndPassOn(int signalNumber, siginfo_t* info, void*) {
     sigaction(signalNumber, previous, nullptr);
   if (info == nullptr || info->si_code <= 0) std::raise(signalNumber);
   errno = savedErrno;
-}
-
-// Whether this process may read the terminal and change its modes: in the
-// background that would stop it (SIGTTIN, SIGTTOU).
-bool inForeground(int fd) {
-  return ::tcgetpgrp(fd) == ::getpgrp();
 }
 
 extern "C" void stopOrGoOn(int signalNumber) {

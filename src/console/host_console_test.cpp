@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,42 @@ TEST(HostConsoleOnATerminal, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   run.type("\n");
   run.wait();
   EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
+}
+
+// The state letter of a process in /proc ('T' stopped, 'Z' ended), or 0
+// when it is gone.
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
+}
+
+TEST(HostConsoleOnATerminal, ASignalEndsARunThatWasPutInTheBackground) {
+  // Stopped, then sent on in the background with bg: the run stops again at
+  // its next key poll. A SIGTERM then (with the SIGCONT that kill sends along)
+  // must end it, not stop it once more by touching a terminal it no longer has.
+  PtyRun run;
+  run.start({.arguments = {"bash", "--norc", "--noprofile", "-c",
+                           "set -m; \"$0\" keys; bg; read line", QUORVEX_CONSOLE_DRIVER},
+             .directory = {},
+             .errorOnTerminal = true});
+  ASSERT_TRUE(run.pumpUntil([&] { return run.rowContains(1, U"ready"); }));
+  const pid_t job = run.foregroundGroup();
+  ASSERT_GT(job, 0);
+  kill(-job, SIGTSTP);
+  ASSERT_TRUE(run.pumpUntil([&] { return run.foregroundGroup() != job; }));
+  // Sent on in the background, the key poll stops it (SIGTTIN).
+  ASSERT_TRUE(run.pumpUntil([&] { return processState(job) == 'T'; }));
+  kill(-job, SIGTERM);
+  kill(-job, SIGCONT);
+  EXPECT_TRUE(run.pumpUntil([&] {
+    const char state = processState(job);
+    return state == 0 || state == 'Z';
+  }));
+  run.type("\n");
+  run.wait();
 }
 
 // The driver with standard input and output redirected.
