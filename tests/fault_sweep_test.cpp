@@ -26,8 +26,6 @@
 namespace quorvex::testing {
 namespace {
 
-const std::array<std::string, 3> outputNames = {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST"};
-
 // Twelve areas in a window of 8 days: two removed from service, five without
 // exports, and an older date whose exports are passed over.
 const std::string sweepLog =
@@ -56,10 +54,6 @@ const std::string sweepLog =
     "Messages exported : 0 in WANTED\r\n"
     "Messages exported : 11 in WINDOWS\r\n"
     "Messages exported : 0 in HAMRADIO\r\n";
-
-std::string sentinelOf(const std::string& name) {
-  return "sentinel of " + name + ", left by the test\r\n";
-}
 
 struct Limit {
   std::uint64_t bytes = 0;

@@ -24,8 +24,6 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-const std::array<std::string, 3> outputNames = {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST"};
-
 const std::string smallLog =
     "04-01-93 22:00 Mail run\r\n"
     "Messages exported : 12 in GENERAL\r\n"
@@ -35,10 +33,6 @@ const std::string smallLog =
     "Messages exported : 5 in GENERAL\r\n"
     "Messages exported : 0 in NETMAIL\r\n"
     "Messages exported : 0 in TEST\r\n";
-
-std::string sentinelOf(const std::string& name) {
-  return "sentinel of " + name + ", left by the test\r\n";
-}
 
 // Lines that are only echoed: several times the 64 KiB that the program's
 // output buffer and a pipe hold, so that writes come after the reader left.

@@ -250,4 +250,8 @@ std::string configText(const std::string& log, const std::string& plain, const s
          "\r\n" + days + "\r\n";
 }
 
+std::string sentinelOf(const std::string& name) {
+  return "sentinel of " + name + ", left by the test\r\n";
+}
+
 }  // namespace quorvex::testing

@@ -6,6 +6,7 @@
 // may be called from several threads at once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -62,5 +63,13 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
 // and the window of days.
 std::string configText(const std::string& log, const std::string& plain, const std::string& ansi,
                        const std::string& days);
+
+// The three files a run writes, in the order it writes them, under the names
+// the fault tests configure.
+inline const std::array<std::string, 3> outputNames = {"BULLETIN.TXT", "BULLETIN.ANS",
+                                                       "NOTUSED.LST"};
+
+// What a test puts in an output beforehand, to tell whether the run touched it.
+std::string sentinelOf(const std::string& name);
 
 }  // namespace quorvex::testing
