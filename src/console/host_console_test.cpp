@@ -251,22 +251,34 @@ TEST(HostConsoleOnATerminal, AnIgnoredHangupStaysIgnored) {
   EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
 }
 
+// Starts the driver's "keys" as the foreground job of a shell with job
+// control, whose script goes on with `after` once the job has stopped; waits
+// until the job is drawing and returns its process group.
+pid_t startAsShellJob(PtyRun& run, const std::string& after) {
+  run.start({.arguments = {"bash", "--norc", "--noprofile", "-c", "set -m; \"$0\" keys; " + after,
+                           QUORVEX_CONSOLE_DRIVER},
+             .directory = {},
+             .errorOnTerminal = true});
+  if (!run.pumpUntil([&] { return run.rowContains(1, U"ready"); })) return -1;
+  return run.foregroundGroup();
+}
+
+// Stops the job from outside; true once the shell has the terminal again.
+bool stopFromOutside(PtyRun& run, pid_t job) {
+  kill(-job, SIGTSTP);
+  return run.pumpUntil([&] { return run.foregroundGroup() != job; });
+}
+
 TEST(HostConsoleOnATerminal, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   // A shell with job control runs the driver as its foreground job; the stop
   // comes from outside, the shell then waits for a line and brings the job
   // back with fg.
   PtyRun run;
-  run.start({.arguments = {"bash", "--norc", "--noprofile", "-c",
-                           "set -m; \"$0\" keys; read line; fg; read line", QUORVEX_CONSOLE_DRIVER},
-             .directory = {},
-             .errorOnTerminal = true});
-  ASSERT_TRUE(run.pumpUntil([&] { return run.rowContains(1, U"ready"); }));
-  const pid_t job = run.foregroundGroup();
+  const pid_t job = startAsShellJob(run, "read line; fg; read line");
   ASSERT_GT(job, 0);
   EXPECT_FALSE(sameModes(run.modesNow(), run.startModes));
 
-  kill(-job, SIGTSTP);
-  ASSERT_TRUE(run.pumpUntil([&] { return run.foregroundGroup() != job; }));
+  ASSERT_TRUE(stopFromOutside(run, job));
   run.pumpUntil([] { return false; }, 200);
   EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
   EXPECT_NE(run.output.rfind("\x1b[r"), std::string::npos);
@@ -303,15 +315,9 @@ TEST(HostConsoleOnATerminal, ASignalEndsARunThatWasPutInTheBackground) {
   // its next key poll. A SIGTERM then (with the SIGCONT that kill sends along)
   // must end it, not stop it once more by touching a terminal it no longer has.
   PtyRun run;
-  run.start({.arguments = {"bash", "--norc", "--noprofile", "-c",
-                           "set -m; \"$0\" keys; bg; read line", QUORVEX_CONSOLE_DRIVER},
-             .directory = {},
-             .errorOnTerminal = true});
-  ASSERT_TRUE(run.pumpUntil([&] { return run.rowContains(1, U"ready"); }));
-  const pid_t job = run.foregroundGroup();
+  const pid_t job = startAsShellJob(run, "bg; read line");
   ASSERT_GT(job, 0);
-  kill(-job, SIGTSTP);
-  ASSERT_TRUE(run.pumpUntil([&] { return run.foregroundGroup() != job; }));
+  ASSERT_TRUE(stopFromOutside(run, job));
   // Sent on in the background, the key poll stops it (SIGTTIN).
   ASSERT_TRUE(run.pumpUntil([&] { return processState(job) == 'T'; }));
   kill(-job, SIGTERM);

@@ -28,6 +28,15 @@ void appendNumber(std::string& out, int value) {
   out.append(digits, end);
 }
 
+// A control sequence with two numbers: CSI first ; second final.
+void appendSequence(std::string& out, int first, int second, char final) {
+  out += "\x1b[";
+  appendNumber(out, first);
+  out += ';';
+  appendNumber(out, second);
+  out += final;
+}
+
 }  // namespace
 
 TerminalPainter::TerminalPainter(ByteSink& out, TerminalSize size, CursorAnswer askCursor,
@@ -65,11 +74,7 @@ void TerminalPainter::scrolled(const ScreenState&, int top, int bottom, int coun
 
 void TerminalPainter::setRegion(int top, int bottom) {
   if (top == regionTop_ && bottom == regionBottom_) return;
-  bytes_ += "\x1b[";
-  appendNumber(bytes_, top);
-  bytes_ += ';';
-  appendNumber(bytes_, bottom);
-  bytes_ += 'r';
+  appendSequence(bytes_, top, bottom, 'r');
   regionTop_ = top;
   regionBottom_ = bottom;
   cursorRow_ = 0;  // the terminal puts its cursor home
@@ -97,11 +102,7 @@ void TerminalPainter::emitScroll() {
 
 void TerminalPainter::moveTo(int row, int column) {
   if (row == cursorRow_ && column == cursorColumn_) return;
-  bytes_ += "\x1b[";
-  appendNumber(bytes_, row);
-  bytes_ += ';';
-  appendNumber(bytes_, column);
-  bytes_ += 'H';
+  appendSequence(bytes_, row, column, 'H');
   cursorRow_ = row;
   cursorColumn_ = column;
 }
