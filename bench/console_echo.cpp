@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "console/host_console.hpp"
+#include "host/host_console.hpp"
 
 namespace {
 

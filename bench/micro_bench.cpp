@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
+#include "basic/number_reading.hpp"
+#include "basic/text_ops.hpp"
+#include "disk/line_files.hpp"
+#include "host/host_file_system.hpp"
 #include "log_generator.hpp"
-#include "run/settings.hpp"
 #include "scan/area_table.hpp"
 #include "scan/log_scanner.hpp"
-#include "text/host_file_system.hpp"
-#include "text/line_files.hpp"
-#include "text/text_ops.hpp"
+#include "screen/console.hpp"
 
 namespace {
 
@@ -338,13 +338,11 @@ void benchScanLog(benchmark::State& state) {
   setup.stream = &sink;
   setup.clock = &clock;
   quorvex::Console console(setup);
-  quorvex::Settings settings;
-  settings.logPath = path;
-  settings.days = logSpanDays + 2;
+  const quorvex::Single days = logSpanDays + 2;
   for (auto _ : state) {
     quorvex::ScanState scan;
     auto table = std::make_unique<quorvex::AreaTable>();
-    scanLog(settings, scan, *table, files, console);
+    scanLog(path, days, scan, *table, files, console);
     benchmark::DoNotOptimize(table->slot(1).sent);
   }
   console.finish();

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "disk/full_file_name.hpp"
 #include "fuzz_support.hpp"
-#include "text/full_file_name.hpp"
-#include "text/memory_file_system.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace {
 

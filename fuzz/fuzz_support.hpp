@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/failure.hpp"
+#include "basic/failure.hpp"
 
 namespace quorvex::fuzz {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "disk/line_files.hpp"
 #include "fuzz_support.hpp"
-#include "text/line_files.hpp"
-#include "text/memory_file_system.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "basic/number_reading.hpp"
+#include "basic/text_ops.hpp"
 #include "fuzz_support.hpp"
-#include "text/text_ops.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ Reading quick(std::string_view text) {
 }
 
 Reading full(std::string_view text) {
-  return readWith([](std::string_view t) { return quorvex::numberFromTextInFull(t); }, text);
+  return readWith([](std::string_view t) { return quorvex::numberFromTextReference(t); }, text);
 }
 
 bool isDigit(char c) {

@@ -13,10 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "basic/number_reading.hpp"
+#include "basic/number_text.hpp"
+#include "basic/single_real.hpp"
+#include "basic/text_ops.hpp"
 #include "fuzz_support.hpp"
-#include "scan/single_real.hpp"
-#include "text/number_text.hpp"
-#include "text/text_ops.hpp"
 
 namespace {
 

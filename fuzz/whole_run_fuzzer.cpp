@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_fakes.hpp"
-#include "console/failure_report.hpp"
 #include "fuzz_support.hpp"
+#include "host/host_file_system.hpp"
+#include "run/run_ends.hpp"
 #include "run/run_sequence.hpp"
-#include "text/host_file_system.hpp"
+#include "testing/console_fakes.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.hpp"
+#include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
 namespace {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "program_runner.hpp"
+#include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
 namespace {

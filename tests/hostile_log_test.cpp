@@ -12,9 +12,9 @@
 #include <regex>
 #include <string>
 
+#include "basic/failure.hpp"
 #include "hostile_logs.hpp"
-#include "program_runner.hpp"
-#include "text/failure.hpp"
+#include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "program_runner.hpp"
+#include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
 namespace {

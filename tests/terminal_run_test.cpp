@@ -19,11 +19,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.hpp"
-#include "console/pty_terminal.hpp"
+#include "basic/failure.hpp"
+#include "host/cp437.hpp"
 #include "hostile_logs.hpp"
-#include "program_runner.hpp"
-#include "text/failure.hpp"
+#include "testing/program_runner.hpp"
+#include "testing/pty_terminal.hpp"
 
 namespace quorvex::testing {
 namespace {

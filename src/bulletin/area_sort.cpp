@@ -7,8 +7,8 @@
 
 namespace quorvex {
 
-void sortAreas(AreaTable& table, int lo, int hi, Console& console) {
-  console.printText(".", PrintEnding::noLineEnd);
+void sortAreas(AreaTable& table, int lo, int hi, const std::function<void()>& rangeStarted) {
+  rangeStarted();
   int i = lo;
   int j = hi;
   if (lo <= hi) {
@@ -26,8 +26,8 @@ void sortAreas(AreaTable& table, int lo, int hi, Console& console) {
   }
   // Every range passed on is smaller than this one, so the depth stays
   // below the 1000 slots of the table.
-  if (lo < j) sortAreas(table, lo, j, console);
-  if (i < hi) sortAreas(table, i, hi, console);
+  if (lo < j) sortAreas(table, lo, j, rangeStarted);
+  if (i < hi) sortAreas(table, i, hi, rangeStarted);
 }
 
 }  // namespace quorvex

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console_fakes.hpp"
+#include "testing/console_fakes.hpp"
 
 namespace quorvex {
 namespace {
@@ -57,7 +57,7 @@ TEST_F(Ordering, EqualSumsComeOutInTheOrderOfThePartitionSteps) {
     Console dots{ConsoleSetup{.stream = &sink}};
     fill(c.sums);
     const int count = static_cast<int>(c.sums.size());
-    sortAreas(table, 1, count, dots);
+    sortAreas(table, 1, count, [&dots] { dots.printText(".", PrintEnding::noLineEnd); });
     EXPECT_EQ(names(count), c.order) << "case " << c.order;
     EXPECT_EQ(sink.bytes(), c.dots) << "case " << c.order;
   }
@@ -70,7 +70,7 @@ TEST_F(Ordering, WholeRecordsMoveTogether) {
     table.slot(slot).lastDay = 10 * slot;
   }
   table.slot(2).longName = "BLONGNAME";
-  sortAreas(table, 1, 3, console);
+  sortAreas(table, 1, 3, [] {});
   EXPECT_EQ(names(3), "BCA");
   EXPECT_EQ(table.slot(1).sent, 5);
   EXPECT_EQ(table.slot(1).firstDay, 2);
@@ -89,7 +89,7 @@ TEST_F(Ordering, AFullTableEndsLargestFirstWithEveryRecordKept) {
     record.firstDay = slot;
     total += record.sent + 1000.0 * slot;
   }
-  sortAreas(table, 1, areaSlots, console);
+  sortAreas(table, 1, areaSlots, [] {});
   double after = 0;
   for (int slot = 1; slot <= areaSlots; ++slot) {
     const AreaRecord& record = table.slot(slot);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "scan/single_real.hpp"
+#include "basic/single_real.hpp"
 
 namespace quorvex {
 

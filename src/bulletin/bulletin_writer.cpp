@@ -2,13 +2,14 @@
 // ANSI colour sequences around its lines and block bars. The export total
 // and the bar scale come from the plain pass and serve both.
 #include "bulletin/bulletin_writer.hpp"
+#include "basic/number_reading.hpp"
 
 #include <string>
 
+#include "basic/number_text.hpp"
+#include "basic/single_real.hpp"
 #include "bulletin/bar_scale.hpp"
 #include "bulletin/unused_list.hpp"
-#include "scan/single_real.hpp"
-#include "text/number_text.hpp"
 
 namespace quorvex {
 
@@ -87,12 +88,12 @@ void buildRow(const AreaRecord& record, const ScanState& state, const BarScale& 
     row.append(removedText);
     return;
   }
-  const float percent = singleFromReal(sharePercent(record.sent, scale));
+  const Single percent = singleFromReal(sharePercent(record.sent, scale));
   row.append(repeatChar(barCells(record.sent, scale), pass.barChar));
   row.append("(").append(trimLeft(singleText(percent))).append("%)");
 }
 
-void writeOnePass(BulletinPass& pass, const Text& target, const Settings& settings,
+void writeOnePass(BulletinPass& pass, const Text& target, const BulletinFiles& job,
                   const ScanState& state, const AreaTable& table, BarScale& scale, FileTable& files,
                   Console& console) {
   const int number = files.freeFileNumber();
@@ -110,7 +111,7 @@ void writeOnePass(BulletinPass& pass, const Text& target, const Settings& settin
       if (pass.rowColour > lastRowColour) pass.rowColour -= 7;
       line.assign(pass.palette.csi)
           .append("1;")
-          .append(trimBoth(singleText(static_cast<float>(pass.rowColour))))
+          .append(trimBoth(singleText(static_cast<Single>(pass.rowColour))))
           .append(";40m")
           .append(row)
           .append(pass.palette.resetColour);
@@ -121,8 +122,8 @@ void writeOnePass(BulletinPass& pass, const Text& target, const Settings& settin
     files.writeLine(number, line);
   }
 
-  files.writeLine(number, settings.titleLine);
-  files.writeLine(number, settings.creditLine);
+  files.writeLine(number, job.titleLine);
+  files.writeLine(number, job.creditLine);
   files.closeFile(number);
   console.printText("", PrintEnding::lineEnd);
 }
@@ -147,16 +148,16 @@ Text padTo79(std::string_view text) {
   return padded;
 }
 
-void writeBulletins(const Settings& settings, const ScanState& state, const AreaTable& table,
+void writeBulletins(const BulletinFiles& job, const ScanState& state, const AreaTable& table,
                     FileTable& files, Console& console) {
   BarScale scale;
   BulletinPass plain;
-  writeOnePass(plain, settings.plainBulletinPath, settings, state, table, scale, files, console);
+  writeOnePass(plain, job.plainPath, job, state, table, scale, files, console);
   BulletinPass ansi;
   ansi.ansi = true;
   setUpAnsiPalette(ansi);
-  writeOnePass(ansi, settings.ansiBulletinPath, settings, state, table, scale, files, console);
-  writeUnusedList(settings, table, files, console);
+  writeOnePass(ansi, job.ansiPath, job, state, table, scale, files, console);
+  writeUnusedList(job.unusedListPath, job.days, table, files, console);
 }
 
 }  // namespace quorvex

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console_fakes.hpp"
-#include "text/memory_file_system.hpp"
+#include "testing/console_fakes.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace quorvex {
 namespace {
@@ -51,8 +51,8 @@ struct Writer : ::testing::Test {
   StringSink screen;
   FixedClock clock{CalendarDate{1993, 4, 7}};
   Console console{ConsoleSetup{.stream = &screen, .clock = &clock}};
-  Settings settings{Text(title), Text(credit), "MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS",
-                    7,           "NOTUSED.LST"};
+  BulletinFiles settings{"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST", 7,
+                         Text(title),    Text(credit)};
   ScanState state{.startText = "04-01-93", .endText = "04-07-93", .dayCount = 7};
   AreaTable table;
 

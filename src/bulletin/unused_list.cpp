@@ -1,17 +1,15 @@
-// The unused-area list: one line for each used slot whose sum is exactly 0,
-// in slot order, with the configured window and the date of the moment the
-// line is written.
+// The unused-area list, in slot order.
 #include "bulletin/unused_list.hpp"
 
-#include "text/number_text.hpp"
+#include "basic/number_text.hpp"
 
 namespace quorvex {
 
-void writeUnusedList(const Settings& settings, const AreaTable& table, FileTable& files,
+void writeUnusedList(std::string_view path, Single days, const AreaTable& table, FileTable& files,
                      Console& console) {
   const int number = files.freeFileNumber();
-  files.openLineFile(settings.unusedListPath, number, FileMode::output);
-  const Text window = singleText(settings.days);
+  files.openLineFile(path, number, FileMode::output);
+  const Text window = singleText(days);
   const int used = table.usedSlots();
   Text line;
   for (int slot = 1; slot <= used; ++slot) {

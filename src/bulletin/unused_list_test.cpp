@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "console/console_fakes.hpp"
-#include "text/memory_file_system.hpp"
+#include "testing/console_fakes.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace quorvex {
 namespace {
@@ -29,14 +29,10 @@ struct UnusedList : ::testing::Test {
   StringSink screen;
   FixedClock clock{CalendarDate{1993, 4, 7}};
   Console console{ConsoleSetup{.stream = &screen, .clock = &clock}};
-  Settings settings;
+  Single days = 7;
   AreaTable table;
 
-  UnusedList() {
-    disk.setCurrentDirectory("BBS");
-    settings.days = 7;
-    settings.unusedListPath = "NOTUSED.LST";
-  }
+  UnusedList() { disk.setCurrentDirectory("BBS"); }
   void area(int slot, std::string_view name, double sent, double lastDay = 7) {
     storeField(table.slot(slot).name, name);
     table.slot(slot).sent = sent;
@@ -53,7 +49,7 @@ TEST_F(UnusedList, NamesEveryUsedSlotAtExactlyZeroInSlotOrder) {
   area(6, "TINY", 0.25);
   area(8, "LOST", 0);  // beyond the empty slot 7
   disk.addFile(listName, "an old list\r\n");
-  writeUnusedList(settings, table, files, console);
+  writeUnusedList("NOTUSED.LST", days, table, files, console);
   EXPECT_EQ(disk.fileContents(listName),
             "GENERAL  has exported 0 messages for 7 days. As of 04-07-1993\r\n"
             "ABCDEFGH has exported 0 messages for 7 days. As of 04-07-1993\r\n"
@@ -65,15 +61,15 @@ TEST_F(UnusedList, NamesEveryUsedSlotAtExactlyZeroInSlotOrder) {
 TEST_F(UnusedList, NoAreaAtZeroLeavesAnEmptyFile) {
   area(1, "BUSY", 12);
   disk.addFile(listName, "an old list\r\n");
-  writeUnusedList(settings, table, files, console);
+  writeUnusedList("NOTUSED.LST", days, table, files, console);
   EXPECT_TRUE(disk.hasFile(listName));
   EXPECT_EQ(disk.fileContents(listName), "");
 }
 
 TEST_F(UnusedList, TheWindowIsTheConfiguredOneInItsNumberText) {
   area(1, "GENERAL", 0);
-  settings.days = 7.5f;
-  writeUnusedList(settings, table, files, console);
+  days = 7.5f;
+  writeUnusedList("NOTUSED.LST", days, table, files, console);
   EXPECT_EQ(disk.fileContents(listName),
             "GENERAL  has exported 0 messages for 7.5 days. As of 04-07-1993\r\n");
 }
@@ -83,7 +79,7 @@ TEST_F(UnusedList, TheDateIsReadAgainForEveryLine) {
   Console dated{ConsoleSetup{.stream = &screen, .clock = &advancing}};
   area(1, "ONE", 0);
   area(2, "TWO", 0);
-  writeUnusedList(settings, table, files, dated);
+  writeUnusedList("NOTUSED.LST", days, table, files, dated);
   EXPECT_EQ(disk.fileContents(listName),
             "ONE      has exported 0 messages for 7 days. As of 04-07-1993\r\n"
             "TWO      has exported 0 messages for 7 days. As of 04-08-1993\r\n");
@@ -93,7 +89,7 @@ TEST_F(UnusedList, AListThatCannotBeWrittenEndsTheRun) {
   area(1, "GENERAL", 0);
   disk.addFile(listName, "");
   disk.setReadOnly(listName);
-  EXPECT_THROW(writeUnusedList(settings, table, files, console), RunFailure);
+  EXPECT_THROW(writeUnusedList("NOTUSED.LST", days, table, files, console), RunFailure);
 }
 
 }  // namespace

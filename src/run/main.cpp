@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
-#include "console/failure_report.hpp"
-#include "console/host_console.hpp"
+#include "host/host_console.hpp"
+#include "host/host_file_system.hpp"
 #include "run/run_sequence.hpp"
-#include "text/host_file_system.hpp"
 
 #ifndef QUORVEX_VERSION
 #define QUORVEX_VERSION "0"
@@ -50,18 +48,5 @@ int main(int argc, char** argv) {
   quorvex::FileTable files(disk);
   quorvex::HostConsole host;
   auto record = std::make_unique<quorvex::RunRecord>();
-  int status = 0;
-  try {
-    status = quorvex::runQuorvex(files, host.console(), *record);
-  } catch (const quorvex::RunFailure& failure) {
-    status = quorvex::reportFailure(failure, host.console(), files);
-  } catch (const std::bad_alloc&) {
-    // The host ran out of memory for a text or a buffer.
-    status =
-        quorvex::reportFailure(quorvex::RunFailure(quorvex::FailureCode::outOfMemory,
-                                                   quorvex::placeOf(quorvex::Where::current())),
-                               host.console(), files);
-  }
-  host.console().finish();
-  return status;
+  return quorvex::runAndReport(files, host.console(), *record);
 }

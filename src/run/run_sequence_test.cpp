@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "console/console_fakes.hpp"
-#include "console/failure_report.hpp"
-#include "text/memory_file_system.hpp"
+#include "run/run_ends.hpp"
+#include "testing/console_fakes.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace quorvex {
 namespace {

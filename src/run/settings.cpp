@@ -1,7 +1,8 @@
 // Reading QUORVEX.CFG into the settings.
 #include "run/settings.hpp"
+#include "basic/number_reading.hpp"
 
-#include "scan/single_real.hpp"
+#include "basic/single_real.hpp"
 
 namespace quorvex {
 
@@ -37,7 +38,7 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config) {
   }
   files.closeFile(number);
 
-  if (config.configLineCount < static_cast<float>(linesNeeded)) return false;
+  if (config.configLineCount < static_cast<Single>(linesNeeded)) return false;
   settings.logPath = config.lines[firstUsedLine];
   settings.plainBulletinPath = config.lines[firstUsedLine + 1];
   settings.ansiBulletinPath = config.lines[firstUsedLine + 2];

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/memory_file_system.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace quorvex {
 namespace {

@@ -2,12 +2,12 @@
 // "IN", the count between "EXPORTED :" and that "IN", then the area's slot
 // found by name or the first empty one taken.
 #include "scan/area_table.hpp"
+#include "basic/number_reading.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-#include "run/settings.hpp"
-#include "scan/single_real.hpp"
+#include "basic/single_real.hpp"
 
 namespace quorvex {
 namespace {
@@ -161,7 +161,7 @@ void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, S
   // and midPart refuses it.
   const int countStart = exportedPos + exportedMarkerLength;
   const std::string_view countText = trimBoth(midPart(line, countStart, inPos - countStart, where));
-  const float count = singleFromReal(numberFromText(countText, where), where);
+  const Single count = singleFromReal(numberFromText(countText, where), where);
 
   const int slotNumber = table.index.slotFor(table, name);
   if (slotNumber == 0) return;  // all 1000 slots hold other areas: dropped
@@ -177,7 +177,7 @@ void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, S
   record.sent = count;
   record.lastDay = state.dayCount;
   record.firstDay = state.dayCount;
-  state.areaCount = static_cast<float>(slotNumber);
+  state.areaCount = static_cast<Single>(slotNumber);
   table.index.filled(table, slotNumber, name);
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run/settings.hpp"
+#include "scan/scan_state.hpp"
 
 namespace quorvex {
 namespace {

@@ -1,12 +1,13 @@
 // Day numbers by the integer formula of Fliegel and Van Flandern, and the
 // reading of the date pieces from the date text and a line's key text.
 #include "scan/day_number.hpp"
+#include "basic/number_reading.hpp"
 
 #include <array>
 #include <cmath>
 #include <limits>
 
-#include "text/text_ops.hpp"
+#include "basic/text_ops.hpp"
 
 namespace quorvex {
 namespace {

@@ -7,14 +7,15 @@
 // upper-cased, for the key and the comparison with "MESSAGES", and the whole
 // working form is built for the lines that pass that comparison.
 #include "scan/log_scanner.hpp"
+#include "basic/number_reading.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
+#include "basic/single_real.hpp"
 #include "scan/day_number.hpp"
-#include "scan/single_real.hpp"
 
 namespace quorvex {
 namespace {
@@ -29,7 +30,7 @@ constexpr int black = 0;
 constexpr int dateTextLength = 8;
 constexpr std::size_t workingHeadLength = 8;
 // From this dayCount on, the status line is not ended before the dated line.
-constexpr float twoDigitDays = 10;
+constexpr Single twoDigitDays = 10;
 
 // The first 8 characters of the working form: all that the key and the test
 // for an export line look at. Built in place for every line.
@@ -89,11 +90,11 @@ class KeyText {
 // alone.
 class DateKeyReader {
  public:
-  float valueOf(std::string_view key) {
-    if (key.empty() || !numberStartCodes[static_cast<unsigned char>(key.front())]) return 0;
+  Single valueOf(std::string_view key) {
+    if (key.empty() || !mayBeginNumber(key.front())) return 0;
     const std::uint64_t packed = pack(key);
     if (packed == last_) return lastValue_;
-    const float value = singleFromReal(numberFromText(key));
+    const Single value = singleFromReal(numberFromText(key));
     last_ = packed;
     lastValue_ = value;
     return value;
@@ -108,7 +109,7 @@ class DateKeyReader {
   }
 
   std::uint64_t last_ = 0;  // no key packs to 0: the empty one never gets here
-  float lastValue_ = 0;
+  Single lastValue_ = 0;
 };
 
 bool isStopKey(std::string_view key) {
@@ -134,20 +135,20 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
 // The window test for a dated line while no line has opened the window:
 // true when the line is older than the window. Today's date is read afresh
 // for every line tested.
-bool olderThanWindow(std::string_view keyText, float days, Console& console) {
+bool olderThanWindow(std::string_view keyText, Single days, Console& console) {
   const Text dateText = console.currentDateText();
   const std::int64_t today = todayDayNumber(dateText);
   const std::int64_t lineDay = lineDayNumber(keyText, dateText);
-  const float age = static_cast<float>(today - lineDay);
+  const Single age = static_cast<Single>(today - lineDay);
   return age >= days - 1;
 }
 
 }  // namespace
 
-void scanLog(const Settings& settings, ScanState& state, AreaTable& table, FileTable& files,
-             Console& console) {
+void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
+             FileTable& files, Console& console) {
   const int log = files.freeFileNumber();
-  files.openLineFile(settings.logPath, log, FileMode::input);
+  files.openLineFile(logPath, log, FileMode::input);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
 
   std::string_view rawLine;  // in the file's buffer, or in longLine
@@ -159,11 +160,11 @@ void scanLog(const Settings& settings, ScanState& state, AreaTable& table, FileT
     const WorkingHead workingHead(trimmed);
     const std::string_view head = workingHead.view();
     const KeyText keyText(head);
-    const float dateKey = dateKeys.valueOf(keyText.view());
+    const Single dateKey = dateKeys.valueOf(keyText.view());
 
     if (dateKey > 1) {
       if (state.startKey == 0) {
-        if (olderThanWindow(keyText.view(), settings.days, console)) {
+        if (olderThanWindow(keyText.view(), days, console)) {
           state.skipping = true;
           console.printText(".", PrintEnding::noLineEnd);
           continue;

@@ -12,33 +12,34 @@
 #include <string>
 #include <vector>
 
-#include "console/console_fakes.hpp"
+#include "basic/number_reading.hpp"
+#include "basic/single_real.hpp"
 #include "scan/day_number.hpp"
 #include "scan/log_scanner.hpp"
-#include "scan/single_real.hpp"
-#include "text/memory_file_system.hpp"
+#include "testing/console_fakes.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace quorvex {
 namespace {
 
 // The scan's steps written out with the plain text operations, one new text
 // per piece.
-void referenceScan(const Settings& settings, ScanState& state, AreaTable& table, FileTable& files,
-                   Console& console) {
+void referenceScan(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
+                   FileTable& files, Console& console) {
   const int log = files.freeFileNumber();
-  files.openLineFile(settings.logPath, log, FileMode::input);
+  files.openLineFile(logPath, log, FileMode::input);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
   while (!files.atEnd(log)) {
     const Text raw = files.readLine(log);
     const Text working = upperCase(trimBoth(raw));
     const Text key =
-        joinText(joinText(midPart(working, 7, 2), leftPart(working, 2)), midPart(working, 4, 2));
-    const float dateKey = singleFromReal(numberFromText(key));
+        Text(midPart(working, 7, 2)) + Text(leftPart(working, 2)) + Text(midPart(working, 4, 2));
+    const Single dateKey = singleFromReal(numberFromText(key));
     if (dateKey > 1) {
       if (state.startKey == 0) {
         const Text date = console.currentDateText();
-        const float age = static_cast<float>(todayDayNumber(date) - lineDayNumber(key, date));
-        if (age >= settings.days - 1) {
+        const Single age = static_cast<Single>(todayDayNumber(date) - lineDayNumber(key, date));
+        if (age >= days - 1) {
           state.skipping = true;
           console.printText(".", PrintEnding::noLineEnd);
           continue;
@@ -160,7 +161,7 @@ struct Outcome {
 };
 
 template <typename Scan>
-Outcome run(Scan scan, const std::string& log, float days, const std::vector<Text>& keys,
+Outcome run(Scan scan, const std::string& log, Single days, const std::vector<Text>& keys,
             bool redirected) {
   MemoryFileSystem disk;
   disk.addFile("C:\\MAIL.LOG", log);
@@ -173,12 +174,9 @@ Outcome run(Scan scan, const std::string& log, float days, const std::vector<Tex
   setup.clock = &clock;
   if (redirected) setup.stream = &sink;
   Console console(setup);
-  Settings settings;
-  settings.logPath = "MAIL.LOG";
-  settings.days = days;
   Outcome outcome;
   try {
-    scan(settings, outcome.state, outcome.table, files, console);
+    scan("MAIL.LOG", days, outcome.state, outcome.table, files, console);
   } catch (const RunFailure& failure) {
     outcome.failure = failure.code();
   }
@@ -209,7 +207,7 @@ TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
     std::string log;
     const int lines = 1 + static_cast<int>(seed % 97);
     for (int i = 0; i < lines; ++i) log += maker.line() + (seed % 5 == 0 ? "\r" : "\r\n");
-    const float days = static_cast<float>(seed % 41) - (seed % 7 == 0 ? 0.5F : 0.0F);
+    const Single days = static_cast<Single>(seed % 41) - (seed % 7 == 0 ? 0.5F : 0.0F);
     std::vector<Text> keys(static_cast<std::size_t>(seed % 60), Text("x"));
     if (seed % 3 == 0) keys.emplace_back(seed % 2 == 0 ? "q" : "Q");
     for (const bool redirected : {true, false}) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console_fakes.hpp"
-#include "text/memory_file_system.hpp"
+#include "testing/console_fakes.hpp"
+#include "testing/memory_file_system.hpp"
 
 namespace {
 std::atomic<long> allocationCount{0};
@@ -90,15 +90,12 @@ struct ScanRun {
   Clock* clock = &fixedClock;
   CountingKeys keys;
   StringSink sink;
-  Settings settings;
   ScanState state;
   std::unique_ptr<AreaTable> table = std::make_unique<AreaTable>();
   std::unique_ptr<Console> console;
 
-  void run(const std::vector<std::string>& lines, float days = 7, bool redirected = false) {
+  void run(const std::vector<std::string>& lines, Single days = 7, bool redirected = false) {
     disk.addFile(logPath, joinLines(lines));
-    settings.logPath = logPath;
-    settings.days = days;
     ConsoleSetup setup;
     setup.keys = &keys;
     setup.clock = clock;
@@ -107,7 +104,7 @@ struct ScanRun {
     setup.stream = redirected ? &sink : nullptr;
     console = std::make_unique<Console>(setup);
     console->clearScreen();
-    scanLog(settings, state, *table, files, *console);
+    scanLog(logPath, days, state, *table, files, *console);
   }
 
   std::string row(int number) const {
@@ -152,7 +149,7 @@ TEST(LogScanner, WindowBoundPassingOverAndTheDateCount) {
 TEST(LogScanner, WhichDatesOpenTheWindow) {
   struct Case {
     CalendarDate today;
-    float days;
+    Single days;
     const char* line;
     bool opens;
   };
@@ -369,8 +366,6 @@ long allocationsOfScan(int days) {
   ScanRun scan;
   const std::string log = joinLines(boardLog(days));
   scan.disk.addFile(logPath, log);
-  scan.settings.logPath = logPath;
-  scan.settings.days = 60;
   ConsoleSetup setup;
   setup.keys = &scan.keys;
   setup.clock = scan.clock;
@@ -378,7 +373,7 @@ long allocationsOfScan(int days) {
   setup.outputIsConsole = true;
   Console console(setup);
   const long before = allocationCount.load();
-  scanLog(scan.settings, scan.state, *scan.table, scan.files, console);
+  scanLog(logPath, 60, scan.state, *scan.table, scan.files, console);
   const long taken = allocationCount.load() - before;
   EXPECT_EQ(scan.state.areaCount, 10);
   return taken;

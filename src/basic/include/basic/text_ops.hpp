@@ -1,0 +1,95 @@
+// Operations on texts: byte strings of at most 32767 characters, positions
+// counted from 1. Only the blank is trimmed and only a-z/A-Z have case.
+// Slicing and trimming return views into their argument (no copy); the
+// operations that build a new text return a Text. Failures end the run
+// (failure.hpp) with the call site of the operation.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "basic/failure.hpp"
+
+namespace quorvex {
+
+using Text = std::string;
+
+inline constexpr int maxTextLength = 32767;
+
+// Inline: the log scan calls these for every line, mostly on short texts.
+inline bool textEquals(std::string_view a, std::string_view b) {
+  return a == b;
+}
+inline std::string_view trimLeft(std::string_view t) {
+  std::size_t first = 0;
+  while (first < t.size() && t[first] == ' ') ++first;
+  return t.substr(first);
+}
+inline std::string_view trimRight(std::string_view t) {
+  std::size_t length = t.size();
+  while (length > 0 && t[length - 1] == ' ') --length;
+  return t.substr(0, length);
+}
+inline std::string_view trimBoth(std::string_view t) {
+  return trimLeft(trimRight(t));
+}
+Text upperCase(std::string_view t);
+// upperCase into a buffer that the caller keeps, so that a loop over lines
+// needs no new text per line. t must not lie in out.
+void upperCaseInto(std::string_view t, Text& out);
+int findText(std::string_view t, std::string_view pattern);
+// The letter a-z made upper case; every other code unchanged.
+constexpr char upperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+// upperLetter on each of eight bytes held in one number, at once: a byte
+// whose low seven bits are a to z and whose top bit is clear loses the bit 32.
+constexpr std::uint64_t upperCaseEightBytes(std::uint64_t bytes) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t tops = 0x8080808080808080ULL;
+  const std::uint64_t low7 = bytes & ~tops;
+  const std::uint64_t fromA = low7 + ones * (0x80 - 'a');      // top set: low7 >= 'a'
+  const std::uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);  // top set: low7 > 'z'
+  const std::uint64_t letters = fromA & ~pastZ & ~bytes & tops;
+  return bytes ^ (letters >> 2);
+}
+std::string_view leftPart(std::string_view t, int count, const Where& where = Where::current());
+std::string_view rightPart(std::string_view t, int count, const Where& where = Where::current());
+std::string_view midPart(std::string_view t, int start, int count,
+                         const Where& where = Where::current());
+Text repeatChar(int count, std::string_view c, const Where& where = Where::current());
+Text charText(int code, const Where& where = Where::current());
+int textLength(std::string_view t);
+
+// A fixed-width text field of a record. Until it is first stored into it
+// holds Width characters of code 0 (a record starts zero-filled); storeField
+// puts a text in, cut to Width or padded with blanks.
+template <std::size_t Width>
+struct FixedField {
+  std::array<char, Width> bytes{};
+};
+
+template <std::size_t Width>
+std::string_view fieldText(const FixedField<Width>& field) {
+  return std::string_view(field.bytes.data(), Width);
+}
+
+template <std::size_t Width>
+void storeField(FixedField<Width>& field, std::string_view t) {
+  field.bytes.fill(' ');
+  t.copy(field.bytes.data(), Width);
+}
+
+template <typename Record>
+void swapRecords(Record& a, Record& b) {
+  std::swap(a, b);
+}
+
+// The nearest whole number, ties to even; "Overflow" outside 16 bits.
+std::int16_t roundToInt16(double x, const Where& where = Where::current());
+
+}  // namespace quorvex

@@ -1,0 +1,105 @@
+// The table of disk refusals: host errors, causes and messages.
+#include "disk/disk_errors.hpp"
+
+#include <array>
+#include <cerrno>
+
+namespace quorvex {
+namespace {
+
+using F = FailureCode;
+
+struct DiskErrorRow {
+  DiskError cause;
+  std::array<int, 3> hostErrors;  // 0 where unused
+  // By DiskStep: open input, open output, open append, create for output,
+  // create for append, transfer.
+  std::array<FailureCode, 6> failures;
+};
+
+// A missing last part is never a failure when opening for output or append
+// (the file is created); the cells say what a refusal of that kind would be.
+constexpr std::array diskErrorTable = {
+    DiskErrorRow{DiskError::fileNotFound,
+                 {ENOENT},
+                 {F::fileNotFound, F::tooManyFiles, F::pathFileAccessError, F::tooManyFiles,
+                  F::pathFileAccessError, F::pathFileAccessError}},
+    DiskErrorRow{DiskError::pathNotFound,
+                 {ENOTDIR, ENAMETOOLONG, ELOOP},
+                 {F::pathNotFound, F::pathNotFound, F::pathNotFound, F::pathNotFound,
+                  F::pathNotFound, F::pathFileAccessError}},
+    DiskErrorRow{DiskError::accessDenied,
+                 {EACCES, EPERM, EISDIR},
+                 {F::pathFileAccessError, F::pathFileAccessError, F::pathFileAccessError,
+                  F::pathFileAccessError, F::pathFileAccessError, F::pathFileAccessError}},
+    DiskErrorRow{DiskError::sharingViolation,
+                 {EWOULDBLOCK, ETXTBSY},
+                 {F::permissionDenied, F::permissionDenied, F::permissionDenied,
+                  F::permissionDenied, F::permissionDenied, F::permissionDenied}},
+    DiskErrorRow{DiskError::tooManyOpenFiles,
+                 {EMFILE, ENFILE},
+                 {F::fileNotFound, F::tooManyFiles, F::pathFileAccessError, F::tooManyFiles,
+                  F::pathFileAccessError, F::pathFileAccessError}},
+    DiskErrorRow{DiskError::noRoom,
+                 {ENOSPC, EDQUOT, EFBIG},
+                 {F::fileNotFound, F::tooManyFiles, F::pathFileAccessError, F::tooManyFiles,
+                  F::tooManyFiles, F::diskFull}},
+    DiskErrorRow{DiskError::writeProtected,
+                 {EROFS},
+                 {F::permissionDenied, F::permissionDenied, F::permissionDenied,
+                  F::permissionDenied, F::permissionDenied, F::permissionDenied}},
+    DiskErrorRow{DiskError::unknownUnit,
+                 {ENXIO, ENODEV},
+                 {F::deviceUnavailable, F::deviceUnavailable, F::deviceUnavailable,
+                  F::deviceUnavailable, F::deviceUnavailable, F::deviceUnavailable}},
+    DiskErrorRow{DiskError::notReady,
+                 {ENOMEDIUM},
+                 {F::diskNotReady, F::diskNotReady, F::diskNotReady, F::diskNotReady,
+                  F::diskNotReady, F::diskNotReady}},
+    DiskErrorRow{DiskError::unknownMedia,
+                 {EMEDIUMTYPE},
+                 {F::diskMediaError, F::diskMediaError, F::diskMediaError, F::diskMediaError,
+                  F::diskMediaError, F::diskMediaError}},
+    // Linux reports a write fault as EIO; the row serves other file systems.
+    DiskErrorRow{DiskError::writeFault,
+                 {},
+                 {F::deviceFault, F::deviceFault, F::deviceFault, F::deviceFault, F::deviceFault,
+                  F::deviceFault}},
+    DiskErrorRow{DiskError::ioError,
+                 {EIO, ESTALE, EREMOTEIO},
+                 {F::deviceIoError, F::deviceIoError, F::deviceIoError, F::deviceIoError,
+                  F::deviceIoError, F::deviceIoError}},
+    DiskErrorRow{DiskError::other,
+                 {},
+                 {F::fileNotFound, F::tooManyFiles, F::pathFileAccessError, F::tooManyFiles,
+                  F::pathFileAccessError, F::pathFileAccessError}},
+};
+
+const DiskErrorRow& rowOf(DiskError error) {
+  for (const DiskErrorRow& row : diskErrorTable) {
+    if (row.cause == error) return row;
+  }
+  return diskErrorTable.back();
+}
+
+}  // namespace
+
+DiskError diskErrorOfHost(int hostError) {
+  if (hostError == 0) return DiskError::other;
+  for (const DiskErrorRow& row : diskErrorTable) {
+    for (int candidate : row.hostErrors) {
+      if (candidate == hostError) return row.cause;
+    }
+  }
+  return DiskError::other;
+}
+
+FailureCode failureOf(DiskError error, DiskStep step) {
+  return rowOf(error).failures[static_cast<std::size_t>(step)];
+}
+
+void failDisk(DiskError error, DiskStep step, const Where& where) {
+  failRun(failureOf(error, step), where);
+}
+
+}  // namespace quorvex

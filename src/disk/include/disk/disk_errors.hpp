@@ -1,0 +1,31 @@
+// How a refusal of the disk becomes the failure that ends the run. One table
+// holds both steps: the host error numbers (errno) that make up each cause,
+// and the message of that cause for each kind of disk step, so that opening
+// for input, output or append, creating, and reading or writing each get the
+// message of their own failure table.
+#pragma once
+
+#include <cstdint>
+
+#include "basic/failure.hpp"
+#include "disk/file_system.hpp"
+
+namespace quorvex {
+
+enum class DiskStep : std::uint8_t {
+  openInput,
+  openOutput,
+  openAppend,
+  createOutput,
+  createAppend,
+  transfer,  // reading, write-out, cutting, closing
+};
+
+// The cause of a host error number; DiskError::other for one not in the table.
+DiskError diskErrorOfHost(int hostError);
+
+FailureCode failureOf(DiskError error, DiskStep step);
+
+[[noreturn]] void failDisk(DiskError error, DiskStep step, const Where& where = Where::current());
+
+}  // namespace quorvex

@@ -1,0 +1,74 @@
+// Text-line files: numbered files opened for input, output or append, read
+// and written a line at a time through a 512-byte buffer. Lines end in CR LF
+// when written; reading takes CR LF, a lone CR or the end of the data as the
+// end of a line, keeps a lone LF, drops NUL bytes and stops at byte 26.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "basic/failure.hpp"
+#include "basic/text_ops.hpp"
+#include "disk/file_system.hpp"
+
+namespace quorvex {
+
+enum class FileMode : std::uint8_t { input = 1, output = 2, append = 8 };
+
+inline constexpr int maxFileNumber = 255;
+inline constexpr std::size_t fileBufferSize = 512;
+// Reading takes views of the disk's own buffer of up to this many bytes at
+// a time: the bytes and lines read are the same for any size, and a long
+// log has fewer lines across two views. A whole multiple of 512 that
+// divides the host's read-ahead, so that the host reads the same blocks at
+// the same lines as with 512.
+inline constexpr std::size_t readViewSize = 8192;
+
+struct OpenFile;
+
+class FileTable {
+ public:
+  explicit FileTable(FileSystem& disk);
+  ~FileTable();
+  FileTable(const FileTable&) = delete;
+  FileTable& operator=(const FileTable&) = delete;
+
+  int freeFileNumber() const;
+  void openLineFile(std::string_view path, int number, FileMode mode,
+                    const Where& where = Where::current());
+  bool atEnd(int number, const Where& where = Where::current());
+  Text readLine(int number, const Where& where = Where::current());
+  // readLine into a text that the caller keeps, so that reading a long file
+  // takes no new text per line.
+  void readLineInto(int number, Text& line, const Where& where = Where::current());
+  // atEnd, then readLine when the file is not at its end: false at the end.
+  // The line is a view into the read buffer when it lies whole in it, and
+  // is gathered into spill otherwise; it is valid until the next read of
+  // the number. One call per line for a reader of a long file.
+  bool readLineView(int number, std::string_view& line, Text& spill,
+                    const Where& where = Where::current());
+  void writeLine(int number, std::string_view text, const Where& where = Where::current());
+  void closeFile(int number, const Where& where = Where::current());
+  // Closes every open file, lowest number first. A file whose closing fails
+  // is given up before the failure is raised, so calling again goes on with
+  // the files that are left.
+  void closeAllFiles(const Where& where = Where::current());
+
+ private:
+  OpenFile& fileFor(int number, const Where& where);
+  bool fillBuffer(OpenFile& file, const Where& where);
+  // Looks one byte ahead: true at the end of the data (no byte, or byte 26).
+  bool meetsEnd(OpenFile& file, const Where& where);
+  void gatherLine(OpenFile& file, Text& line, const Where& where);
+  void writeOut(int number, OpenFile& file, const Where& where);
+  void giveUp(int number);
+
+  FileSystem& disk_;
+  std::array<std::unique_ptr<OpenFile>, maxFileNumber + 1> files_;
+};
+
+}  // namespace quorvex

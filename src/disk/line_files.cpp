@@ -1,0 +1,375 @@
+// The text-line file layer over a FileSystem: opening with its modes and
+// refusals, the 512-byte buffer, line ends, byte 26, the cut of an output
+// file and the append position.
+#include "disk/line_files.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "disk/disk_errors.hpp"
+#include "disk/full_file_name.hpp"
+
+namespace quorvex {
+
+struct OpenFile {
+  FileMode mode = FileMode::input;
+  DiskHandle handle = -1;
+  std::string fullFileName;
+  // Writing stores into the buffer; reading takes up to readViewSize bytes
+  // at a time from the disk's own buffer, without copying them (readView).
+  std::array<char, fileBufferSize> buffer{};
+  const char* data = nullptr;  // the bytes being read
+  std::size_t count = 0;       // valid bytes (reading) or bytes stored (writing)
+  std::size_t position = 0;    // next byte to take (reading)
+  bool dataMayRemain = true;
+  bool cutPending = false;
+};
+
+namespace {
+
+constexpr char endOfData = 26;
+constexpr std::size_t appendSearchSize = 128;
+
+DiskStep openStep(FileMode mode) {
+  switch (mode) {
+    case FileMode::input:
+      return DiskStep::openInput;
+    case FileMode::output:
+      return DiskStep::openOutput;
+    case FileMode::append:
+      break;
+  }
+  return DiskStep::openAppend;
+}
+
+DiskAccess accessOf(FileMode mode) {
+  switch (mode) {
+    case FileMode::input:
+      return DiskAccess::read;
+    case FileMode::output:
+      return DiskAccess::write;
+    case FileMode::append:
+      break;
+  }
+  return DiskAccess::readWrite;
+}
+
+bool validNumber(int number) {
+  return number >= 1 && number <= maxFileNumber;
+}
+
+bool isLineByte(char c) {
+  return c == 0 || c == 10 || c == 13 || c == endOfData;
+}
+
+// The first byte in [from, to) that a line has to look at: 0, 10, 13 or 26.
+// Sixteen bytes at a time where SSE2 is there, else eight; the lowest
+// flagged byte of each test is exact.
+const char* findLineByte(const char* from, const char* to) {
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i lineFeed = _mm_set1_epi8(10);
+  const __m128i carriageReturn = _mm_set1_epi8(13);
+  const __m128i mark = _mm_set1_epi8(endOfData);
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, lineFeed)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, mark)));
+    if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
+      return from + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    from += 16;
+  }
+#endif
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  while (to - from >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, from, 8);
+    std::uint64_t hits = zeroBytes(word) | zeroBytes(word ^ (ones * 10)) |
+                         zeroBytes(word ^ (ones * 13)) | zeroBytes(word ^ (ones * 26));
+    if (hits != 0) return from + (__builtin_ctzll(hits) >> 3);
+    from += 8;
+  }
+  while (from != to && !isLineByte(*from)) ++from;
+  return from;
+}
+
+}  // namespace
+
+FileTable::FileTable(FileSystem& disk) : disk_(disk) {}
+FileTable::~FileTable() {
+  // Files left open by a caller that did not end the run are released, not
+  // written out: writing belongs to the ends of the run.
+  for (auto& file : files_) {
+    if (file) disk_.close(file->handle);
+  }
+}
+
+int FileTable::freeFileNumber() const {
+  for (int n = 1; n <= maxFileNumber; ++n) {
+    if (!files_[static_cast<std::size_t>(n)]) return n;
+  }
+  return maxFileNumber + 1;
+}
+
+OpenFile& FileTable::fileFor(int number, const Where& where) {
+  if (!validNumber(number) || !files_[static_cast<std::size_t>(number)]) {
+    failRun(FailureCode::badFileNameOrNumber, where);
+  }
+  return *files_[static_cast<std::size_t>(number)];
+}
+
+void FileTable::giveUp(int number) {
+  auto& slot = files_[static_cast<std::size_t>(number)];
+  disk_.close(slot->handle);
+  slot.reset();
+}
+
+void FileTable::openLineFile(std::string_view path, int number, FileMode mode, const Where& where) {
+  Text fullName = fullFileName(path, disk_, where);
+  if (!validNumber(number)) failRun(FailureCode::badFileNameOrNumber, where);
+  if (files_[static_cast<std::size_t>(number)]) failRun(FailureCode::fileAlreadyOpen, where);
+  if (mode != FileMode::input) {
+    Text compared = comparableName(fullName);
+    for (const auto& file : files_) {
+      if (file && comparableName(file->fullFileName) == compared) {
+        failRun(FailureCode::fileAlreadyOpen, where);
+      }
+    }
+  }
+
+  const DiskStep step = openStep(mode);
+  const DiskAccess access = accessOf(mode);
+  DiskResult<DiskHandle> opened = disk_.openExisting(fullName, access);
+  if (opened.error == DiskError::fileNotFound && mode != FileMode::input) {
+    DiskError created = disk_.create(fullName);
+    if (created != DiskError::none) {
+      failDisk(created, mode == FileMode::output ? DiskStep::createOutput : DiskStep::createAppend,
+               where);
+    }
+    opened = disk_.openExisting(fullName, access);
+  }
+  if (opened.error == DiskError::accessDenied && mode == FileMode::append) {
+    // Refused reading and writing: a file that can be written but not read
+    // still cannot be appended to.
+    opened = disk_.openExisting(fullName, DiskAccess::write);
+    if (opened.ok()) {
+      disk_.close(opened.value);
+      failRun(FailureCode::pathFileAccessError, where);
+    }
+  }
+  if (!opened.ok()) failDisk(opened.error, step, where);
+  const DiskHandle handle = opened.value;
+  auto failOpen = [&](DiskError error) {
+    disk_.close(handle);
+    failDisk(error, step, where);
+  };
+  if (mode != FileMode::input) {
+    if (DiskError locked = disk_.lock(handle); locked != DiskError::none) failOpen(locked);
+  }
+
+  std::unique_ptr<OpenFile> file;
+  try {
+    file = std::make_unique<OpenFile>();
+  } catch (const std::bad_alloc&) {
+    disk_.close(handle);
+    failRun(FailureCode::outOfMemory, where);
+  }
+  file->mode = mode;
+  file->handle = handle;
+  file->fullFileName = std::move(fullName);
+  file->cutPending = mode == FileMode::output;
+
+  if (mode == FileMode::append) {
+    DiskResult<std::int64_t> size = disk_.size(handle);
+    if (!size.ok()) failOpen(size.error);
+    std::int64_t appendAt = size.value;
+    if (size.value > 0) {
+      const std::int64_t searchFrom = size.value > static_cast<std::int64_t>(appendSearchSize)
+                                          ? size.value - static_cast<std::int64_t>(appendSearchSize)
+                                          : 0;
+      if (auto moved = disk_.seek(handle, searchFrom); !moved.ok()) failOpen(moved.error);
+      std::array<char, appendSearchSize> tail{};
+      std::size_t got = 0;
+      while (got < tail.size()) {
+        auto read = disk_.read(handle, tail.data() + got, tail.size() - got);
+        if (!read.ok()) failOpen(read.error);
+        if (read.value == 0) break;
+        got += read.value;
+      }
+      if (const void* mark = std::memchr(tail.data(), endOfData, got)) {
+        appendAt = searchFrom + (static_cast<const char*>(mark) - tail.data());
+      }
+    }
+    if (auto moved = disk_.seek(handle, appendAt); !moved.ok()) failOpen(moved.error);
+  }
+  files_[static_cast<std::size_t>(number)] = std::move(file);
+}
+
+bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
+  file.position = 0;
+  file.count = 0;
+  if (!file.dataMayRemain) return false;
+  DiskResult<std::string_view> read = disk_.readView(file.handle, readViewSize);
+  if (!read.ok()) failDisk(read.error, DiskStep::transfer, where);
+  file.data = read.value.data();
+  file.count = read.value.size();
+  if (file.count == 0) file.dataMayRemain = false;
+  return file.count != 0;
+}
+
+bool FileTable::meetsEnd(OpenFile& file, const Where& where) {
+  if (!file.dataMayRemain) return true;
+  if (file.position == file.count && !fillBuffer(file, where)) return true;
+  if (file.data[file.position] == endOfData) {
+    file.dataMayRemain = false;
+    return true;
+  }
+  return false;
+}
+
+bool FileTable::atEnd(int number, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  return meetsEnd(file, where);
+}
+
+Text FileTable::readLine(int number, const Where& where) {
+  Text line;
+  readLineInto(number, line, where);
+  return line;
+}
+
+void FileTable::readLineInto(int number, Text& line, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::inputPastEndOfFile, where);
+  line.clear();
+  if (meetsEnd(file, where)) failRun(FailureCode::inputPastEndOfFile, where);
+  gatherLine(file, line, where);
+}
+
+bool FileTable::readLineView(int number, std::string_view& line, Text& spill, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  if (meetsEnd(file, where)) return false;
+  // The common line: plain bytes, then a CR that is not the buffer's last
+  // byte. The byte after the CR is in the buffer: an LF there is consumed.
+  const char* const start = file.data + file.position;
+  const char* const end = file.data + file.count;
+  const char* const stop = findLineByte(start, end);
+  if (stop != end && *stop == 13 && stop + 1 != end) {
+    line = std::string_view(start, static_cast<std::size_t>(stop - start));
+    file.position = static_cast<std::size_t>(stop + 1 - file.data);
+    if (file.data[file.position] == 10) ++file.position;
+    return true;
+  }
+  spill.clear();
+  gatherLine(file, spill, where);
+  line = spill;
+  return true;
+}
+
+// The line from the next byte on, the file not at its end.
+void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
+  bool afterKeptLineFeed = false;  // a CR directly after a kept LF is kept too
+  for (;;) {
+    if (file.position == file.count && !fillBuffer(file, where)) return;
+    const char* start = file.data + file.position;
+    const char* end = file.data + file.count;
+    const char* stop = findLineByte(start, end);
+    if (stop != start) {
+      const auto length = static_cast<std::size_t>(stop - start);
+      if (line.size() + length > static_cast<std::size_t>(maxTextLength)) {
+        failRun(FailureCode::outOfStringSpace, where);
+      }
+      line.append(start, length);
+      afterKeptLineFeed = false;
+    }
+    file.position = static_cast<std::size_t>(stop - file.data);
+    if (stop == end) continue;
+    const char byte = *stop;
+    if (byte == endOfData) {
+      file.dataMayRemain = false;
+      return;
+    }
+    ++file.position;
+    if (byte == 0) {
+      afterKeptLineFeed = false;
+      continue;
+    }
+    if (byte == 10 || (byte == 13 && afterKeptLineFeed)) {
+      if (line.size() >= static_cast<std::size_t>(maxTextLength)) {
+        failRun(FailureCode::outOfStringSpace, where);
+      }
+      line.push_back(byte);
+      afterKeptLineFeed = byte == 10;
+      continue;
+    }
+    // A line-ending CR: an LF right after it belongs to the line end.
+    if (!meetsEnd(file, where) && file.data[file.position] == 10) ++file.position;
+    return;
+  }
+}
+
+void FileTable::writeOut(int number, OpenFile& file, const Where& where) {
+  if (file.cutPending) {
+    file.cutPending = false;
+    if (DiskError cut = disk_.truncate(file.handle, 0); cut != DiskError::none) {
+      giveUp(number);
+      failDisk(cut, DiskStep::transfer, where);
+    }
+  }
+  if (file.count == 0) return;
+  const std::size_t asked = file.count;
+  file.count = 0;
+  DiskResult<std::size_t> written = disk_.write(file.handle, file.buffer.data(), asked);
+  if (!written.ok() || written.value < asked) {
+    // The bytes that did not fit are lost either way; giving the file up
+    // keeps the end of the run from writing it out again.
+    giveUp(number);
+    if (written.ok()) failRun(FailureCode::diskFull, where);
+    failDisk(written.error, DiskStep::transfer, where);
+  }
+}
+
+void FileTable::writeLine(int number, std::string_view text, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode == FileMode::input) failRun(FailureCode::badFileMode, where);
+  auto store = [&](const char* bytes, std::size_t size) {
+    while (size != 0) {
+      if (file.count == fileBufferSize) writeOut(number, file, where);
+      const std::size_t part = std::min(size, fileBufferSize - file.count);
+      std::memcpy(file.buffer.data() + file.count, bytes, part);
+      file.count += part;
+      bytes += part;
+      size -= part;
+    }
+  };
+  store(text.data(), text.size());
+  store("\r\n", 2);
+}
+
+void FileTable::closeFile(int number, const Where& where) {
+  if (!validNumber(number) || !files_[static_cast<std::size_t>(number)]) return;
+  OpenFile& file = *files_[static_cast<std::size_t>(number)];
+  if (file.mode != FileMode::input) writeOut(number, file, where);
+  const DiskHandle handle = file.handle;
+  files_[static_cast<std::size_t>(number)].reset();
+  if (DiskError closed = disk_.close(handle); closed != DiskError::none) {
+    failDisk(closed, DiskStep::transfer, where);
+  }
+}
+
+void FileTable::closeAllFiles(const Where& where) {
+  for (int number = 1; number <= maxFileNumber; ++number) closeFile(number, where);
+}
+
+}  // namespace quorvex

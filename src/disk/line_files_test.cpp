@@ -1,0 +1,512 @@
+// The line-file rules on the in-memory disk: numbers and modes, line ends,
+// byte 26, the cut of an output file, the append position, write-outs of
+// 512 bytes and the refusals of the disk.
+#include "disk/line_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "testing/memory_file_system.hpp"
+
+namespace quorvex {
+namespace {
+
+constexpr const char* logName = "C:\\BBS\\MAIL.LOG";
+
+FailureCode failureOfCall(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunFailure& failure) {
+    return failure.code();
+  }
+  ADD_FAILURE() << "no failure";
+  return FailureCode::illegalFunctionCall;
+}
+
+class LineFiles : public ::testing::Test {
+ protected:
+  LineFiles() { disk.setCurrentDirectory("BBS"); }
+
+  // The lines as atEnd and readLine give them; readLineView must give the
+  // same lines (views into the buffer or gathered ones).
+  std::vector<std::string> readAll(const std::string& bytes) {
+    disk.addFile(logName, bytes);
+    files.openLineFile("MAIL.LOG", 1, FileMode::input);
+    std::vector<std::string> lines;
+    while (!files.atEnd(1)) lines.push_back(files.readLine(1));
+    files.closeFile(1);
+
+    files.openLineFile("MAIL.LOG", 1, FileMode::input);
+    std::vector<std::string> viewed;
+    std::string_view line;
+    Text spill;
+    while (files.readLineView(1, line, spill)) viewed.emplace_back(line);
+    EXPECT_FALSE(files.readLineView(1, line, spill));  // and stays at the end
+    files.closeFile(1);
+    EXPECT_EQ(viewed, lines) << "read as views";
+    return lines;
+  }
+
+  std::string writeAll(FileMode mode, const std::vector<std::string>& lines) {
+    files.openLineFile("OUT.TXT", 1, mode);
+    for (const std::string& line : lines) files.writeLine(1, line);
+    files.closeFile(1);
+    return disk.fileContents("C:\\BBS\\OUT.TXT");
+  }
+
+  MemoryFileSystem disk;
+  FileTable files{disk};
+};
+
+TEST_F(LineFiles, FreeNumberIsTheLowestUnused) {
+  EXPECT_EQ(files.freeFileNumber(), 1);
+  files.openLineFile("A.TXT", 1, FileMode::output);
+  files.openLineFile("B.TXT", 2, FileMode::output);
+  EXPECT_EQ(files.freeFileNumber(), 3);
+  files.closeFile(1);
+  EXPECT_EQ(files.freeFileNumber(), 1);
+  files.closeAllFiles();
+  EXPECT_EQ(disk.openHandleCount(), 0U);
+}
+
+TEST_F(LineFiles, LineEndsAsRead) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "AB\r\nCD\r\n", {"AB", "CD"}},
+      {"lone CR and no last line end", "AB\rCD", {"AB", "CD"}},
+      {"empty line", "AB\r\n\r\nCD", {"AB", "", "CD"}},
+      {"lone LF is kept", "AB\nCD\r\n", {"AB\nCD"}},
+      {"CR after a kept LF is kept", "AB\n\rCD\r\n", {"AB\n\rCD"}},
+      {"second CR after a kept LF ends the line", "AB\n\r\rCD", {"AB\n\r", "CD"}},
+      {"NUL dropped", std::string("A\0B\r\n", 5), {"AB"}},
+      {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A\n", "B"}},
+      {"byte 26 ends the data",
+       "AB\r\n\x1A"
+       "CD\r\n",
+       {"AB"}},
+      {"byte 26 inside a line",
+       "AB\x1A"
+       "CD",
+       {"AB"}},
+      {"CR CR LF", "AB\r\r\n", {"AB", ""}},
+      {"byte 26 right after a CR",
+       "AB\r\x1A"
+       "CD",
+       {"AB"}},
+      {"LF after the line end begins a line", "AB\r\n\nCD", {"AB", "\nCD"}},
+      {"empty file", "", {}},
+      {"byte 26 first",
+       "\x1A"
+       "AB",
+       {}},
+      {"a lone NUL is an empty line", std::string("\0", 1), {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readAll(c.bytes), c.lines);
+  }
+}
+
+TEST_F(LineFiles, LinesAcrossBufferRefills) {
+  // Line ends split over 512-byte refills, and lines longer than the buffer.
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int length : {510, 511, 512, 600, 0, 1023, 3000, 7}) {
+    std::string line(static_cast<std::size_t>(length), static_cast<char>('a' + length % 26));
+    bytes += line + "\r\n";
+    expected.push_back(line);
+  }
+  EXPECT_EQ(readAll(bytes), expected);
+  // A CR that is the last byte of a refill, its LF the first of the next.
+  EXPECT_EQ(readAll(std::string(511, 'x') + "\r\nY"),
+            (std::vector<std::string>{std::string(511, 'x'), "Y"}));
+  // The same at the bounds of the views that reading takes.
+  const std::string view(readViewSize - 1, 'v');
+  EXPECT_EQ(readAll(view + "\r\nY"), (std::vector<std::string>{view, "Y"}));
+  EXPECT_EQ(readAll(view + "\rY"), (std::vector<std::string>{view, "Y"}));
+  EXPECT_EQ(readAll(view + "\n\rY\r\n"), (std::vector<std::string>{view + "\n\rY"}));
+  EXPECT_EQ(readAll(view + "\r\x1A" + "Z"), (std::vector<std::string>{view}));
+  // Lines over several views, each end at a different place in them.
+  bytes.clear();
+  expected.clear();
+  for (std::size_t length = readViewSize - 3; length <= readViewSize + 3; ++length) {
+    std::string line(length, static_cast<char>('a' + length % 26));
+    bytes += line + "\r\n";
+    expected.push_back(line);
+  }
+  EXPECT_EQ(readAll(bytes), expected);
+}
+
+TEST_F(LineFiles, LineBytesAtEveryOffset) {
+  // The scan for line bytes works on blocks of bytes; each of them must be
+  // found wherever it stands in a block.
+  for (std::size_t offset = 0; offset < 70; ++offset) {
+    SCOPED_TRACE(offset);
+    const std::string head(offset, 'h');
+    const std::string tail(40, 't');
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(readAll(head + "\r" + tail), (Lines{head, tail}));
+    EXPECT_EQ(readAll(head + "\n" + tail), (Lines{head + "\n" + tail}));
+    EXPECT_EQ(readAll(head + '\0' + tail), (Lines{head + tail}));
+    EXPECT_EQ(readAll(head + "\x1A" + tail), offset == 0 ? Lines{} : Lines{head});
+    EXPECT_EQ(readAll(head + "\t\x1B\x7F\x80\xFF" + tail),
+              (Lines{head + "\t\x1B\x7F\x80\xFF" + tail}));
+  }
+}
+
+TEST_F(LineFiles, ReadingPastTheEnd) {
+  disk.addFile(logName,
+               "AB\r\n\x1A"
+               "CD\r\n");
+  files.openLineFile("MAIL.LOG", 1, FileMode::input);
+  EXPECT_EQ(files.readLine(1), "AB");
+  EXPECT_TRUE(files.atEnd(1));
+  EXPECT_EQ(failureOfCall([&] { files.readLine(1); }), FailureCode::inputPastEndOfFile);
+  disk.addFile("C:\\BBS\\EMPTY", "");
+  files.openLineFile("EMPTY", 2, FileMode::input);
+  EXPECT_EQ(failureOfCall([&] { files.readLine(2); }), FailureCode::inputPastEndOfFile);
+}
+
+TEST_F(LineFiles, LineLengthLimit) {
+  std::string longest(static_cast<std::size_t>(maxTextLength), 'L');
+  EXPECT_EQ(readAll(longest + "\r\n"), (std::vector<std::string>{longest}));
+  // Lines ended by LF alone grow into one line until it cannot be held.
+  std::string lineFeedsOnly;
+  for (int i = 0; i < 5000; ++i) lineFeedsOnly += "LINE ONE\n";
+  disk.addFile(logName, lineFeedsOnly);
+  files.openLineFile("MAIL.LOG", 1, FileMode::input);
+  EXPECT_EQ(failureOfCall([&] { files.readLine(1); }), FailureCode::outOfStringSpace);
+  files.closeFile(1);
+  disk.addFile(logName, longest + "\n");
+  files.openLineFile("MAIL.LOG", 1, FileMode::input);
+  EXPECT_EQ(failureOfCall([&] { files.readLine(1); }), FailureCode::outOfStringSpace);
+}
+
+TEST_F(LineFiles, ReadLineIntoReusesTheCallersText) {
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) bytes += "a line of the log " + std::to_string(i) + "\r\n";
+  disk.addFile(logName, bytes);
+  files.openLineFile("MAIL.LOG", 1, FileMode::input);
+  Text line;
+  line.reserve(200);
+  const char* storage = line.data();
+  int count = 0;
+  while (!files.atEnd(1)) {
+    files.readLineInto(1, line);
+    EXPECT_EQ(line, "a line of the log " + std::to_string(count));
+    EXPECT_EQ(line.data(), storage);
+    ++count;
+  }
+  EXPECT_EQ(count, 100);
+}
+
+TEST_F(LineFiles, WrittenLinesEndInCrLf) {
+  std::vector<std::string> lines;
+  std::string expected;
+  for (int i = 0; i < 60; ++i) {
+    lines.push_back(std::string(static_cast<std::size_t>(i % 13), 'w') + "\x1A");
+    expected += lines.back() + "\r\n";
+  }
+  lines.push_back("");
+  expected += "\r\n";
+  EXPECT_EQ(writeAll(FileMode::output, lines), expected);
+}
+
+TEST_F(LineFiles, WriteOutsAreWholeBuffers) {
+  files.openLineFile("OUT.TXT", 1, FileMode::output);
+  files.writeLine(1, std::string(510, 'a'));  // exactly fills the buffer
+  EXPECT_TRUE(disk.writeSizes().empty());
+  files.writeLine(1, std::string(600, 'b'));
+  EXPECT_EQ(disk.writeSizes(), (std::vector<std::size_t>{512, 512}));
+  files.closeFile(1);
+  EXPECT_EQ(disk.writeSizes(), (std::vector<std::size_t>{512, 512, 90}));
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"),
+            std::string(510, 'a') + "\r\n" + std::string(600, 'b') + "\r\n");
+}
+
+TEST_F(LineFiles, OutputKeepsOldBytesUntilTheFirstWriteOut) {
+  disk.addFile("C:\\BBS\\OUT.TXT", std::string(2000, 'o'));
+  files.openLineFile("OUT.TXT", 1, FileMode::output);
+  files.writeLine(1, "new");
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), std::string(2000, 'o'));
+  files.closeFile(1);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), "new\r\n");
+  // Opened and closed with nothing written: cut to length 0.
+  EXPECT_EQ(writeAll(FileMode::output, {}), "");
+}
+
+TEST_F(LineFiles, AppendPosition) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  std::string withMarkAt250(300, 'x');
+  withMarkAt250[249] = '\x1A';
+  std::string withMarkAt100(300, 'x');
+  withMarkAt100[99] = '\x1A';
+  std::string twoMarks =
+      "ab\x1A"
+      "cd\x1A"
+      "ef";
+  const Case cases[] = {
+      {"missing file", "", "NEW\r\n"},
+      {"no byte 26", "OLD\r\n", "OLD\r\nNEW\r\n"},
+      {"byte 26 in the last 128 bytes is overwritten", withMarkAt250,
+       withMarkAt250.substr(0, 249) + "NEW\r\n" + withMarkAt250.substr(254)},
+      {"byte 26 before the last 128 bytes is not looked for", withMarkAt100,
+       withMarkAt100 + "NEW\r\n"},
+      {"the first byte 26 of a short file, nothing cut", twoMarks, "abNEW\r\nf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.before.empty()) disk.addFile("C:\\BBS\\OUT.TXT", c.before);
+    EXPECT_EQ(writeAll(FileMode::append, {"NEW"}), c.after);
+  }
+}
+
+TEST_F(LineFiles, AppendAndCloseLeavesTheFile) {
+  files.openLineFile("NEW.TXT", 1, FileMode::append);
+  files.closeFile(1);
+  ASSERT_TRUE(disk.hasFile("C:\\BBS\\NEW.TXT"));
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\NEW.TXT"), "");
+  std::string old = "OLD\r\n\x1A\x1A";
+  disk.addFile("C:\\BBS\\OLD.TXT", old);
+  files.openLineFile("OLD.TXT", 1, FileMode::append);
+  files.closeFile(1);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\OLD.TXT"), old);
+  EXPECT_TRUE(disk.writeSizes().empty());
+}
+
+TEST_F(LineFiles, UseOfANumber) {
+  disk.addFile(logName, "AB\r\n");
+  files.openLineFile("MAIL.LOG", 1, FileMode::input);
+  files.openLineFile("OUT.TXT", 2, FileMode::output);
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    FailureCode code;
+  };
+  const Case cases[] = {
+      {"read number 0", [&] { files.readLine(0); }, FailureCode::badFileNameOrNumber},
+      {"read number 256", [&] { files.readLine(256); }, FailureCode::badFileNameOrNumber},
+      {"read a closed number", [&] { files.readLine(3); }, FailureCode::badFileNameOrNumber},
+      {"write a closed number", [&] { files.writeLine(3, "x"); }, FailureCode::badFileNameOrNumber},
+      {"write number -1", [&] { files.writeLine(-1, "x"); }, FailureCode::badFileNameOrNumber},
+      {"end test on a closed number", [&] { files.atEnd(3); }, FailureCode::badFileNameOrNumber},
+      {"end test on an output file", [&] { files.atEnd(2); }, FailureCode::badFileMode},
+      {"read an output file", [&] { files.readLine(2); }, FailureCode::inputPastEndOfFile},
+      {"read an output file as views",
+       [&] {
+         std::string_view line;
+         Text spill;
+         files.readLineView(2, line, spill);
+       },
+       FailureCode::badFileMode},
+      {"write an input file", [&] { files.writeLine(1, "x"); }, FailureCode::badFileMode},
+      {"open an open number", [&] { files.openLineFile("X", 1, FileMode::input); },
+       FailureCode::fileAlreadyOpen},
+      {"open number 0", [&] { files.openLineFile("X", 0, FileMode::input); },
+       FailureCode::badFileNameOrNumber},
+      {"open number 256", [&] { files.openLineFile("X", 256, FileMode::output); },
+       FailureCode::badFileNameOrNumber},
+      {"empty path before the number", [&] { files.openLineFile("", 0, FileMode::input); },
+       FailureCode::badFileNameOrNumber},
+      {"bad name before the number", [&] { files.openLineFile("A+B", 1, FileMode::input); },
+       FailureCode::badFileName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failureOfCall(c.call), c.code);
+  }
+  files.closeFile(7);  // not open: ignored
+  EXPECT_EQ(files.readLine(1), "AB");
+}
+
+TEST_F(LineFiles, SameFileOpenTwice) {
+  disk.addFile(logName, "AB\r\n");
+  files.openLineFile("MAIL.LOG", 1, FileMode::input);
+  files.openLineFile("c:\\bbs\\mail.log", 2, FileMode::input);  // reading twice is allowed
+  EXPECT_EQ(failureOfCall([&] { files.openLineFile("mail.log", 3, FileMode::output); }),
+            FailureCode::fileAlreadyOpen);
+  files.openLineFile("Out.Txt", 3, FileMode::output);
+  EXPECT_EQ(failureOfCall([&] { files.openLineFile("\\BBS\\OUT.TXT", 4, FileMode::append); }),
+            FailureCode::fileAlreadyOpen);
+  files.openLineFile("OUT.TXT", 4, FileMode::input);  // input makes no test
+  EXPECT_TRUE(files.atEnd(4));
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+TEST_F(LineFiles, DiskFullGivesUpTheFile) {
+  disk.setFreeSpace(1000);
+  files.openLineFile("OUT.TXT", 1, FileMode::output);
+  files.writeLine(1, std::string(1000, 'a'));  // the first write-out fits
+  EXPECT_EQ(failureOfCall([&] { files.writeLine(1, std::string(100, 'b')); }),
+            FailureCode::diskFull);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), std::string(1000, 'a'));
+  EXPECT_EQ(files.freeFileNumber(), 1) << "given up";
+  EXPECT_EQ(disk.openHandleCount(), 0U);
+  files.closeAllFiles();  // nothing left to write out again
+
+  // At closing: the last write-out does not fit.
+  disk.setFreeSpace(10);
+  files.openLineFile("TWO.TXT", 1, FileMode::output);
+  files.writeLine(1, "0123456789");
+  EXPECT_EQ(failureOfCall([&] { files.closeFile(1); }), FailureCode::diskFull);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\TWO.TXT"), "0123456789");
+  EXPECT_EQ(files.freeFileNumber(), 1);
+}
+
+TEST_F(LineFiles, CloseAllGoesOnAfterAFailure) {
+  for (int number = 1; number <= 3; ++number) {
+    files.openLineFile("F" + std::to_string(number), number, FileMode::output);
+    files.writeLine(number, "line " + std::to_string(number));
+  }
+  disk.failOperation(DiskOperation::write, DiskError::ioError, 1);  // the second file
+  EXPECT_EQ(failureOfCall([&] { files.closeAllFiles(); }), FailureCode::deviceIoError);
+  EXPECT_EQ(files.freeFileNumber(), 1);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\F1"), "line 1\r\n");
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\F2"), "");
+  files.closeAllFiles();
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\F3"), "line 3\r\n");
+  EXPECT_EQ(disk.openHandleCount(), 0U);
+
+  // A refused close frees the number too.
+  files.openLineFile("F4", 4, FileMode::output);
+  disk.failOperation(DiskOperation::close, DiskError::accessDenied);
+  EXPECT_EQ(failureOfCall([&] { files.closeFile(4); }), FailureCode::pathFileAccessError);
+  EXPECT_EQ(files.freeFileNumber(), 1);
+}
+
+TEST_F(LineFiles, RefusalsWhenOpening) {
+  disk.addFile("C:\\BBS\\RO.TXT", "old\r\n");
+  disk.setReadOnly("C:\\BBS\\RO.TXT");
+  disk.addFile("C:\\BBS\\LOCKED.TXT", "old\r\n");
+  disk.setLockedElsewhere("C:\\BBS\\LOCKED.TXT");
+  disk.addDirectory("C:\\BBS\\DIR");
+  disk.addFile("C:\\BBS\\PLAIN", "");
+  constexpr auto input = FileMode::input;
+  constexpr auto output = FileMode::output;
+  constexpr auto append = FileMode::append;
+  using F = FailureCode;
+  struct Case {
+    const char* path;
+    FileMode mode;
+    FailureCode code;  // illegalFunctionCall for no failure
+  };
+  const Case cases[] = {
+      {"MISSING", input, F::fileNotFound},         {"NODIR\\X", input, F::pathNotFound},
+      {"NODIR\\X", output, F::pathNotFound},       {"NODIR\\X", append, F::pathNotFound},
+      {"PLAIN\\X", output, F::pathNotFound},       {"DIR", input, F::pathFileAccessError},
+      {"DIR", output, F::pathFileAccessError},     {"DIR", append, F::pathFileAccessError},
+      {"RO.TXT", input, F::illegalFunctionCall},   {"RO.TXT", output, F::pathFileAccessError},
+      {"RO.TXT", append, F::pathFileAccessError},  {"LOCKED.TXT", input, F::illegalFunctionCall},
+      {"LOCKED.TXT", output, F::permissionDenied}, {"LOCKED.TXT", append, F::permissionDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(static_cast<int>(c.mode)));
+    try {
+      files.openLineFile(c.path, 1, c.mode);
+      files.closeFile(1);
+      EXPECT_EQ(c.code, F::illegalFunctionCall) << "opened";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code(), c.code);
+    }
+    EXPECT_EQ(disk.openHandleCount(), 0U);
+  }
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\RO.TXT"), "old\r\n");
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\LOCKED.TXT"), "old\r\n");
+}
+
+TEST_F(LineFiles, RefusalsByModeAndStep) {
+  using F = FailureCode;
+  struct Case {
+    DiskOperation operation;
+    DiskError error;
+    FailureCode input, output, append;
+  };
+  // The file exists except for create, whose cases open a missing file.
+  const Case cases[] = {
+      {DiskOperation::openExisting, DiskError::tooManyOpenFiles, F::fileNotFound, F::tooManyFiles,
+       F::pathFileAccessError},
+      {DiskOperation::openExisting, DiskError::other, F::fileNotFound, F::tooManyFiles,
+       F::pathFileAccessError},
+      {DiskOperation::openExisting, DiskError::writeProtected, F::permissionDenied,
+       F::permissionDenied, F::permissionDenied},
+      {DiskOperation::openExisting, DiskError::notReady, F::diskNotReady, F::diskNotReady,
+       F::diskNotReady},
+      {DiskOperation::openExisting, DiskError::unknownMedia, F::diskMediaError, F::diskMediaError,
+       F::diskMediaError},
+      {DiskOperation::openExisting, DiskError::unknownUnit, F::deviceUnavailable,
+       F::deviceUnavailable, F::deviceUnavailable},
+      {DiskOperation::create, DiskError::noRoom, F::fileNotFound, F::tooManyFiles, F::tooManyFiles},
+      {DiskOperation::create, DiskError::accessDenied, F::fileNotFound, F::pathFileAccessError,
+       F::pathFileAccessError},
+      {DiskOperation::create, DiskError::tooManyOpenFiles, F::fileNotFound, F::tooManyFiles,
+       F::pathFileAccessError},
+      {DiskOperation::read, DiskError::ioError, F::deviceIoError, F::illegalFunctionCall,
+       F::deviceIoError},
+      {DiskOperation::read, DiskError::sharingViolation, F::permissionDenied,
+       F::illegalFunctionCall, F::permissionDenied},
+      {DiskOperation::read, DiskError::accessDenied, F::pathFileAccessError, F::illegalFunctionCall,
+       F::pathFileAccessError},
+      {DiskOperation::write, DiskError::writeFault, F::illegalFunctionCall, F::deviceFault,
+       F::deviceFault},
+      {DiskOperation::write, DiskError::noRoom, F::illegalFunctionCall, F::diskFull, F::diskFull},
+      {DiskOperation::truncate, DiskError::accessDenied, F::illegalFunctionCall,
+       F::pathFileAccessError, F::illegalFunctionCall},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    for (auto [mode, expected] :
+         {std::pair{FileMode::input, c.input}, std::pair{FileMode::output, c.output},
+          std::pair{FileMode::append, c.append}}) {
+      SCOPED_TRACE("case " + std::to_string(round) + " mode " +
+                   std::to_string(static_cast<int>(mode)));
+      const std::string name = "F" + std::to_string(round++);
+      if (c.operation != DiskOperation::create) disk.addFile("C:\\BBS\\" + name, "some text");
+      disk.failOperation(c.operation, c.error);
+      FailureCode got = F::illegalFunctionCall;
+      try {
+        files.openLineFile(name, 1, mode);
+        if (mode == FileMode::input) {
+          files.readLine(1);
+        } else {
+          files.writeLine(1, "x");
+        }
+        files.closeFile(1);
+      } catch (const RunFailure& failure) {
+        got = failure.code();
+      }
+      // An injected error that the mode never met stays; drop it.
+      files.closeAllFiles();
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(disk.openHandleCount(), 0U);
+      disk.clearFailures();
+    }
+  }
+}
+
+TEST_F(LineFiles, AppendToAFileThatCannotBeRead) {
+  // Reading and writing refused, writing alone allowed: still refused.
+  disk.addFile("C:\\BBS\\W.TXT", "old");
+  disk.failOperation(DiskOperation::openExisting, DiskError::accessDenied);
+  EXPECT_EQ(failureOfCall([&] { files.openLineFile("W.TXT", 1, FileMode::append); }),
+            FailureCode::pathFileAccessError);
+  EXPECT_EQ(disk.openHandleCount(), 0U);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\W.TXT"), "old");
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,435 @@
+// The line files on the Linux disk, faults provoked for real: missing files
+// and directories, a directory in place of a file, read-only files (also for
+// the superuser), a lock held by another process, full disks and the limits
+// on file size and open files (those in a forked child).
+#include "host/host_file_system.hpp"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "disk/line_files.hpp"
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The code of the failure a call raises; 0 when it raises none.
+int failureNumberOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunFailure& failure) {
+    return failureNumber(failure.code());
+  }
+  return 0;
+}
+
+// Runs a call in a forked child (for limits that must not touch the test
+// process) and gives its result, which must lie in 0 to 255.
+int inChild(const std::function<int()>& call) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(call());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+class HostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/qxXXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+
+  static void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  static std::vector<std::string> names() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(".")) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  HostFileSystem disk;
+  FileTable files{disk};
+
+ private:
+  fs::path directory_;
+  fs::path previous_;
+};
+
+TEST_F(HostFiles, CurrentDirectoryIsTheWorkingDirectory) {
+  std::string expected = fs::current_path().string().substr(1);
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  EXPECT_EQ(disk.currentDirectory(), expected);
+}
+
+TEST_F(HostFiles, WritesAndReadsLines) {
+  files.openLineFile("OUT.TXT", 1, FileMode::output);
+  for (int i = 0; i < 300; ++i) files.writeLine(1, "line " + std::to_string(i));
+  files.closeFile(1);
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "line " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(contents("OUT.TXT"), expected);
+
+  files.openLineFile("OUT.TXT", 1, FileMode::input);
+  int count = 0;
+  while (!files.atEnd(1)) EXPECT_EQ(files.readLine(1), "line " + std::to_string(count++));
+  files.closeFile(1);
+  EXPECT_EQ(count, 300);
+
+  put("MIXED.LOG", std::string("A\rB\nC\r\n\0D\r\n\x1A"
+                               "E\r\n",
+                               14));
+  files.openLineFile("mixed.log", 1, FileMode::input);
+  EXPECT_EQ(files.readLine(1), "A");
+  EXPECT_EQ(files.readLine(1), "B\nC");
+  EXPECT_EQ(files.readLine(1), "D");
+  EXPECT_TRUE(files.atEnd(1));
+  files.closeFile(1);
+}
+
+TEST_F(HostFiles, OutputCutsAndAppendFindsTheMark) {
+  put("OLD.TXT", std::string(5000, 'o'));
+  files.openLineFile("OLD.TXT", 1, FileMode::output);
+  files.writeLine(1, "x");
+  EXPECT_EQ(contents("OLD.TXT").size(), 5000U) << "cut before the first write-out";
+  files.closeFile(1);
+  EXPECT_EQ(contents("OLD.TXT"), "x\r\n");
+
+  put("APP.TXT", std::string(300, 'a') + "\x1A" + std::string(20, 'z'));
+  files.openLineFile("APP.TXT", 1, FileMode::append);
+  files.writeLine(1, "NEW");
+  files.closeFile(1);
+  EXPECT_EQ(contents("APP.TXT"), std::string(300, 'a') + "NEW\r\n" + std::string(16, 'z'));
+
+  files.openLineFile("EMPTY.TXT", 1, FileMode::append);
+  files.closeFile(1);
+  EXPECT_EQ(contents("EMPTY.TXT"), "");
+}
+
+TEST_F(HostFiles, PartsAreFoundWhateverTheirCase) {
+  fs::create_directory("Sub");
+  put("Sub/Mail.Log", "found\r\n");
+  files.openLineFile("SUB\\MAIL.LOG", 1, FileMode::input);
+  EXPECT_EQ(files.readLine(1), "found");
+  files.closeFile(1);
+
+  // The exact spelling wins, else the first match in byte order.
+  put("NOTES.TXT", "upper\r\n");
+  put("notes.txt", "lower\r\n");
+  put("Notes.txt", "mixed\r\n");
+  for (auto [path, line] : {std::pair{"notes.txt", "lower"}, std::pair{"Notes.txt", "mixed"},
+                            std::pair{"nOTES.TXT", "upper"}}) {
+    files.openLineFile(path, 1, FileMode::input);
+    EXPECT_EQ(files.readLine(1), line) << path;
+    files.closeFile(1);
+  }
+
+  // A new file takes the written spelling after shaping; an existing one is
+  // written under its own.
+  files.openLineFile("bulletin1", 1, FileMode::output);
+  files.closeFile(1);
+  files.openLineFile("sub\\mail.log", 1, FileMode::output);
+  files.writeLine(1, "rewritten");
+  files.closeFile(1);
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"NOTES.TXT", "Notes.txt", "Sub", "bulletin.1", "notes.txt"}));
+  EXPECT_EQ(contents("Sub/Mail.Log"), "rewritten\r\n");
+}
+
+TEST_F(HostFiles, AbsoluteNamesFromTheRoot) {
+  const std::string here = fs::current_path().string();
+  put("ABS.TXT", "abs\r\n");
+  files.openLineFile("C:" + here + "/abs.txt", 1, FileMode::input);
+  EXPECT_EQ(files.readLine(1), "abs");
+  files.closeFile(1);
+  EXPECT_EQ(failureNumberOf([&] { files.openLineFile("D:\\ABS.TXT", 1, FileMode::input); }),
+            failureNumber(FailureCode::deviceUnavailable));
+}
+
+// The failure of opening a path in a mode and closing it again; 0 for none.
+int openingFailure(FileTable& files, const std::string& path, FileMode mode) {
+  return failureNumberOf([&] {
+    files.openLineFile(path, 1, mode);
+    files.closeFile(1);
+  });
+}
+
+constexpr int noFailure = 0;
+const int fileNotFound = failureNumber(FailureCode::fileNotFound);
+const int pathNotFound = failureNumber(FailureCode::pathNotFound);
+const int accessError = failureNumber(FailureCode::pathFileAccessError);
+const int permissionDenied = failureNumber(FailureCode::permissionDenied);
+const int tooManyFiles = failureNumber(FailureCode::tooManyFiles);
+const int diskFull = failureNumber(FailureCode::diskFull);
+
+TEST_F(HostFiles, MissingFilesAndDirectories) {
+  put("PLAIN", "");
+  fs::create_directory("DIR");
+  struct Case {
+    const char* path;
+    int input, output, append;
+  };
+  const Case cases[] = {
+      {"MISSING", fileNotFound, noFailure, noFailure},
+      {"NODIR\\X", pathNotFound, pathNotFound, pathNotFound},
+      {"PLAIN\\X", pathNotFound, pathNotFound, pathNotFound},
+      {"DIR", accessError, accessError, accessError},
+      {"DIR\\", accessError, accessError, accessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(openingFailure(files, c.path, FileMode::input), c.input);
+    EXPECT_EQ(openingFailure(files, c.path, FileMode::output), c.output);
+    fs::remove("MISSING");
+    EXPECT_EQ(openingFailure(files, c.path, FileMode::append), c.append);
+  }
+  EXPECT_TRUE(fs::is_directory("DIR"));
+}
+
+TEST_F(HostFiles, ReadOnlyFilesEvenForTheSuperuser) {
+  put("RO.TXT", "old\r\n");
+  ::chmod("RO.TXT", 0444);
+  EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::input), noFailure);
+  EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::output), accessError);
+  EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::append), accessError);
+  EXPECT_EQ(contents("RO.TXT"), "old\r\n");
+  // One write bit for anybody is enough for the superuser (and for that user).
+  ::chmod("RO.TXT", 0404 | (::geteuid() == 0 ? 0002 : 0200));
+  EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::output), noFailure);
+  EXPECT_EQ(contents("RO.TXT"), "");
+}
+
+TEST_F(HostFiles, LockHeldByAnotherProcess) {
+  put("HELD.TXT", "held\r\n");
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  std::fflush(nullptr);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(release[1]);  // so that the holder also ends when the test process dies
+    int fd = ::open("HELD.TXT", O_RDWR);
+    char signal = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &signal, 1);
+    (void)!::read(release[0], &signal, 1);
+    ::_exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'y');
+  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::output), permissionDenied);
+  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::append), permissionDenied);
+  EXPECT_EQ(contents("HELD.TXT"), "held\r\n");
+  files.openLineFile("HELD.TXT", 1, FileMode::input);  // readers take no lock
+  EXPECT_EQ(files.readLine(1), "held");
+  files.closeFile(1);
+  (void)!::write(release[1], "x", 1);
+  ::waitpid(holder, nullptr, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::append), noFailure);
+
+  // Our own writer's lock keeps a second name for the same file out.
+  fs::create_symlink("HELD.TXT", "ALIAS.TXT");
+  files.openLineFile("HELD.TXT", 1, FileMode::output);
+  EXPECT_EQ(failureNumberOf([&] { files.openLineFile("ALIAS.TXT", 2, FileMode::output); }),
+            permissionDenied);
+  files.closeFile(1);
+}
+
+TEST_F(HostFiles, Devices) {
+  // No cut for a device: writing to /dev/null is no failure.
+  files.openLineFile("C:\\dev\\null", 1, FileMode::output);
+  files.writeLine(1, std::string(2000, 'n'));
+  files.closeFile(1);
+  files.openLineFile("C:\\DEV\\NULL", 1, FileMode::append);
+  files.closeFile(1);
+
+  // /dev/full: the first write-out meets a full disk.
+  files.openLineFile("C:\\dev\\full", 1, FileMode::output);
+  files.writeLine(1, std::string(400, 'f'));
+  EXPECT_EQ(failureNumberOf([&] { files.writeLine(1, std::string(400, 'f')); }), diskFull);
+  EXPECT_EQ(files.freeFileNumber(), 1) << "given up";
+  files.openLineFile("C:\\dev\\full", 1, FileMode::output);
+  files.writeLine(1, "short");
+  EXPECT_EQ(failureNumberOf([&] { files.closeFile(1); }), diskFull);
+  EXPECT_EQ(files.freeFileNumber(), 1);
+}
+
+TEST_F(HostFiles, FileSizeLimitIsAFullDisk) {
+  // The limit stops the file at 1000 bytes: the first write-out of 512 fits,
+  // the second only in part.
+  const int result = inChild([] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 200;
+    HostFileSystem childDisk;
+    FileTable childFiles(childDisk);
+    childFiles.openLineFile("LIMITED.TXT", 1, FileMode::output);
+    return failureNumberOf([&] {
+      for (int i = 0; i < 100; ++i)
+        childFiles.writeLine(1, std::string(18, static_cast<char>('a' + i % 26)));
+      childFiles.closeFile(1);
+    });
+  });
+  EXPECT_EQ(result, diskFull);
+  std::string expected;
+  for (int i = 0; i < 100; ++i)
+    expected += std::string(18, static_cast<char>('a' + i % 26)) + "\r\n";
+  EXPECT_EQ(contents("LIMITED.TXT"), expected.substr(0, 1000));
+}
+
+TEST_F(HostFiles, TooManyOpenFiles) {
+  put("EXISTS.TXT", "x\r\n");
+  struct Case {
+    const char* path;
+    FileMode mode;
+    int failure;
+  };
+  const Case cases[] = {
+      {"EXISTS.TXT", FileMode::input, fileNotFound}, {"EXISTS.TXT", FileMode::output, tooManyFiles},
+      {"EXISTS.TXT", FileMode::append, accessError}, {"NEW.TXT", FileMode::output, tooManyFiles},
+      {"NEW.TXT", FileMode::append, accessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(static_cast<int>(c.mode)));
+    const int result = inChild([&] {
+      HostFileSystem childDisk;
+      FileTable childFiles(childDisk);
+      // The same opening once while descriptors are left, and one failure:
+      // the sanitizers need a descriptor to check a call or a type they
+      // have not seen yet.
+      const std::string warm = std::string(c.path) == "NEW.TXT"
+                                   ? "WARM" + std::to_string(&c - cases) + ".TXT"
+                                   : std::string("WARM.TXT");
+      if (openingFailure(childFiles, warm, c.mode == FileMode::input ? FileMode::output : c.mode) !=
+              0 ||
+          openingFailure(childFiles, "MISSING.TXT", FileMode::input) != fileNotFound) {
+        return 201;
+      }
+      // Every descriptor below the limit in use.
+      rlimit limit{32, 32};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 200;
+      const int spare = ::open("/dev/null", O_RDONLY);
+      int last = spare;
+      while (spare >= 0) {
+        const int copy = ::dup(spare);
+        if (copy < 0) break;
+        last = copy;
+      }
+      const int failure = openingFailure(childFiles, c.path, c.mode);
+      // Descriptors back before anything else runs in the child.
+      for (int fd = spare; spare >= 0 && fd <= last; ++fd) ::close(fd);
+      return failure;
+    });
+    EXPECT_EQ(result, c.failure);
+  }
+  EXPECT_FALSE(fs::exists("NEW.TXT"));
+}
+
+// Runs a call in a forked child that has a small tmpfs of its own mounted on
+// the directory SMALL (gone with the child); 250 when the system does not
+// allow the mount.
+constexpr int mountRefused = 250;
+int withSmallFileSystem(const char* options, const std::function<int()>& call) {
+  fs::create_directory("SMALL");
+  return inChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0) return mountRefused;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return mountRefused;
+    if (::mount("tmpfs", "SMALL", "tmpfs", 0, options) != 0) return mountRefused;
+    return call();
+  });
+}
+
+TEST_F(HostFiles, ReadOnlyFileSystemIsAWriteProtectedDisk) {
+  for (FileMode mode : {FileMode::output, FileMode::append}) {
+    for (const char* path : {"SMALL\\OLD.TXT", "SMALL\\NEW.TXT"}) {
+      SCOPED_TRACE(std::string(path) + " mode " + std::to_string(static_cast<int>(mode)));
+      const int result = withSmallFileSystem("size=64k", [&] {
+        put("SMALL/OLD.TXT", "old\r\n");
+        if (::mount(nullptr, "SMALL", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+          return mountRefused;
+        }
+        HostFileSystem childDisk;
+        FileTable childFiles(childDisk);
+        if (openingFailure(childFiles, "SMALL\\OLD.TXT", FileMode::input) != 0) return 201;
+        return openingFailure(childFiles, path, mode);
+      });
+      if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
+      EXPECT_EQ(result, permissionDenied);
+    }
+  }
+}
+
+TEST_F(HostFiles, NoRoomForANewFile) {
+  for (FileMode mode : {FileMode::output, FileMode::append}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const int result = withSmallFileSystem("nr_inodes=1", [&] {
+      HostFileSystem childDisk;
+      FileTable childFiles(childDisk);
+      return openingFailure(childFiles, "SMALL\\NEW.TXT", mode);
+    });
+    if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
+    EXPECT_EQ(result, tooManyFiles);
+  }
+}
+
+TEST_F(HostFiles, FullFileSystemKeepsWhatFitted) {
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) expected += "line " + std::to_string(i) + " of the bulletin\r\n";
+  const int result = withSmallFileSystem("size=8k", [&] {
+    HostFileSystem childDisk;
+    FileTable childFiles(childDisk);
+    const int failure = failureNumberOf([&] {
+      childFiles.openLineFile("SMALL\\FULL.TXT", 1, FileMode::output);
+      for (int i = 0; i < 2000; ++i) {
+        childFiles.writeLine(1, "line " + std::to_string(i) + " of the bulletin");
+      }
+      childFiles.closeFile(1);
+    });
+    const std::string kept = contents("SMALL/FULL.TXT");
+    if (kept.empty() || kept.size() >= expected.size()) return 202;
+    if (kept != expected.substr(0, kept.size())) return 203;
+    return failure;
+  });
+  if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
+  EXPECT_EQ(result, diskFull);
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,29 @@
+// The console of a real run: standard output drawn as the screen when it is
+// a terminal and a buffered stream otherwise, the keyboard from standard
+// input, the host's local date. The terminal's modes are restored when this
+// ends and on every signal that ends the process (faults and aborts
+// included); a stop gives the terminal back until the process goes on.
+#pragma once
+
+#include <memory>
+
+#include "screen/console.hpp"
+
+namespace quorvex {
+
+class HostConsole {
+ public:
+  HostConsole();
+  ~HostConsole();
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
+
+  Console& console() { return *console_; }
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+  std::unique_ptr<Console> console_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,50 @@
+// The FileSystem on Linux. Drive C: is the host's root and its current
+// directory the working directory. Every part of a full name is looked up
+// case-insensitively (the exact spelling wins, otherwise the first match in
+// byte order); a file is created in the spelling written. A file that nobody
+// may write counts as read-only, also for the superuser. Writers hold an
+// exclusive advisory lock. Input handles read ahead in large blocks under
+// the line layer's 512-byte reads.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+
+#include "disk/file_system.hpp"
+
+namespace quorvex {
+
+class HostFileSystem final : public FileSystem {
+ public:
+  HostFileSystem() = default;
+  ~HostFileSystem() override;
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
+
+  static constexpr std::size_t readAheadSize = 64 * 1024;
+
+  std::optional<std::string> currentDirectory() override;
+  DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
+  DiskError create(std::string_view fullName) override;
+  DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;
+  DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
+  DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
+  DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override;
+  DiskResult<std::int64_t> size(DiskHandle handle) override;
+  DiskError truncate(DiskHandle handle, std::int64_t position) override;
+  DiskError lock(DiskHandle handle) override;
+  DiskError close(DiskHandle handle) override;
+
+ private:
+  struct Handle {
+    bool regular = false;
+    bool readsAhead = false;
+    std::unique_ptr<char[]> block;
+    std::size_t blockPosition = 0;
+    std::size_t blockCount = 0;
+  };
+  std::map<DiskHandle, Handle> handles_;
+};
+
+}  // namespace quorvex

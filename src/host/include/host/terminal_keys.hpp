@@ -1,0 +1,55 @@
+// The keyboard under the console: standard input as a PC keyboard. On a
+// terminal in raw mode, the escape sequences of function and cursor keys
+// become code 0 and the PC scan code, UTF-8 characters become their code
+// page 437 codes; redirected input gives one byte per poll. A poll never
+// waits.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "screen/console.hpp"
+
+namespace quorvex {
+
+// Turns the bytes that a terminal sends for keys into PC key texts.
+class KeyDecoder {
+ public:
+  void feed(std::string_view bytes);
+  // The next whole key, or the empty text when none is buffered.
+  Text next();
+  bool empty() const { return head_ >= pending_.size(); }
+
+ private:
+  std::string pending_;
+  std::size_t head_ = 0;
+};
+
+// Keys from a file descriptor: a terminal (raw mode, decoded) or redirected
+// input (byte by byte; used-up input gives the empty text every time).
+// Reading is cheap to ask for: when nothing was ready, the descriptor is
+// asked again only after the coarse clock has moved on (a few milliseconds).
+class InputKeys final : public KeySource {
+ public:
+  InputKeys(int fd, bool terminal) : fd_(fd), terminal_(terminal) {}
+  Text takeKey() override;
+
+  // Reads the answer to a cursor position request (ESC [ row ; column R)
+  // within the time-out; bytes of keys read meanwhile are kept.
+  std::optional<std::pair<int, int>> readCursorAnswer(int timeoutMilliseconds);
+
+ private:
+  void fill();
+
+  int fd_;
+  bool terminal_;
+  bool usedUp_ = false;
+  long lastEmptyTick_ = -1;
+  KeyDecoder decoder_;
+  std::string bytes_;  // redirected input read ahead
+  std::size_t head_ = 0;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,91 @@
+// Draws the screen model on a terminal that understands the usual ANSI
+// sequences: each written cell as its code page 437 glyph in UTF-8 with one
+// of sixteen colours and blink, only the cells that changed since the last
+// drawing, the window's scrolling mirrored by the terminal's scrolling region
+// so that rows the program never wrote keep what the terminal showed there.
+// Drawing is deferred: the model may change many times between two drawings,
+// and a drawing happens when a change arrives after the interval has passed
+// (and at the end), so a fast scan is not held back by the terminal.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "screen/console.hpp"
+
+namespace quorvex {
+
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+
+class TerminalPainter final : public ScreenPainter {
+ public:
+  // Asks the terminal where its cursor is (row and column, 1-based); none
+  // when it did not answer in time.
+  using CursorAnswer = std::function<std::optional<std::pair<int, int>>()>;
+
+  TerminalPainter(ByteSink& out, TerminalSize size, CursorAnswer askCursor,
+                  std::chrono::milliseconds interval = std::chrono::milliseconds(40));
+
+  void start(ScreenState& screen) override;
+  void scrolled(const ScreenState& screen, int top, int bottom, int count) override;
+  void changed(const ScreenState& screen) override;
+  void bell() override;
+  void finish(const ScreenState& screen) override;
+
+  bool started() const { return started_; }
+
+  // A flag that a signal handler sets when the terminal's picture can no
+  // longer be trusted (after a stop): the next drawing sends every written
+  // cell again and assumes nothing of the terminal's state.
+  void watchRepaintFlag(volatile std::sig_atomic_t* flag) { repaintFlag_ = flag; }
+
+ private:
+  struct Scroll {
+    int top = 0;
+    int bottom = 0;
+    int count = 0;
+  };
+
+  void draw(const ScreenState& screen);
+  void emitScroll();
+  void moveTo(int row, int column);
+  void useAttribute(std::uint8_t attribute);
+  void setRegion(int top, int bottom);
+  ScreenCell& shown(int row, int column) {
+    return shown_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
+  }
+  void send();
+
+  void forgetShownPicture();
+
+  ByteSink& out_;
+  volatile std::sig_atomic_t* repaintFlag_ = nullptr;
+  TerminalSize size_;
+  CursorAnswer askCursor_;
+  long intervalMs_;
+  long lastDrawMs_ = 0;
+  long lastLookMs_ = 0;
+  int skipStep_ = 0;
+  int changesToSkip_ = 0;
+  bool started_ = false;
+  // What the terminal shows in each of its cells, as far as the program drew
+  // it; written = false: not drawn by the program (or scrolled in since).
+  std::vector<ScreenCell> shown_;
+  Scroll pending_;
+  int regionTop_ = 0;  // 0: the whole screen
+  int regionBottom_ = 0;
+  int cursorRow_ = 0;  // 0: not known
+  int cursorColumn_ = 0;
+  int attribute_ = -1;  // -1: not known
+  std::string bytes_;
+};
+
+}  // namespace quorvex

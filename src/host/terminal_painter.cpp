@@ -1,0 +1,209 @@
+// The terminal painter: ANSI sequences for the screen model.
+#include "host/terminal_painter.hpp"
+
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "host/cp437.hpp"
+
+namespace quorvex {
+
+namespace {
+
+// The PC's colour numbers (blue is 1, red 4) in ANSI order (red is 1, blue 4).
+constexpr std::array<int, 8> ansiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+long nowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+void appendNumber(std::string& out, int value) {
+  char digits[12];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
+}
+
+// A control sequence with two numbers: CSI first ; second final.
+void appendSequence(std::string& out, int first, int second, char final) {
+  out += "\x1b[";
+  appendNumber(out, first);
+  out += ';';
+  appendNumber(out, second);
+  out += final;
+}
+
+}  // namespace
+
+TerminalPainter::TerminalPainter(ByteSink& out, TerminalSize size, CursorAnswer askCursor,
+                                 std::chrono::milliseconds interval)
+    : out_(out),
+      size_(size),
+      askCursor_(std::move(askCursor)),
+      intervalMs_(static_cast<long>(interval.count())) {
+  bytes_.reserve(1 << 16);
+}
+
+void TerminalPainter::start(ScreenState& screen) {
+  started_ = true;
+  shown_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
+  std::optional<std::pair<int, int>> answer;
+  if (askCursor_) answer = askCursor_();
+  if (answer) {
+    screen.printRow = std::clamp(answer->first, 1, screen.rows);
+    screen.printColumn = std::clamp(answer->second, 1, screen.columns);
+    cursorRow_ = answer->first;
+    cursorColumn_ = answer->second;
+  } else {
+    screen.printRow = screen.rows;
+    screen.printColumn = 1;
+  }
+  lastDrawMs_ = nowMs();
+}
+
+void TerminalPainter::scrolled(const ScreenState&, int top, int bottom, int count) {
+  if (pending_.count > 0 && (pending_.top != top || pending_.bottom != bottom)) emitScroll();
+  pending_.top = top;
+  pending_.bottom = bottom;
+  pending_.count = std::min(pending_.count + count, bottom - top + 1);
+}
+
+void TerminalPainter::setRegion(int top, int bottom) {
+  if (top == regionTop_ && bottom == regionBottom_) return;
+  appendSequence(bytes_, top, bottom, 'r');
+  regionTop_ = top;
+  regionBottom_ = bottom;
+  cursorRow_ = 0;  // the terminal puts its cursor home
+}
+
+// The scrolls since the last drawing, in one go: the terminal's rows move as
+// the model's did, and the shown picture with them.
+void TerminalPainter::emitScroll() {
+  const int top = pending_.top;
+  const int bottom = std::min(pending_.bottom, size_.rows);
+  const int count = std::min(pending_.count, bottom - top + 1);
+  pending_ = Scroll{};
+  if (top > bottom || count <= 0) return;
+  setRegion(top, bottom);
+  moveTo(bottom, 1);
+  for (int i = 0; i < count; ++i) {
+    bytes_ += "\033D";  // index: at the region's bottom, scroll it up
+  }
+  const auto width = static_cast<std::ptrdiff_t>(size_.columns);
+  auto first = shown_.begin() + (top - 1) * width;
+  auto last = shown_.begin() + bottom * width;
+  std::move(first + count * width, last, first);
+  std::fill(last - count * width, last, ScreenCell{' ', 7, false});
+}
+
+void TerminalPainter::moveTo(int row, int column) {
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  appendSequence(bytes_, row, column, 'H');
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+void TerminalPainter::useAttribute(std::uint8_t attribute) {
+  if (attribute == attribute_) return;
+  attribute_ = attribute;
+  const int foreground = attribute & 15;
+  const int background = (attribute >> 4) & 7;
+  bytes_ += (attribute & 128) != 0 ? "\x1b[0;5;" : "\x1b[0;";
+  appendNumber(bytes_, foreground < 8 ? 30 + ansiColour[static_cast<std::size_t>(foreground)]
+                                      : 90 + ansiColour[static_cast<std::size_t>(foreground - 8)]);
+  bytes_ += ';';
+  appendNumber(bytes_, 40 + ansiColour[static_cast<std::size_t>(background)]);
+  bytes_ += 'm';
+}
+
+void TerminalPainter::forgetShownPicture() {
+  pending_ = Scroll{};
+  std::fill(shown_.begin(), shown_.end(), ScreenCell{});
+  bytes_ += "\x1b[r";  // the whole screen scrolls; the cursor goes home
+  regionTop_ = regionBottom_ = 0;
+  attribute_ = -1;
+  cursorRow_ = 0;
+}
+
+void TerminalPainter::draw(const ScreenState& screen) {
+  if (repaintFlag_ != nullptr && *repaintFlag_ != 0) {
+    *repaintFlag_ = 0;
+    forgetShownPicture();
+  }
+  emitScroll();
+  const int rows = std::min(screen.rows, size_.rows);
+  const int columns = std::min(screen.columns, size_.columns);
+  for (int row = 1; row <= rows; ++row) {
+    const ScreenCell* cells = screen.rowCells(row);
+    for (int column = 1; column <= columns; ++column) {
+      const ScreenCell& cell = cells[column - 1];
+      if (!cell.written) continue;
+      ScreenCell& seen = shown(row, column);
+      if (seen == cell) continue;
+      moveTo(row, column);
+      useAttribute(cell.attribute);
+      bytes_ += cp437Glyph(cell.code);
+      seen = cell;
+      // After the terminal's last column the cursor waits to wrap.
+      cursorColumn_ = column + 1;
+      if (column == size_.columns) cursorRow_ = 0;
+    }
+  }
+  const int printColumn = std::min(screen.printColumn, screen.columns);
+  if (screen.printRow <= size_.rows) moveTo(screen.printRow, std::min(printColumn, size_.columns));
+  send();
+  lastDrawMs_ = nowMs();
+}
+
+// Changes come every few hundred nanoseconds in a fast scan: while the clock
+// shows no progress between two looks at it, it is looked at less often (up
+// to every 64th change); a slow change is always looked at.
+void TerminalPainter::changed(const ScreenState& screen) {
+  if (changesToSkip_ > 0) {
+    --changesToSkip_;
+    return;
+  }
+  const long now = nowMs();
+  if (now == lastLookMs_) {
+    skipStep_ = std::min(skipStep_ * 2 + 1, 63);
+  } else {
+    skipStep_ = 0;
+  }
+  lastLookMs_ = now;
+  changesToSkip_ = skipStep_;
+  if (now - lastDrawMs_ >= intervalMs_) draw(screen);
+}
+
+void TerminalPainter::bell() {
+  bytes_ += '\a';
+}
+
+void TerminalPainter::finish(const ScreenState& screen) {
+  if (!started_) return;
+  draw(screen);
+  // The whole screen scrolls again and the drawing attributes are the
+  // terminal's own; the cursor stays at the print position.
+  if (regionTop_ != 0) {
+    bytes_ += "\x1b[r";
+    regionTop_ = regionBottom_ = 0;
+    cursorRow_ = 0;
+  }
+  const int row = std::min(screen.printRow, size_.rows);
+  moveTo(row, std::min({screen.printColumn, screen.columns, size_.columns}));
+  bytes_ += "\x1b[0m";
+  attribute_ = -1;
+  send();
+}
+
+void TerminalPainter::send() {
+  if (bytes_.empty()) return;
+  out_.write(bytes_);
+  out_.flush();
+  bytes_.clear();
+}
+
+}  // namespace quorvex

@@ -1,0 +1,25 @@
+// The two ends of a run. The failure report prints the report line of a
+// RunFailure, closes every file with what was written to it, shows the
+// closing line on an interactive console and gives the exit status.
+#pragma once
+
+#include <string>
+
+#include "basic/failure.hpp"
+#include "disk/line_files.hpp"
+#include "screen/console.hpp"
+
+namespace quorvex {
+
+inline constexpr std::string_view moduleName = "QUORVEX ";
+
+// "<message> in module QUORVEX  at address XXXX:XXXX"
+std::string reportLineText(const RunFailure& failure);
+
+// Reports the failure and ends the run; returns the exit status.
+int reportFailure(const RunFailure& failure, Console& console, FileTable& files);
+
+// The normal end: closes all files; returns the exit status (0).
+int endRun(FileTable& files);
+
+}  // namespace quorvex

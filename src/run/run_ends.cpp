@@ -1,0 +1,36 @@
+// The failure report and the normal end of a run.
+#include "run/run_ends.hpp"
+
+namespace quorvex {
+
+std::string reportLineText(const RunFailure& failure) {
+  std::string line(failureMessage(failure.code()));
+  line += " in module ";
+  line += moduleName;
+  line += " at address ";
+  line += addressText(failure.place());
+  return line;
+}
+
+int reportFailure(const RunFailure& failure, Console& console, FileTable& files) {
+  console.reportLine(reportLineText(failure));
+  // A file that fails to close gives a report of its own; the others are
+  // still closed.
+  for (;;) {
+    try {
+      files.closeAllFiles();
+      break;
+    } catch (const RunFailure& closing) {
+      console.reportLine(reportLineText(closing));
+    }
+  }
+  if (console.inputAndOutputAreConsole()) console.closingLine("Hit any key to return to system");
+  return failureNumber(failure.code());
+}
+
+int endRun(FileTable& files) {
+  files.closeAllFiles();
+  return 0;
+}
+
+}  // namespace quorvex

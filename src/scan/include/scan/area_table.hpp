@@ -1,0 +1,105 @@
+// The table of message areas: slots 1 to 1000, filled in order from slot 1,
+// each with the area's 8-character name field, its export sum and the day
+// marks of its first and latest export lines. tallyExportLine adds one
+// export line of the log to it.
+//
+// An area is known by its whole trimmed name: a name longer than the field
+// keeps the whole name beside the field, so that its later lines find the
+// same slot, while everything that shows the area shows the field.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "basic/text_ops.hpp"
+#include "scan/scan_state.hpp"
+
+namespace quorvex {
+
+inline constexpr int areaSlots = 1000;
+inline constexpr std::size_t areaNameWidth = 8;
+
+struct AreaRecord {
+  FixedField<areaNameWidth> name;  // code 0 first: an empty slot
+  double sent = 0;
+  double lastDay = 0;
+  double firstDay = 0;
+  // The whole trimmed name when it is longer than the field, so that a long
+  // name finds its own slot again; empty otherwise.
+  Text longName;
+};
+
+// The name by which a used slot is found: the whole long name, or the
+// field without its blanks.
+std::string_view areaIdentity(const AreaRecord& record);
+
+struct AreaTable;
+
+// Name to slot, so that the tally costs the same with 1000 areas as with 10.
+// It gives what walking the slots from 1 gives: the slot holding the name,
+// else the first empty slot, else none (0). It follows the slots as the
+// tally fills them, and takes in slots filled directly before its use. It is
+// only needed while the log is scanned; should the records have been swapped
+// since (the sort), a found slot is checked against its name and the index
+// built afresh when it no longer holds it.
+class AreaNameIndex {
+ public:
+  int slotFor(const AreaTable& table, std::string_view name);
+  // The tally has filled the empty slot that slotFor gave.
+  void filled(const AreaTable& table, int slotNumber, std::string_view name);
+
+ private:
+  // Open addressing over a power-of-two table at least twice the slots,
+  // each entry a name's hash and its slot; the name itself is compared with
+  // the slot's. No node per name, no division.
+  struct Entry {
+    std::uint64_t hash = 0;
+    int slot = 0;  // 0: a free entry
+  };
+  static constexpr std::size_t entryCount = 2048;
+  static_assert(entryCount >= 2 * static_cast<std::size_t>(areaSlots));
+
+  // A name looked up: for one of at most 8 characters also its field as
+  // one word (blank-padded), which both the hash and the comparison use.
+  struct NameKey {
+    std::string_view name;
+    std::uint64_t field = 0;
+    std::uint64_t hash = 0;
+  };
+  static NameKey keyOf(std::string_view name);
+  static bool holds(const AreaRecord& record, const NameKey& key);
+  // The entry of the slot holding the name, or the free entry where it
+  // would go. stale: set when an entry of the name's hash points at a slot
+  // that holds another name (after a swap of the records, or the rarest of
+  // hash collisions), which is passed over.
+  Entry& entryFor(const AreaTable& table, const NameKey& key, bool& stale);
+  // Keeps an earlier slot of the same name: the walk finds that one first.
+  void add(const AreaTable& table, std::string_view name, int slotNumber);
+  void catchUp(const AreaTable& table);
+  void rebuild(const AreaTable& table);
+
+  std::vector<Entry> entries_;  // entryCount of them once anything is indexed
+  int indexedSlots_ = 0;        // slots 1..indexedSlots_ are used and indexed
+};
+
+struct AreaTable {
+  std::array<AreaRecord, areaSlots + 1> slots{};  // slot 0 is never written
+  AreaNameIndex index;                            // kept by tallyExportLine
+
+  AreaRecord& slot(int number) { return slots[static_cast<std::size_t>(number)]; }
+  const AreaRecord& slot(int number) const { return slots[static_cast<std::size_t>(number)]; }
+  // Slots from 1 up to the first empty one, never beyond 1000.
+  int usedSlots() const;
+};
+
+// line: the working form of an export line; exportedPos: the 1-based
+// position of "EXPORTED :" in it. Reads state.dayCount, may set
+// state.areaCount. The count and the name are taken out, and their failures
+// raised, before the table is touched.
+void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, ScanState& state,
+                     const Where& where = Where::current());
+
+}  // namespace quorvex

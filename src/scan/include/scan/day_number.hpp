@@ -1,0 +1,29 @@
+// Day numbers: the Julian Day Number of a Gregorian date, so that the
+// difference of two is the number of days between them; and the completion
+// of today's date and of a log line's date from their texts.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "basic/failure.hpp"
+
+namespace quorvex {
+
+// By the integer formula of Fliegel and Van Flandern; any whole numbers are
+// taken, dates that do not exist included, and nothing fails.
+std::int32_t dayNumber(std::int32_t year, std::int32_t month, std::int32_t day);
+
+// Today from the console's date text "MM-DD-YYYY": the year from its last
+// four characters, the month from its first two, the day from characters 4
+// and 5.
+std::int32_t todayDayNumber(std::string_view dateText, const Where& where = Where::current());
+
+// A log line's date from its key text (YYMMDD): the year is the century
+// digits of today's date text (its characters 7 and 8) followed by the key's
+// first two characters, the month the key's characters 3 and 4, the day its
+// last two. A short key gives shorter pieces, read all the same.
+std::int32_t lineDayNumber(std::string_view keyText, std::string_view dateText,
+                           const Where& where = Where::current());
+
+}  // namespace quorvex

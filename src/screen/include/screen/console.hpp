@@ -1,0 +1,211 @@
+// The console: the progress screen, the key poll and the date text. Printing
+// acts on the screen model (screen_state.hpp), which a ScreenPainter may draw
+// on a terminal; with standard output redirected the printed characters go
+// to a byte stream instead. Keys and the date come through small interfaces
+// so that tests can script them.
+#pragma once
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "basic/failure.hpp"
+#include "basic/single_real.hpp"
+#include "basic/text_ops.hpp"
+#include "screen/screen_state.hpp"
+
+namespace quorvex {
+
+enum class PrintEnding : std::uint8_t { noLineEnd, nextZone, lineEnd };
+
+struct CalendarDate {
+  int year = 1980;
+  int month = 1;
+  int day = 1;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual CalendarDate today() = 0;
+};
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // One waiting key as its text (code 0 and the scan code for a key without a
+  // character), or the empty text at once when none is waiting.
+  virtual Text takeKey() = 0;
+
+  // Set by a source that will give no key any more (redirected input at its
+  // end): the poll then answers without asking it.
+  bool usedUp() const { return usedUp_; }
+
+ protected:
+  void markUsedUp() { usedUp_ = true; }
+
+ private:
+  bool usedUp_ = false;
+};
+
+// A byte stream. A sink may lend the writer a buffer of its own (setRoom):
+// put() then stores straight into it, and write() is only called for what
+// does not fit; a sink without one gets every piece through write().
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+  virtual void flush() {}
+
+  void put(std::string_view bytes) {
+    if (bytes.size() <= static_cast<std::size_t>(roomEnd_ - roomNext_) && roomNext_ != nullptr) {
+      copyBytes(roomNext_, bytes.data(), bytes.size());
+      roomNext_ += bytes.size();
+    } else {
+      write(bytes);
+    }
+  }
+
+ protected:
+  // The free part of the sink's buffer; null for none.
+  void setRoom(char* next, char* end) {
+    roomNext_ = next;
+    roomEnd_ = end;
+  }
+  char* roomNext() const { return roomNext_; }
+
+ private:
+  // Most pieces are log lines of 8 to 32 bytes: two overlapping fixed-size
+  // copies each, without a library call.
+  static void copyBytes(char* to, const char* from, std::size_t size) {
+    auto copyTwo = [&](auto block) {
+      constexpr std::size_t width = sizeof block;
+      std::memcpy(&block, from, width);
+      decltype(block) last;
+      std::memcpy(&last, from + size - width, width);
+      std::memcpy(to, &block, width);
+      std::memcpy(to + size - width, &last, width);
+    };
+    struct Sixteen {
+      char bytes[16];
+    };
+    if (size >= 16 && size <= 32) {
+      copyTwo(Sixteen{});
+    } else if (size >= 8 && size < 16) {
+      copyTwo(std::uint64_t{});
+    } else {
+      std::memcpy(to, from, size);
+    }
+  }
+
+  char* roomNext_ = nullptr;
+  char* roomEnd_ = nullptr;
+};
+
+// Draws the model on a real display; told of every change so that it can
+// defer and batch the drawing.
+class ScreenPainter {
+ public:
+  virtual ~ScreenPainter() = default;
+  // The model is about to be touched for the first time (the terminal can be
+  // set up and the cursor asked for). May change the print position.
+  virtual void start(ScreenState& screen) = 0;
+  // Rows top..bottom moved up by count rows.
+  virtual void scrolled(const ScreenState& screen, int top, int bottom, int count) = 0;
+  virtual void changed(const ScreenState& screen) = 0;
+  virtual void bell() = 0;
+  // Draw everything now (end of run).
+  virtual void finish(const ScreenState& screen) = 0;
+};
+
+struct ConsoleSetup {
+  // Output: a painter for the screen model (null: model only), or a stream
+  // when standard output is not the console.
+  ScreenPainter* painter = nullptr;
+  ByteSink* stream = nullptr;
+  KeySource* keys = nullptr;
+  Clock* clock = nullptr;
+  bool inputIsConsole = false;
+  bool outputIsConsole = false;
+  int rows = 25;
+  // Where the display's cursor stood at start (1-based); the last row moves
+  // the print position up by one and scrolls at the first touch. A painter
+  // may tell a better position when it starts.
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  // How long the closing line stands before its line end.
+  std::chrono::milliseconds closingPause{300};
+};
+
+class Console {
+ public:
+  explicit Console(const ConsoleSetup& setup);
+
+  void printText(std::string_view text, PrintEnding ending);
+  void printNumber(Single value, PrintEnding ending);
+  void clearScreen();
+  void setTextWindow(int top, int bottom, const Where& where = Where::current());
+  void setColour(int foreground, int background, const Where& where = Where::current());
+  // Inline: polled once per log line, and redirected input at its end
+  // answers at once.
+  Text pollKey() {
+    if (keys_ == nullptr || keys_->usedUp()) return Text();
+    return keys_->takeKey();
+  }
+  Text currentDateText();
+
+  // The failure report: a line end, the line and a line end, through
+  // standard output at the print position.
+  void reportLine(std::string_view line);
+  // The closing line after a report, shown when input and output are both
+  // the console: an empty row, the text, a short pause, a line end.
+  void closingLine(std::string_view text);
+
+  bool inputAndOutputAreConsole() const { return inputIsConsole_ && outputIsConsole_; }
+  const ScreenState& screen() const {
+    applyPendingClear();
+    return screen_;
+  }
+  // Draws everything still pending and flushes the stream.
+  void finish();
+
+ private:
+  bool streaming() const { return stream_ != nullptr; }
+  void touch();
+  void item(std::string_view text, PrintEnding ending);
+  // The screen's character rule, its controls and the line end.
+  void putCode(std::uint8_t code);
+  void putText(std::string_view text);
+  void putGlyph(std::uint8_t code);
+  void newLine();
+  void scrollWindow();
+  void clearWindow();
+  // With the output redirected nothing but clearing writes cells, so a
+  // clear is only noted (a dated line of a scan clears 24 rows) and carried
+  // out when the model is looked at.
+  void applyPendingClear() const {
+    if (pendingClearAttribute_ >= 0) carryOutPendingClear();
+  }
+  void carryOutPendingClear() const;
+  void drawn();
+  // The same for the redirected stream.
+  void streamItem(std::string_view text, PrintEnding ending);
+  void streamText(std::string_view text);
+  void streamLineEnd();
+
+  mutable ScreenState screen_;
+  mutable int pendingClearAttribute_ = -1;  // -1: none pending
+  ScreenPainter* painter_;
+  ByteSink* stream_;
+  KeySource* keys_;
+  Clock* clock_;
+  bool inputIsConsole_;
+  bool outputIsConsole_;
+  bool touched_ = false;
+  std::chrono::milliseconds closingPause_;
+  int streamColumn_ = 1;
+};
+
+}  // namespace quorvex

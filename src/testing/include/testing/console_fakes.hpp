@@ -1,0 +1,48 @@
+// Stand-ins for the keyboard, the clock and standard output, for tests and
+// for runs that script them.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "screen/console.hpp"
+
+namespace quorvex {
+
+class FixedClock final : public Clock {
+ public:
+  explicit FixedClock(CalendarDate date) : date_(date) {}
+  CalendarDate today() override { return date_; }
+  void set(CalendarDate date) { date_ = date; }
+
+ private:
+  CalendarDate date_;
+};
+
+class ScriptedKeys final : public KeySource {
+ public:
+  ScriptedKeys() = default;
+  explicit ScriptedKeys(std::deque<Text> keys) : keys_(std::move(keys)) {}
+  Text takeKey() override {
+    if (keys_.empty()) return {};
+    Text key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+  }
+  void add(Text key) { keys_.push_back(std::move(key)); }
+
+ private:
+  std::deque<Text> keys_;
+};
+
+class StringSink final : public ByteSink {
+ public:
+  void write(std::string_view bytes) override { bytes_.append(bytes); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,112 @@
+// A FileSystem held in memory, for tests of the line-file rules and of the
+// parts above them. Files are byte strings in a tree of directories on drive
+// C:; a file's directories exist once a file names them. Parts are found as
+// on the host: the exact spelling wins, otherwise the first match in byte
+// order that differs only in the case of a to z. Faults of a real disk can be
+// set up: read-only files, a lock held by another process, a disk that is
+// full after so many more bytes, a chosen error for the n-th call of an
+// operation, and a change made by someone else just before an opening.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk/file_system.hpp"
+
+namespace quorvex {
+
+enum class DiskOperation : std::uint8_t {
+  openExisting,
+  create,
+  read,
+  write,
+  seek,
+  size,
+  truncate,
+  lock,
+  close,
+};
+
+class MemoryFileSystem final : public FileSystem {
+ public:
+  MemoryFileSystem();
+  ~MemoryFileSystem() override;
+
+  // Puts a file in place, e.g. addFile("C:\\BBS\\MAIL.LOG", bytes); replaces
+  // the bytes of a file that is there. Names given to the set-up calls must
+  // be full names on C: (std::invalid_argument otherwise).
+  void addFile(const std::string& fullName, std::string bytes);
+  void addDirectory(const std::string& fullName);
+  // Takes a file or a directory (with what it holds) away; none there is no
+  // error. Handles open on it must be closed first.
+  void removeEntry(const std::string& fullName);
+  // The bytes of a file; empty when there is none (see hasFile).
+  std::string fileContents(const std::string& fullName) const;
+  bool hasFile(const std::string& fullName) const;
+  // The spellings of the entries of a directory, in byte order.
+  std::vector<std::string> entryNames(const std::string& directoryFullName) const;
+  // The current directory of drive C: ("BBS" or "BBS\\MAIL"; the directory
+  // exists afterwards); none makes the system give no current directory.
+  void setCurrentDirectory(std::optional<std::string> directory);
+
+  void setReadOnly(const std::string& fullName, bool readOnly = true);
+  void setLockedElsewhere(const std::string& fullName, bool locked = true);
+  // The disk takes this many more bytes; a write beyond them comes back short.
+  void setFreeSpace(std::size_t bytes) { freeSpace_ = bytes; }
+  // The call of an operation after `after` successful ones fails with the error.
+  void failOperation(DiskOperation operation, DiskError error, int after = 0);
+  void clearFailures() { injected_.clear(); }
+  // Called at the start of every openExisting, before the name is looked
+  // up: what another process does to the disk at that moment.
+  using OpenHook = std::function<void(std::string_view fullName, DiskAccess access)>;
+  void setOpenHook(OpenHook hook) { openHook_ = std::move(hook); }
+  std::size_t openHandleCount() const { return handles_.size(); }
+  // The sizes of the writes asked for, in order.
+  const std::vector<std::size_t>& writeSizes() const { return writeSizes_; }
+
+  std::optional<std::string> currentDirectory() override { return currentDirectory_; }
+  DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
+  DiskError create(std::string_view fullName) override;
+  DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;
+  DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
+  DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
+  DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override;
+  DiskResult<std::int64_t> size(DiskHandle handle) override;
+  DiskError truncate(DiskHandle handle, std::int64_t position) override;
+  DiskError lock(DiskHandle handle) override;
+  DiskError close(DiskHandle handle) override;
+
+  struct Entry;
+
+ private:
+  struct Handle {
+    Entry* file = nullptr;
+    DiskAccess access = DiskAccess::read;
+    std::size_t position = 0;
+    bool locked = false;
+  };
+  struct Injected {
+    DiskOperation operation;
+    DiskError error;
+    int after;
+  };
+
+  DiskError injected(DiskOperation operation);
+  Handle* handleOf(DiskHandle handle);
+
+  std::unique_ptr<Entry> root_;
+  std::optional<std::string> currentDirectory_ = std::string();
+  std::map<DiskHandle, Handle> handles_;
+  DiskHandle nextHandle_ = 5;
+  std::optional<std::size_t> freeSpace_;
+  std::vector<Injected> injected_;
+  OpenHook openHook_;
+  std::vector<std::size_t> writeSizes_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,257 @@
+// Process plumbing for whole-program tests. Everything the child needs is
+// prepared before fork, so that between fork and exec it makes only
+// async-signal-safe calls (the runner is used from several threads), and
+// every pipe end is close-on-exec so that no other run's child keeps one.
+#include "testing/program_runner.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace quorvex::testing {
+
+TempDirectory::TempDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDirectory::~TempDirectory() {
+  std::error_code ignored;
+  // Read-only files made by a test must not keep the directory from going.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDirectory::write(const std::string& name, const std::string& bytes) const {
+  std::filesystem::create_directories((path_ / name).parent_path());
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string TempDirectory::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool TempDirectory::exists(const std::string& name) const {
+  return std::filesystem::exists(path_ / name);
+}
+
+namespace {
+
+// libfaketime preloaded directly rather than through the faketime wrapper:
+// the wrapper's semaphore is a file, which a file-size limit refuses. The
+// loader puts the library directory of the platform for $LIB.
+constexpr const char* fakeTimeLibrary = "/usr/$LIB/faketime/libfaketime.so.1";
+// The sanitizer runtime must not object to libfaketime coming first.
+constexpr const char* childAsanOptions = "verify_asan_link_order=0:detect_leaks=1";
+
+std::string programPath() {
+  const char* path = std::getenv("QUORVEX_BINARY");
+  if (path == nullptr) throw std::runtime_error("QUORVEX_BINARY is not set");
+  return path;
+}
+
+// The parent's environment with the given variables set.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view variable = *entry;
+    bool replaced = false;
+    for (const std::string& setting : settings) {
+      const std::string_view name = std::string_view(setting).substr(0, setting.find('=') + 1);
+      if (variable.starts_with(name)) replaced = true;
+    }
+    if (!replaced) result.emplace_back(variable);
+  }
+  result.insert(result.end(), settings.begin(), settings.end());
+  return result;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& words) {
+  std::vector<char*> pointers;
+  for (std::string& word : words) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+struct Pipe {
+  int readEnd = -1;
+  int writeEnd = -1;
+  Pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    readEnd = ends[0];
+    writeEnd = ends[1];
+  }
+  ~Pipe() {
+    closeRead();
+    closeWrite();
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  void closeRead() {
+    if (readEnd >= 0) ::close(readEnd);
+    readEnd = -1;
+  }
+  void closeWrite() {
+    if (writeEnd >= 0) ::close(writeEnd);
+    writeEnd = -1;
+  }
+};
+
+// In the child: the three ends become descriptors 0, 1 and 2, also when one
+// of them already is one of those numbers (a test run with a closed stdin).
+void becomeStandardStreams(int input, int output, int error) {
+  const int sources[3] = {fcntl(input, F_DUPFD_CLOEXEC, 10), fcntl(output, F_DUPFD_CLOEXEC, 10),
+                          fcntl(error, F_DUPFD_CLOEXEC, 10)};
+  for (int target = 0; target < 3; ++target) {
+    if (sources[target] < 0 || dup2(sources[target], target) < 0) _exit(126);
+  }
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptions& options) {
+  // A child that goes away early must not take the test with it.
+  static const bool parentIgnoresBrokenPipes = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)parentIgnoresBrokenPipes;
+
+  std::vector<std::string> words = {programPath()};
+  if (!options.arguments.empty()) words.push_back(options.arguments);
+  std::vector<std::string> settings = {std::string("ASAN_OPTIONS=") + childAsanOptions};
+  if (!options.fakeDate.empty()) {
+    settings.push_back(std::string("LD_PRELOAD=") + fakeTimeLibrary);
+    settings.push_back("FAKETIME=@" + options.fakeDate + " 12:00:00");
+  }
+  std::vector<std::string> environment = childEnvironment(settings);
+  std::vector<char*> argv = pointersTo(words);
+  std::vector<char*> envp = pointersTo(environment);
+  const std::string workDirectory = directory.string();
+  const bool limited = options.fileSizeLimit.has_value();
+  struct rlimit limit {};
+  if (limited) {
+    limit.rlim_cur = static_cast<rlim_t>(*options.fileSizeLimit);
+    limit.rlim_max = limit.rlim_cur;
+  }
+
+  Pipe input;
+  Pipe output;
+  Pipe error;
+  const bool outputClosedAtStart = options.closeOutputAfter == std::size_t{0};
+  if (outputClosedAtStart) output.closeRead();
+  int outputFile = -1;
+  if (options.standardOutputFile) {
+    outputFile = open(options.standardOutputFile->c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (outputFile < 0) throw std::runtime_error("cannot open the standard output file");
+    output.closeRead();
+  }
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    becomeStandardStreams(input.readEnd, outputFile >= 0 ? outputFile : output.writeEnd,
+                          error.writeEnd);
+    if (chdir(workDirectory.c_str()) != 0) _exit(126);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
+    if (limited && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  if (outputFile >= 0) ::close(outputFile);
+  input.closeRead();
+  output.closeWrite();
+  error.closeWrite();
+  fcntl(input.writeEnd, F_SETFL, O_NONBLOCK);
+
+  ProgramRun run;
+  std::size_t inputDone = 0;
+  if (options.standardInput.empty()) input.closeWrite();
+  char buffer[4096];
+  // Standard input is fed while both outputs are drained, so that no pipe
+  // fills up while the other side waits.
+  while (input.writeEnd >= 0 || output.readEnd >= 0 || error.readEnd >= 0) {
+    pollfd watched[3] = {
+        {input.writeEnd, POLLOUT, 0}, {output.readEnd, POLLIN, 0}, {error.readEnd, POLLIN, 0}};
+    if (poll(watched, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    if (watched[0].revents != 0) {
+      const ssize_t n = ::write(input.writeEnd, options.standardInput.data() + inputDone,
+                                options.standardInput.size() - inputDone);
+      if (n > 0) inputDone += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) ||
+          inputDone == options.standardInput.size()) {
+        input.closeWrite();  // the child sees the end of its input
+      }
+    }
+    if (watched[1].revents != 0) {
+      std::size_t wanted = sizeof buffer;
+      if (options.closeOutputAfter) {
+        wanted = std::min(wanted, *options.closeOutputAfter - run.standardOutput.size());
+      }
+      const ssize_t n = ::read(output.readEnd, buffer, wanted);
+      if (n > 0) run.standardOutput.append(buffer, static_cast<std::size_t>(n));
+      if ((n < 0 && errno != EINTR) || n == 0 ||
+          (options.closeOutputAfter && run.standardOutput.size() == *options.closeOutputAfter)) {
+        output.closeRead();
+      }
+    }
+    if (watched[2].revents != 0) {
+      const ssize_t n = ::read(error.readEnd, buffer, sizeof buffer);
+      if (n > 0) run.standardError.append(buffer, static_cast<std::size_t>(n));
+      if ((n < 0 && errno != EINTR) || n == 0) error.closeRead();
+    }
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.endSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (!run.standardError.empty()) {
+    std::fwrite(run.standardError.data(), 1, run.standardError.size(), stderr);
+  }
+  return run;
+}
+
+std::string configText(const std::string& log, const std::string& plain, const std::string& ansi,
+                       const std::string& days) {
+  return "Quorvex configuration\r\n\r\n\r\n\r\n\r\n" + log + "\r\n" + plain + "\r\n" + ansi +
+         "\r\n" + days + "\r\n";
+}
+
+std::string sentinelOf(const std::string& name) {
+  return "sentinel of " + name + ", left by the test\r\n";
+}
+
+}  // namespace quorvex::testing
