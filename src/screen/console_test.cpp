@@ -182,9 +182,10 @@ TEST_F(ConsoleModel, LongGlyphRunsFillEveryCell) {
     console->setColour(14, 1);
     const std::string text = glyphs.substr(start, 20 + start);
     console->printText(text, PrintEnding::noLineEnd);
+    const ScreenState screen = console->screen();
     for (std::size_t i = 0; i < text.size(); ++i) {
       const ScreenCell& cell =
-          console->screen().at(1 + static_cast<int>(i / 80), 1 + static_cast<int>(i % 80));
+          screen.at(1 + static_cast<int>(i / 80), 1 + static_cast<int>(i % 80));
       ASSERT_EQ(cell, (ScreenCell{static_cast<std::uint8_t>(text[i]), 0x1E, true}))
           << "start " << start << ", cell " << i;
     }
@@ -219,9 +220,11 @@ TEST_F(ConsoleModel, TextAtOnceMatchesCharacterByCharacter) {
           if (column > 1 && static_cast<int>(length) > 81 - column)
             single->printText("\r", PrintEnding::noLineEnd);
           for (char ch : text) single->printText(std::string(1, ch), PrintEnding::noLineEnd);
+          const ScreenState atOnce = whole->screen();
+          const ScreenState oneByOne = single->screen();
           for (int r = 1; r <= 25; ++r) {
             for (int k = 1; k <= 80; ++k) {
-              ASSERT_EQ(whole->screen().at(r, k), single->screen().at(r, k))
+              ASSERT_EQ(atOnce.at(r, k), oneByOne.at(r, k))
                   << "length " << length << ", control at " << at << ", column " << column
                   << ", cell " << r << "," << k;
             }
@@ -439,14 +442,15 @@ TEST(ConsoleStreamModel, ClearsLookTheSameAsOnTheScreenModel) {
     operation(model);
   };
   auto sameCells = [&] {
+    const ScreenState fromStream = stream.screen();
+    const ScreenState shown = model.screen();
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        ASSERT_EQ(stream.screen().at(row, column), model.screen().at(row, column))
-            << row << "," << column;
+        ASSERT_EQ(fromStream.at(row, column), shown.at(row, column)) << row << "," << column;
       }
     }
-    EXPECT_EQ(stream.screen().printRow, model.screen().printRow);
-    EXPECT_EQ(stream.screen().printColumn, model.screen().printColumn);
+    EXPECT_EQ(fromStream.printRow, shown.printRow);
+    EXPECT_EQ(fromStream.printColumn, shown.printColumn);
   };
   both([](Console& c) { c.setColour(15, 1); });
   both([](Console& c) { c.clearScreen(); });

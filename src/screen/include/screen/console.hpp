@@ -1,8 +1,9 @@
 // The console: the progress screen, the key poll and the date text. Printing
 // acts on the screen model (screen_state.hpp), which a ScreenPainter may draw
 // on a terminal; with standard output redirected the printed characters go
-// to a byte stream instead. Keys and the date come through small interfaces
-// so that tests can script them.
+// to a byte stream instead. Keys, the date, the stream and the painter come
+// through small interfaces (the ports a host fills in), so that tests can
+// script them.
 #pragma once
 
 #include <chrono>
@@ -60,8 +61,8 @@ class ByteSink {
   virtual void flush() {}
 
   void put(std::string_view bytes) {
-    if (bytes.size() <= static_cast<std::size_t>(roomEnd_ - roomNext_) && roomNext_ != nullptr) {
-      copyBytes(roomNext_, bytes.data(), bytes.size());
+    if (roomNext_ != nullptr && bytes.size() <= static_cast<std::size_t>(roomEnd_ - roomNext_)) {
+      std::memcpy(roomNext_, bytes.data(), bytes.size());
       roomNext_ += bytes.size();
     } else {
       write(bytes);
@@ -77,29 +78,6 @@ class ByteSink {
   char* roomNext() const { return roomNext_; }
 
  private:
-  // Most pieces are log lines of 8 to 32 bytes: two overlapping fixed-size
-  // copies each, without a library call.
-  static void copyBytes(char* to, const char* from, std::size_t size) {
-    auto copyTwo = [&](auto block) {
-      constexpr std::size_t width = sizeof block;
-      std::memcpy(&block, from, width);
-      decltype(block) last;
-      std::memcpy(&last, from + size - width, width);
-      std::memcpy(to, &block, width);
-      std::memcpy(to + size - width, &last, width);
-    };
-    struct Sixteen {
-      char bytes[16];
-    };
-    if (size >= 16 && size <= 32) {
-      copyTwo(Sixteen{});
-    } else if (size >= 8 && size < 16) {
-      copyTwo(std::uint64_t{});
-    } else {
-      std::memcpy(to, from, size);
-    }
-  }
-
   char* roomNext_ = nullptr;
   char* roomEnd_ = nullptr;
 };
@@ -139,9 +117,18 @@ struct ConsoleSetup {
   std::chrono::milliseconds closingPause{300};
 };
 
+class ConsoleOutput;
+
+// The console of a run. Its output is chosen once, when it is made: the
+// screen model (drawn by the setup's painter, if any), or the redirected
+// stream when the setup gives one. The checks of the window and colour
+// requests, the key poll and the date are the same for both.
 class Console {
  public:
   explicit Console(const ConsoleSetup& setup);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   void printText(std::string_view text, PrintEnding ending);
   void printNumber(Single value, PrintEnding ending);
@@ -164,48 +151,19 @@ class Console {
   void closingLine(std::string_view text);
 
   bool inputAndOutputAreConsole() const { return inputIsConsole_ && outputIsConsole_; }
-  const ScreenState& screen() const {
-    applyPendingClear();
-    return screen_;
-  }
+  // The screen model as it stands, as a copy.
+  ScreenState screen() const;
   // Draws everything still pending and flushes the stream.
   void finish();
 
  private:
-  bool streaming() const { return stream_ != nullptr; }
-  void touch();
-  void item(std::string_view text, PrintEnding ending);
-  // The screen's character rule, its controls and the line end.
-  void putCode(std::uint8_t code);
-  void putText(std::string_view text);
-  void putGlyph(std::uint8_t code);
-  void newLine();
-  void scrollWindow();
-  void clearWindow();
-  // With the output redirected nothing but clearing writes cells, so a
-  // clear is only noted (a dated line of a scan clears 24 rows) and carried
-  // out when the model is looked at.
-  void applyPendingClear() const {
-    if (pendingClearAttribute_ >= 0) carryOutPendingClear();
-  }
-  void carryOutPendingClear() const;
-  void drawn();
-  // The same for the redirected stream.
-  void streamItem(std::string_view text, PrintEnding ending);
-  void streamText(std::string_view text);
-  void streamLineEnd();
-
-  mutable ScreenState screen_;
-  mutable int pendingClearAttribute_ = -1;  // -1: none pending
-  ScreenPainter* painter_;
-  ByteSink* stream_;
+  std::unique_ptr<ConsoleOutput> output_;
   KeySource* keys_;
   Clock* clock_;
+  int rows_;
   bool inputIsConsole_;
   bool outputIsConsole_;
-  bool touched_ = false;
   std::chrono::milliseconds closingPause_;
-  int streamColumn_ = 1;
 };
 
 }  // namespace quorvex

@@ -1,0 +1,120 @@
+// The two outputs of the console, one of which a Console chooses when it is
+// made: the screen model (drawn by a painter when there is one) for a
+// console on a display, and the byte stream of redirected standard output.
+// The console's checks, keys and date stay in Console; an output only
+// carries out what it is told. The item and zone rules that both share are
+// here too.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "screen/console.hpp"
+#include "screen/screen_state.hpp"
+
+namespace quorvex {
+
+inline constexpr int zoneWidth = 14;
+
+// Whether an item of that length, printed with `used` columns of the row
+// taken, starts on a new row: one that does not fit on the rest of the row,
+// or any of 256 characters or more, unless the row is still empty.
+inline bool itemStartsNewRow(std::size_t length, int used, int columns) {
+  constexpr std::size_t longItem = 256;
+  if (used == 0) return false;
+  return length >= longItem || static_cast<long>(length) > static_cast<long>(columns - used);
+}
+
+// What a next-zone ending does with `used` columns of the row taken: the
+// blanks up to the next zone, or none and a new row (only when the row is
+// not empty) when no whole zone is left.
+struct ZoneStep {
+  bool newRow = false;
+  int blanks = 0;
+};
+inline ZoneStep nextZoneStep(int used, int columns) {
+  const int blanks = zoneWidth - used % zoneWidth;
+  if (blanks + zoneWidth > columns - used) return ZoneStep{used != 0, 0};
+  return ZoneStep{false, blanks};
+}
+
+class ConsoleOutput {
+ public:
+  virtual ~ConsoleOutput() = default;
+  virtual void printItem(std::string_view text, PrintEnding ending) = 0;
+  virtual void clearScreen() = 0;
+  // Rows already checked against the screen.
+  virtual void setTextWindow(int top, int bottom) = 0;
+  virtual void setAttribute(std::uint8_t attribute) = 0;
+  // A line end, the line and a line end, from the print position.
+  virtual void reportLine(std::string_view line) = 0;
+  // An empty row and the text, shown for the pause, then a line end.
+  virtual void closingLine(std::string_view text, std::chrono::milliseconds pause) = 0;
+  virtual ScreenState screen() const = 0;
+  // Draws what is still pending, flushes the stream.
+  virtual void finish() = 0;
+};
+
+// The screen model: every rule of the character, the item, the zones, the
+// window and its scrolling acts on the cells, which a painter draws.
+class ScreenOutput final : public ConsoleOutput {
+ public:
+  ScreenOutput(int rows, int cursorRow, int cursorColumn, ScreenPainter* painter);
+
+  void printItem(std::string_view text, PrintEnding ending) override;
+  void clearScreen() override;
+  void setTextWindow(int top, int bottom) override;
+  void setAttribute(std::uint8_t attribute) override;
+  void reportLine(std::string_view line) override;
+  void closingLine(std::string_view text, std::chrono::milliseconds pause) override;
+  ScreenState screen() const override { return screen_; }
+  void finish() override;
+
+ private:
+  void touch();
+  void drawn();
+  void putCode(std::uint8_t code);
+  void putText(std::string_view text);
+  void putGlyph(std::uint8_t code);
+  void newLine();
+  void scrollWindow();
+  void clearWindow();
+
+  ScreenState screen_;
+  ScreenPainter* painter_;
+  bool touched_ = false;
+};
+
+// Redirected standard output: printed characters go to the stream as they
+// are (CR and LF each become CR LF), counted against 80 columns by the item
+// and zone rules but never wrapped. The window is left alone; clearing and
+// colours still act on the model, where only the latest clear can show, so
+// a clear is noted and carried out on the copy that screen() gives.
+class StreamOutput final : public ConsoleOutput {
+ public:
+  StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& stream);
+
+  void printItem(std::string_view text, PrintEnding ending) override;
+  void clearScreen() override;
+  void setTextWindow(int, int) override {}
+  void setAttribute(std::uint8_t attribute) override;
+  void reportLine(std::string_view line) override;
+  void closingLine(std::string_view text, std::chrono::milliseconds pause) override;
+  ScreenState screen() const override;
+  void finish() override { stream_.flush(); }
+
+ private:
+  void touch();
+  void putText(std::string_view text);
+  void lineEnd();
+
+  ScreenState screen_;
+  std::optional<std::uint8_t> clearedWith_;  // the attribute of the latest clear
+  ByteSink& stream_;
+  bool touched_ = false;
+  int column_ = 1;
+};
+
+}  // namespace quorvex

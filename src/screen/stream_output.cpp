@@ -1,0 +1,115 @@
+// The console rules on redirected standard output: the item rule and the
+// zones counted against 80 columns, CR and LF each sent as CR LF, every
+// other byte as it is; and the model, on which only clearing and colours act.
+#include <algorithm>
+#include <thread>
+
+#include "console_output.hpp"
+#include "screen_bytes.hpp"
+
+namespace quorvex {
+namespace {
+
+// The stream counts its column against a row of this width.
+constexpr int streamColumns = 80;
+
+}  // namespace
+
+StreamOutput::StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& stream)
+    : screen_(rows, 80), stream_(stream) {
+  screen_.printRow = std::clamp(cursorRow, 1, screen_.rows);
+  screen_.printColumn = std::clamp(cursorColumn, 1, screen_.columns);
+}
+
+// As on the screen: a cursor on the last row moves up into the window,
+// which scrolls by one row, at the first operation that touches the model.
+void StreamOutput::touch() {
+  if (touched_) return;
+  touched_ = true;
+  if (screen_.rows > 1 && screen_.printRow == screen_.rows) {
+    screen_.printRow = screen_.rows - 1;
+    screen_.scrollUp(screen_.windowTop, screen_.windowBottom, 1, screen_.attribute);
+  }
+}
+
+void StreamOutput::lineEnd() {
+  stream_.put("\r\n");
+  column_ = 1;
+}
+
+// Bytes go out as they are, except that 13 and 10 each become 13 10; the
+// column counts on past the row's end.
+void StreamOutput::putText(std::string_view text) {
+  const char* begin = text.data();
+  const char* const end = begin + text.size();
+  if (!holdsLineEndByte(begin, end)) {
+    stream_.put(text);
+    column_ += static_cast<int>(text.size());
+    return;
+  }
+  for (const char* p = findLineEndByte(begin, end); p != end; p = findLineEndByte(begin, end)) {
+    stream_.put(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+    lineEnd();
+    begin = p + 1;
+  }
+  stream_.put(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  column_ += static_cast<int>(end - begin);
+}
+
+void StreamOutput::printItem(std::string_view text, PrintEnding ending) {
+  if (itemStartsNewRow(text.size(), column_ - 1, streamColumns)) lineEnd();
+  putText(text);
+  switch (ending) {
+    case PrintEnding::noLineEnd:
+      break;
+    case PrintEnding::lineEnd:
+      lineEnd();
+      break;
+    case PrintEnding::nextZone: {
+      const ZoneStep step = nextZoneStep(column_ - 1, streamColumns);
+      if (step.newRow) lineEnd();
+      static constexpr std::string_view zoneBlanks = "              ";
+      stream_.put(zoneBlanks.substr(0, static_cast<std::size_t>(step.blanks)));
+      column_ += step.blanks;
+      break;
+    }
+  }
+}
+
+void StreamOutput::clearScreen() {
+  touch();
+  // Only the window (never moved here) and the last row are cleared, which
+  // is the whole model: the latest clear's attribute is all that shows.
+  clearedWith_ = screen_.attribute;
+  screen_.printRow = screen_.windowTop;
+  screen_.printColumn = 1;
+}
+
+void StreamOutput::setAttribute(std::uint8_t attribute) {
+  touch();
+  screen_.attribute = attribute;
+}
+
+void StreamOutput::reportLine(std::string_view line) {
+  lineEnd();
+  putText(line);
+  lineEnd();
+}
+
+void StreamOutput::closingLine(std::string_view text, std::chrono::milliseconds pause) {
+  lineEnd();
+  putText(text);
+  stream_.flush();
+  std::this_thread::sleep_for(pause);
+  lineEnd();
+}
+
+ScreenState StreamOutput::screen() const {
+  ScreenState shown = screen_;
+  if (clearedWith_) {
+    for (int row = 1; row <= shown.rows; ++row) shown.clearRow(row, *clearedWith_);
+  }
+  return shown;
+}
+
+}  // namespace quorvex
