@@ -211,7 +211,7 @@ void InputKeys::fill() {
   // Redirected input at its end, or a closed or unreadable standard input.
   const bool ended =
       n == 0 ? !terminal_ : errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK;
-  if (ended) usedUp_ = true;
+  if (ended) inputEnded_ = true;
   lastEmptyTick_ = tick;
 }
 
@@ -219,12 +219,12 @@ Text InputKeys::takeKey() {
   if (terminal_) {
     Text key = decoder_.next();
     if (!key.empty()) return key;
-    if (usedUp_) return {};
+    if (inputEnded_) return {};
     fill();
     return decoder_.next();
   }
   if (head_ >= bytes_.size()) {
-    if (usedUp_) {
+    if (inputEnded_) {
       markUsedUp();  // nothing left and nothing will come
       return {};
     }

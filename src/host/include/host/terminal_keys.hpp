@@ -45,7 +45,7 @@ class InputKeys final : public KeySource {
 
   int fd_;
   bool terminal_;
-  bool usedUp_ = false;
+  bool inputEnded_ = false;  // the descriptor reported its end (or an error)
   long lastEmptyTick_ = -1;
   KeyDecoder decoder_;
   std::string bytes_;  // redirected input read ahead

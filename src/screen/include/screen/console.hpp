@@ -41,7 +41,8 @@ class KeySource {
   virtual Text takeKey() = 0;
 
   // Set by a source that will give no key any more (redirected input at its
-  // end): the poll then answers without asking it.
+  // end, every byte read before it taken): the poll then answers without
+  // asking it.
   bool usedUp() const { return usedUp_; }
 
  protected:
