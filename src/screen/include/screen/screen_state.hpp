@@ -53,7 +53,7 @@ struct ScreenState {
   ScreenCell* rowCells(int row) { return &at(row, 1); }
   const ScreenCell* rowCells(int row) const { return &at(row, 1); }
 
-  // The character codes of one row, for tests and the report.
+  // The character codes of one row, for the tests that look at the model.
   std::string rowText(int row) const {
     std::string text;
     const ScreenCell* cells = rowCells(row);
