@@ -1,6 +1,10 @@
+// The failure that ends a run: the messages and numbers of its codes, the
+// place of the failing call, and the address text of the report line.
 #include "basic/failure.hpp"
 
 #include <gtest/gtest.h>
+
+#include "testing/failure_assertions.hpp"
 
 namespace quorvex {
 namespace {
@@ -13,14 +17,8 @@ TEST(Failure, MessagesAndNumbers) {
 
 TEST(Failure, CarriesCodeAndCallSite) {
   const Where here = Where::current();
-  try {
-    failRun(FailureCode::overflow, here);
-    FAIL();
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.code(), FailureCode::overflow);
-    EXPECT_EQ(failure.place().line, here.line());
-    EXPECT_EQ(failure.place().fileId, placeOf(here).fileId);
-  }
+  EXPECT_FAILS_WITH_AT(failRun(FailureCode::overflow, here), FailureCode::overflow, here);
+  EXPECT_EQ(placeOf(here).line, here.line());
 }
 
 TEST(Failure, AddressIsFourAndFourUpperHexDigits) {

@@ -8,6 +8,7 @@
 
 #include "basic/number_reading.hpp"
 #include "basic/text_ops.hpp"
+#include "testing/failure_assertions.hpp"
 
 namespace quorvex {
 namespace {
@@ -16,16 +17,6 @@ struct ParseCase {
   std::string text;
   double value;
 };
-
-FailureCode failureOf(std::string_view text) {
-  try {
-    numberFromText(text);
-  } catch (const RunFailure& failure) {
-    return failure.code();
-  }
-  ADD_FAILURE() << "no failure for '" << text << "'";
-  return FailureCode::outOfMemory;
-}
 
 TEST(NumberFromText, ReadsTheDecimalForm) {
   const ParseCase cases[] = {
@@ -171,11 +162,9 @@ TEST(NumberFromText, AgreesWithTheExactReaderOnManyTexts) {
 // number, a type mark or nothing.
 TEST(NumberFromText, FirstCharacterShortcutAgreesWithTheWholeReading) {
   auto outcome = [](auto read, const std::string& text) -> std::string {
-    try {
-      return std::to_string(read(text));
-    } catch (const RunFailure& failure) {
-      return "failure " + std::to_string(static_cast<int>(failure.code()));
-    }
+    double value = 0;
+    const auto failure = testing::failureCodeOf([&] { value = read(text); });
+    return failure ? "failure " + std::to_string(failureNumber(*failure)) : std::to_string(value);
   };
   auto quick = [](const std::string& text) { return numberFromText(text); };
   auto whole = [](const std::string& text) { return numberFromTextReference(text); };
@@ -200,9 +189,10 @@ TEST(NumberFromText, StopsAfter255Characters) {
 TEST(NumberFromText, ExponentStopsGrowingInsteadOfWrapping) {
   EXPECT_EQ(numberFromText("1E-4294967297"), 0.0);
   EXPECT_EQ(numberFromText("0E4294967297"), 0.0);
-  EXPECT_EQ(failureOf("1E4294967297"), FailureCode::overflow);
+  EXPECT_FAILS_WITH(numberFromText("1E4294967297"), FailureCode::overflow);
   // 10^-201 times the largest exponent is still far out of range.
-  EXPECT_EQ(failureOf("0." + std::string(200, '0') + "1E99999"), FailureCode::overflow);
+  EXPECT_FAILS_WITH(numberFromText("0." + std::string(200, '0') + "1E99999"),
+                    FailureCode::overflow);
 }
 
 TEST(NumberFromText, FailsOnMarksThatDoNotFit) {
@@ -226,13 +216,13 @@ TEST(NumberFromText, FailsOnMarksThatDoNotFit) {
                            "&H100000000&",
                            "1E400%",
                            "\r&H10"}) {
-    EXPECT_EQ(failureOf(text), FailureCode::typeMismatch) << "'" << text << "'";
+    EXPECT_FAILS_WITH(numberFromText(text), FailureCode::typeMismatch) << "'" << text << "'";
   }
 }
 
 TEST(NumberFromText, FailsBeyondTheRange) {
   for (const char* text : {"1E400", "-1E400", "1E99999999", "1.7976931348623159E308", "1E400#"}) {
-    EXPECT_EQ(failureOf(text), FailureCode::overflow) << "'" << text << "'";
+    EXPECT_FAILS_WITH(numberFromText(text), FailureCode::overflow) << "'" << text << "'";
   }
   // The largest real plus just under half a unit still rounds down to it.
   EXPECT_EQ(numberFromText("1.7976931348623158E308"), 1.7976931348623157e308);
@@ -242,12 +232,7 @@ TEST(NumberFromText, FailsBeyondTheRange) {
 
 TEST(NumberFromText, ReportsTheCallersPlace) {
   const Where here = Where::current();
-  try {
-    numberFromText("1E400", here);
-    FAIL();
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.place().line, here.line());
-  }
+  EXPECT_FAILS_WITH_AT(numberFromText("1E400", here), FailureCode::overflow, here);
 }
 
 }  // namespace
