@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
@@ -18,19 +19,10 @@ struct NameCase {
 void expectNames(MemoryFileSystem& disk, std::initializer_list<NameCase> cases) {
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.path);
-    try {
-      Text full = fullFileName(c.path, disk);
-      if (c.fullName == nullptr) {
-        ADD_FAILURE() << "gave " << full;
-      } else {
-        EXPECT_EQ(full, c.fullName);
-      }
-    } catch (const RunFailure& failure) {
-      if (c.fullName != nullptr) {
-        ADD_FAILURE() << "failed with " << failure.what();
-      } else {
-        EXPECT_EQ(failure.code(), c.failure);
-      }
+    if (c.fullName == nullptr) {
+      EXPECT_FAILS_WITH(fullFileName(c.path, disk), c.failure);
+    } else {
+      EXPECT_NO_THROW(EXPECT_EQ(fullFileName(c.path, disk), c.fullName));
     }
   }
 }
@@ -77,9 +69,9 @@ TEST(FullFileName, PartRules) {
   const std::string forbidden = "\"+,:;<=>[]|*?";
   for (char c : forbidden) {
     SCOPED_TRACE(std::string(1, c));
-    EXPECT_THROW(fullFileName(std::string("C:\\A") + c + "B", disk), RunFailure);
+    EXPECT_FAILS_WITH(fullFileName(std::string("C:\\A") + c + "B", disk), FailureCode::badFileName);
   }
-  EXPECT_THROW(fullFileName("C:\\A\tB", disk), RunFailure);
+  EXPECT_FAILS_WITH(fullFileName("C:\\A\tB", disk), FailureCode::badFileName);
   expectNames(disk, {
                         {"C:\\A.B.C", nullptr},
                         {"C:\\A B#$%&'\\()-@^_`{\\}~!.TXT", "C:\\A B#$%&'\\()-@^_`{\\}~!.TXT"},
@@ -107,13 +99,14 @@ TEST(FullFileName, LengthLimit) {
   std::string directories = "C:";
   for (int i = 0; i < 12; ++i) directories += "\\ABCDEFGH";  // 110 characters
   EXPECT_EQ(fullFileName(directories + "\\ABCDEFGH.TXT\\ABCDE", disk).size(), 129U);
-  EXPECT_THROW(fullFileName(directories + "\\ABCDEFGH.TXT\\ABCDEF", disk), RunFailure);
+  EXPECT_FAILS_WITH(fullFileName(directories + "\\ABCDEFGH.TXT\\ABCDEF", disk),
+                    FailureCode::badFileName);
   // The limit holds for the shaped name, not the written one.
   EXPECT_EQ(fullFileName(directories + "\\ABCDEFGH.TEXT\\ABCDE", disk).size(), 129U);
   // The current directory counts towards the limit.
   disk.setCurrentDirectory(std::string(120, 'D'));
   EXPECT_EQ(fullFileName("ABCDE", disk).size(), 129U);
-  EXPECT_THROW(fullFileName("ABCDEF", disk), RunFailure);
+  EXPECT_FAILS_WITH(fullFileName("ABCDEF", disk), FailureCode::badFileName);
 }
 
 TEST(FullFileName, ComparedInUpperCase) {

@@ -6,23 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
+#include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
 namespace {
 
 constexpr const char* logName = "C:\\BBS\\MAIL.LOG";
-
-FailureCode failureOfCall(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunFailure& failure) {
-    return failure.code();
-  }
-  ADD_FAILURE() << "no failure";
-  return FailureCode::illegalFunctionCall;
-}
 
 class LineFiles : public ::testing::Test {
  protected:
@@ -167,10 +159,10 @@ TEST_F(LineFiles, ReadingPastTheEnd) {
   files.openLineFile("MAIL.LOG", 1, FileMode::input);
   EXPECT_EQ(files.readLine(1), "AB");
   EXPECT_TRUE(files.atEnd(1));
-  EXPECT_EQ(failureOfCall([&] { files.readLine(1); }), FailureCode::inputPastEndOfFile);
+  EXPECT_FAILS_WITH(files.readLine(1), FailureCode::inputPastEndOfFile);
   disk.addFile("C:\\BBS\\EMPTY", "");
   files.openLineFile("EMPTY", 2, FileMode::input);
-  EXPECT_EQ(failureOfCall([&] { files.readLine(2); }), FailureCode::inputPastEndOfFile);
+  EXPECT_FAILS_WITH(files.readLine(2), FailureCode::inputPastEndOfFile);
 }
 
 TEST_F(LineFiles, LineLengthLimit) {
@@ -181,11 +173,11 @@ TEST_F(LineFiles, LineLengthLimit) {
   for (int i = 0; i < 5000; ++i) lineFeedsOnly += "LINE ONE\n";
   disk.addFile(logName, lineFeedsOnly);
   files.openLineFile("MAIL.LOG", 1, FileMode::input);
-  EXPECT_EQ(failureOfCall([&] { files.readLine(1); }), FailureCode::outOfStringSpace);
+  EXPECT_FAILS_WITH(files.readLine(1), FailureCode::outOfStringSpace);
   files.closeFile(1);
   disk.addFile(logName, longest + "\n");
   files.openLineFile("MAIL.LOG", 1, FileMode::input);
-  EXPECT_EQ(failureOfCall([&] { files.readLine(1); }), FailureCode::outOfStringSpace);
+  EXPECT_FAILS_WITH(files.readLine(1), FailureCode::outOfStringSpace);
 }
 
 TEST_F(LineFiles, ReadLineIntoReusesTheCallersText) {
@@ -323,7 +315,7 @@ TEST_F(LineFiles, UseOfANumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(failureOfCall(c.call), c.code);
+    EXPECT_FAILS_WITH(c.call(), c.code);
   }
   files.closeFile(7);  // not open: ignored
   EXPECT_EQ(files.readLine(1), "AB");
@@ -333,11 +325,11 @@ TEST_F(LineFiles, SameFileOpenTwice) {
   disk.addFile(logName, "AB\r\n");
   files.openLineFile("MAIL.LOG", 1, FileMode::input);
   files.openLineFile("c:\\bbs\\mail.log", 2, FileMode::input);  // reading twice is allowed
-  EXPECT_EQ(failureOfCall([&] { files.openLineFile("mail.log", 3, FileMode::output); }),
-            FailureCode::fileAlreadyOpen);
+  EXPECT_FAILS_WITH(files.openLineFile("mail.log", 3, FileMode::output),
+                    FailureCode::fileAlreadyOpen);
   files.openLineFile("Out.Txt", 3, FileMode::output);
-  EXPECT_EQ(failureOfCall([&] { files.openLineFile("\\BBS\\OUT.TXT", 4, FileMode::append); }),
-            FailureCode::fileAlreadyOpen);
+  EXPECT_FAILS_WITH(files.openLineFile("\\BBS\\OUT.TXT", 4, FileMode::append),
+                    FailureCode::fileAlreadyOpen);
   files.openLineFile("OUT.TXT", 4, FileMode::input);  // input makes no test
   EXPECT_TRUE(files.atEnd(4));
 }
@@ -352,8 +344,7 @@ TEST_F(LineFiles, DiskFullGivesUpTheFile) {
   disk.setFreeSpace(1000);
   files.openLineFile("OUT.TXT", 1, FileMode::output);
   files.writeLine(1, std::string(1000, 'a'));  // the first write-out fits
-  EXPECT_EQ(failureOfCall([&] { files.writeLine(1, std::string(100, 'b')); }),
-            FailureCode::diskFull);
+  EXPECT_FAILS_WITH(files.writeLine(1, std::string(100, 'b')), FailureCode::diskFull);
   EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), std::string(1000, 'a'));
   EXPECT_EQ(files.freeFileNumber(), 1) << "given up";
   EXPECT_EQ(disk.openHandleCount(), 0U);
@@ -363,7 +354,7 @@ TEST_F(LineFiles, DiskFullGivesUpTheFile) {
   disk.setFreeSpace(10);
   files.openLineFile("TWO.TXT", 1, FileMode::output);
   files.writeLine(1, "0123456789");
-  EXPECT_EQ(failureOfCall([&] { files.closeFile(1); }), FailureCode::diskFull);
+  EXPECT_FAILS_WITH(files.closeFile(1), FailureCode::diskFull);
   EXPECT_EQ(disk.fileContents("C:\\BBS\\TWO.TXT"), "0123456789");
   EXPECT_EQ(files.freeFileNumber(), 1);
 }
@@ -374,7 +365,7 @@ TEST_F(LineFiles, CloseAllGoesOnAfterAFailure) {
     files.writeLine(number, "line " + std::to_string(number));
   }
   disk.failOperation(DiskOperation::write, DiskError::ioError, 1);  // the second file
-  EXPECT_EQ(failureOfCall([&] { files.closeAllFiles(); }), FailureCode::deviceIoError);
+  EXPECT_FAILS_WITH(files.closeAllFiles(), FailureCode::deviceIoError);
   EXPECT_EQ(files.freeFileNumber(), 1);
   EXPECT_EQ(disk.fileContents("C:\\BBS\\F1"), "line 1\r\n");
   EXPECT_EQ(disk.fileContents("C:\\BBS\\F2"), "");
@@ -385,7 +376,7 @@ TEST_F(LineFiles, CloseAllGoesOnAfterAFailure) {
   // A refused close frees the number too.
   files.openLineFile("F4", 4, FileMode::output);
   disk.failOperation(DiskOperation::close, DiskError::accessDenied);
-  EXPECT_EQ(failureOfCall([&] { files.closeFile(4); }), FailureCode::pathFileAccessError);
+  EXPECT_FAILS_WITH(files.closeFile(4), FailureCode::pathFileAccessError);
   EXPECT_EQ(files.freeFileNumber(), 1);
 }
 
@@ -400,29 +391,35 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
   constexpr auto output = FileMode::output;
   constexpr auto append = FileMode::append;
   using F = FailureCode;
+  constexpr std::optional<FailureCode> opens;
   struct Case {
     const char* path;
     FileMode mode;
-    FailureCode code;  // illegalFunctionCall for no failure
+    std::optional<FailureCode> code;
   };
   const Case cases[] = {
-      {"MISSING", input, F::fileNotFound},         {"NODIR\\X", input, F::pathNotFound},
-      {"NODIR\\X", output, F::pathNotFound},       {"NODIR\\X", append, F::pathNotFound},
-      {"PLAIN\\X", output, F::pathNotFound},       {"DIR", input, F::pathFileAccessError},
-      {"DIR", output, F::pathFileAccessError},     {"DIR", append, F::pathFileAccessError},
-      {"RO.TXT", input, F::illegalFunctionCall},   {"RO.TXT", output, F::pathFileAccessError},
-      {"RO.TXT", append, F::pathFileAccessError},  {"LOCKED.TXT", input, F::illegalFunctionCall},
-      {"LOCKED.TXT", output, F::permissionDenied}, {"LOCKED.TXT", append, F::permissionDenied},
+      {"MISSING", input, F::fileNotFound},
+      {"NODIR\\X", input, F::pathNotFound},
+      {"NODIR\\X", output, F::pathNotFound},
+      {"NODIR\\X", append, F::pathNotFound},
+      {"PLAIN\\X", output, F::pathNotFound},
+      {"DIR", input, F::pathFileAccessError},
+      {"DIR", output, F::pathFileAccessError},
+      {"DIR", append, F::pathFileAccessError},
+      {"RO.TXT", input, opens},
+      {"RO.TXT", output, F::pathFileAccessError},
+      {"RO.TXT", append, F::pathFileAccessError},
+      {"LOCKED.TXT", input, opens},
+      {"LOCKED.TXT", output, F::permissionDenied},
+      {"LOCKED.TXT", append, F::permissionDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(static_cast<int>(c.mode)));
-    try {
-      files.openLineFile(c.path, 1, c.mode);
-      files.closeFile(1);
-      EXPECT_EQ(c.code, F::illegalFunctionCall) << "opened";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), c.code);
-    }
+    EXPECT_EQ(testing::failureCodeOf([&] {
+                files.openLineFile(c.path, 1, c.mode);
+                files.closeFile(1);
+              }),
+              c.code);
     EXPECT_EQ(disk.openHandleCount(), 0U);
   }
   EXPECT_EQ(disk.fileContents("C:\\BBS\\RO.TXT"), "old\r\n");
@@ -431,10 +428,11 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
 
 TEST_F(LineFiles, RefusalsByModeAndStep) {
   using F = FailureCode;
+  constexpr std::optional<FailureCode> unmet;  // the mode never meets the step
   struct Case {
     DiskOperation operation;
     DiskError error;
-    FailureCode input, output, append;
+    std::optional<FailureCode> input, output, append;
   };
   // The file exists except for create, whose cases open a missing file.
   const Case cases[] = {
@@ -455,17 +453,14 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
        F::pathFileAccessError},
       {DiskOperation::create, DiskError::tooManyOpenFiles, F::fileNotFound, F::tooManyFiles,
        F::pathFileAccessError},
-      {DiskOperation::read, DiskError::ioError, F::deviceIoError, F::illegalFunctionCall,
-       F::deviceIoError},
-      {DiskOperation::read, DiskError::sharingViolation, F::permissionDenied,
-       F::illegalFunctionCall, F::permissionDenied},
-      {DiskOperation::read, DiskError::accessDenied, F::pathFileAccessError, F::illegalFunctionCall,
+      {DiskOperation::read, DiskError::ioError, F::deviceIoError, unmet, F::deviceIoError},
+      {DiskOperation::read, DiskError::sharingViolation, F::permissionDenied, unmet,
+       F::permissionDenied},
+      {DiskOperation::read, DiskError::accessDenied, F::pathFileAccessError, unmet,
        F::pathFileAccessError},
-      {DiskOperation::write, DiskError::writeFault, F::illegalFunctionCall, F::deviceFault,
-       F::deviceFault},
-      {DiskOperation::write, DiskError::noRoom, F::illegalFunctionCall, F::diskFull, F::diskFull},
-      {DiskOperation::truncate, DiskError::accessDenied, F::illegalFunctionCall,
-       F::pathFileAccessError, F::illegalFunctionCall},
+      {DiskOperation::write, DiskError::writeFault, unmet, F::deviceFault, F::deviceFault},
+      {DiskOperation::write, DiskError::noRoom, unmet, F::diskFull, F::diskFull},
+      {DiskOperation::truncate, DiskError::accessDenied, unmet, F::pathFileAccessError, unmet},
   };
   int round = 0;
   for (const Case& c : cases) {
@@ -477,8 +472,7 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
       const std::string name = "F" + std::to_string(round++);
       if (c.operation != DiskOperation::create) disk.addFile("C:\\BBS\\" + name, "some text");
       disk.failOperation(c.operation, c.error);
-      FailureCode got = F::illegalFunctionCall;
-      try {
+      const std::optional<FailureCode> got = testing::failureCodeOf([&] {
         files.openLineFile(name, 1, mode);
         if (mode == FileMode::input) {
           files.readLine(1);
@@ -486,9 +480,7 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
           files.writeLine(1, "x");
         }
         files.closeFile(1);
-      } catch (const RunFailure& failure) {
-        got = failure.code();
-      }
+      });
       // An injected error that the mode never met stays; drop it.
       files.closeAllFiles();
       EXPECT_EQ(got, expected);
@@ -502,8 +494,8 @@ TEST_F(LineFiles, AppendToAFileThatCannotBeRead) {
   // Reading and writing refused, writing alone allowed: still refused.
   disk.addFile("C:\\BBS\\W.TXT", "old");
   disk.failOperation(DiskOperation::openExisting, DiskError::accessDenied);
-  EXPECT_EQ(failureOfCall([&] { files.openLineFile("W.TXT", 1, FileMode::append); }),
-            FailureCode::pathFileAccessError);
+  EXPECT_FAILS_WITH(files.openLineFile("W.TXT", 1, FileMode::append),
+                    FailureCode::pathFileAccessError);
   EXPECT_EQ(disk.openHandleCount(), 0U);
   EXPECT_EQ(disk.fileContents("C:\\BBS\\W.TXT"), "old");
 }
