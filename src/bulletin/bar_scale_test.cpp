@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "testing/failure_assertions.hpp"
+
 namespace quorvex {
 namespace {
 
@@ -114,12 +116,7 @@ TEST(BarScale, OnlySlotsBeforeTheFirstEmptyOneCount) {
 }
 
 TEST(BarScale, ATotalBeyondTheFourByteRangeIsAnOverflow) {
-  try {
-    findBarScale(tableOf({3e38, 3e38}));
-    FAIL() << "no failure";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.code(), FailureCode::overflow);
-  }
+  EXPECT_FAILS_WITH(findBarScale(tableOf({3e38, 3e38})), FailureCode::overflow);
 }
 
 }  // namespace

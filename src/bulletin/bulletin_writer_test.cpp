@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/console_fakes.hpp"
+#include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
@@ -188,7 +189,8 @@ TEST_F(Writer, AFailureOnTheAnsiPassLeavesThePlainBulletinComplete) {
   fillExample();
   disk.addFile(ansiName, "old\r\n");
   disk.setReadOnly(ansiName);
-  EXPECT_THROW(writeBulletins(settings, state, table, files, console), RunFailure);
+  EXPECT_FAILS_WITH(writeBulletins(settings, state, table, files, console),
+                    FailureCode::pathFileAccessError);
   EXPECT_EQ(plainLines().size(), 11u);
   EXPECT_EQ(plainLines().back(), credit);
   EXPECT_EQ(disk.fileContents(ansiName), "old\r\n");

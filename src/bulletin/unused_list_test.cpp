@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testing/console_fakes.hpp"
+#include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
@@ -89,7 +90,8 @@ TEST_F(UnusedList, AListThatCannotBeWrittenEndsTheRun) {
   area(1, "GENERAL", 0);
   disk.addFile(listName, "");
   disk.setReadOnly(listName);
-  EXPECT_THROW(writeUnusedList("NOTUSED.LST", days, table, files, console), RunFailure);
+  EXPECT_FAILS_WITH(writeUnusedList("NOTUSED.LST", days, table, files, console),
+                    FailureCode::pathFileAccessError);
 }
 
 }  // namespace

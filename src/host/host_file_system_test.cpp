@@ -20,23 +20,22 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "disk/line_files.hpp"
+#include "testing/failure_assertions.hpp"
 
 namespace quorvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The code of the failure a call raises; 0 when it raises none.
+// The number of the failure a call raises, 0 when it raises none: what a
+// forked child can give back as its exit status.
 int failureNumberOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunFailure& failure) {
-    return failureNumber(failure.code());
-  }
-  return 0;
+  const std::optional<FailureCode> code = testing::failureCodeOf(call);
+  return code ? failureNumber(*code) : 0;
 }
 
 // Runs a call in a forked child (for limits that must not touch the test
@@ -177,8 +176,8 @@ TEST_F(HostFiles, AbsoluteNamesFromTheRoot) {
   files.openLineFile("C:" + here + "/abs.txt", 1, FileMode::input);
   EXPECT_EQ(files.readLine(1), "abs");
   files.closeFile(1);
-  EXPECT_EQ(failureNumberOf([&] { files.openLineFile("D:\\ABS.TXT", 1, FileMode::input); }),
-            failureNumber(FailureCode::deviceUnavailable));
+  EXPECT_FAILS_WITH(files.openLineFile("D:\\ABS.TXT", 1, FileMode::input),
+                    FailureCode::deviceUnavailable);
 }
 
 // The failure of opening a path in a mode and closing it again; 0 for none.
@@ -267,8 +266,8 @@ TEST_F(HostFiles, LockHeldByAnotherProcess) {
   // Our own writer's lock keeps a second name for the same file out.
   fs::create_symlink("HELD.TXT", "ALIAS.TXT");
   files.openLineFile("HELD.TXT", 1, FileMode::output);
-  EXPECT_EQ(failureNumberOf([&] { files.openLineFile("ALIAS.TXT", 2, FileMode::output); }),
-            permissionDenied);
+  EXPECT_FAILS_WITH(files.openLineFile("ALIAS.TXT", 2, FileMode::output),
+                    FailureCode::permissionDenied);
   files.closeFile(1);
 }
 
@@ -283,11 +282,11 @@ TEST_F(HostFiles, Devices) {
   // /dev/full: the first write-out meets a full disk.
   files.openLineFile("C:\\dev\\full", 1, FileMode::output);
   files.writeLine(1, std::string(400, 'f'));
-  EXPECT_EQ(failureNumberOf([&] { files.writeLine(1, std::string(400, 'f')); }), diskFull);
+  EXPECT_FAILS_WITH(files.writeLine(1, std::string(400, 'f')), FailureCode::diskFull);
   EXPECT_EQ(files.freeFileNumber(), 1) << "given up";
   files.openLineFile("C:\\dev\\full", 1, FileMode::output);
   files.writeLine(1, "short");
-  EXPECT_EQ(failureNumberOf([&] { files.closeFile(1); }), diskFull);
+  EXPECT_FAILS_WITH(files.closeFile(1), FailureCode::diskFull);
   EXPECT_EQ(files.freeFileNumber(), 1);
 }
 

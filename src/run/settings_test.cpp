@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
@@ -103,12 +104,9 @@ TEST(LoadSettings, ARefusedWindowNumberEndsTheRun) {
                            {"-30E63", FailureCode::overflow},
                            {"1D400", FailureCode::overflow}};
   for (const Refused& c : cases) {
-    try {
-      loadText(std::string("1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\n") + c.line + "\r\n");
-      ADD_FAILURE() << "no failure for " << c.line;
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), c.code) << c.line;
-    }
+    EXPECT_FAILS_WITH(
+        loadText(std::string("1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\n") + c.line + "\r\n"), c.code)
+        << c.line;
   }
   EXPECT_EQ(loadText("1\r\n2\r\n3\r\n4\r\n5\r\nL\r\nP\r\nA\r\n3.402823E+38\r\n").settings.days,
             3.402823E+38F);

@@ -17,6 +17,7 @@
 #include "scan/day_number.hpp"
 #include "scan/log_scanner.hpp"
 #include "testing/console_fakes.hpp"
+#include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
@@ -175,11 +176,8 @@ Outcome run(Scan scan, const std::string& log, Single days, const std::vector<Te
   if (redirected) setup.stream = &sink;
   Console console(setup);
   Outcome outcome;
-  try {
-    scan("MAIL.LOG", days, outcome.state, outcome.table, files, console);
-  } catch (const RunFailure& failure) {
-    outcome.failure = failure.code();
-  }
+  outcome.failure = testing::failureCodeOf(
+      [&] { scan("MAIL.LOG", days, outcome.state, outcome.table, files, console); });
   outcome.stream = sink.bytes();
   outcome.screen = console.screen();
   return outcome;

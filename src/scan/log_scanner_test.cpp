@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/console_fakes.hpp"
+#include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace {
@@ -318,12 +319,8 @@ TEST(LogScanner, KeysThatCannotBeReadEndTheRun) {
   };
   for (const Case& c : cases) {
     ScanRun scan;
-    try {
-      scan.run({"some line", c.line, "MESSAGES EXPORTED : 1 IN NET"});
-      ADD_FAILURE() << "no failure for " << c.line;
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), c.code) << c.line;
-    }
+    EXPECT_FAILS_WITH(scan.run({"some line", c.line, "MESSAGES EXPORTED : 1 IN NET"}), c.code)
+        << c.line;
     EXPECT_EQ(scan.state.areaCount, 0) << c.line;
   }
 }

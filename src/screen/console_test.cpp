@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/console_fakes.hpp"
+#include "testing/failure_assertions.hpp"
 
 namespace quorvex {
 namespace {
@@ -311,12 +312,8 @@ TEST_F(ConsoleModel, ColourAttributeAndRefusals) {
   }
   auto console = make();
   for (auto [f, b] : {std::pair{-1, 0}, {32, 0}, {0, -1}, {0, 16}}) {
-    try {
-      console->setColour(f, b);
-      ADD_FAILURE() << f << " on " << b;
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), FailureCode::illegalFunctionCall);
-    }
+    EXPECT_FAILS_WITH(console->setColour(f, b), FailureCode::illegalFunctionCall)
+        << f << " on " << b;
   }
   EXPECT_EQ(console->screen().attribute, 7);
 }
@@ -324,7 +321,8 @@ TEST_F(ConsoleModel, ColourAttributeAndRefusals) {
 TEST_F(ConsoleModel, WindowRefusalsAndPlacement) {
   auto console = make();
   for (auto [top, bottom] : {std::pair{0, 5}, {6, 5}, {1, 26}, {26, 26}}) {
-    EXPECT_THROW(console->setTextWindow(top, bottom), RunFailure) << top << "," << bottom;
+    EXPECT_FAILS_WITH(console->setTextWindow(top, bottom), FailureCode::illegalFunctionCall)
+        << top << "," << bottom;
   }
   console->setTextWindow(25, 25);
   EXPECT_EQ(position(*console), std::make_pair(25, 1));
@@ -425,7 +423,7 @@ TEST_F(ConsoleStream, ClearAndColourActOnTheModelWindowDoesNothing) {
   EXPECT_EQ(console->screen().windowTop, 1);
   EXPECT_EQ(console->screen().at(1, 1).attribute, 0x1F);
   EXPECT_EQ(sink.bytes(), "\r\nDisk full in module QUORVEX  at address 0001:0002\r\n");
-  EXPECT_THROW(console->setTextWindow(0, 3), RunFailure);
+  EXPECT_FAILS_WITH(console->setTextWindow(0, 3), FailureCode::illegalFunctionCall);
 }
 
 // With the output redirected a clear is carried out when the model is looked
