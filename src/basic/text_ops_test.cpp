@@ -125,27 +125,6 @@ TEST(TextOps, UpperCaseOfEveryCodeAtEveryPlace) {
   }
 }
 
-// Every byte value in each of the eight places, among neighbours of every
-// kind (letters, the codes around a and z, high codes).
-TEST(TextOps, UpperCaseOfEightBytesAtOnce) {
-  const unsigned char neighbours[] = {'a', 'z', '`', '{', 'A', 0x80, 0xE1, 0xFF, 0};
-  for (int place = 0; place < 8; ++place) {
-    for (int code = 0; code < 256; ++code) {
-      for (unsigned char around : neighbours) {
-        std::uint64_t bytes = 0;
-        std::uint64_t expected = 0;
-        for (int i = 0; i < 8; ++i) {
-          const auto c = i == place ? static_cast<unsigned char>(code) : around;
-          bytes |= std::uint64_t{c} << (8 * i);
-          expected |= std::uint64_t{static_cast<unsigned char>(upperLetter(static_cast<char>(c)))}
-                      << (8 * i);
-        }
-        ASSERT_EQ(upperCaseEightBytes(bytes), expected) << "place " << place << ", code " << code;
-      }
-    }
-  }
-}
-
 TEST(TextOps, CharactersAndCodes) {
   EXPECT_EQ(repeatChar(3, "=x"), "===");
   EXPECT_EQ(repeatChar(0, "="), "");

@@ -7,10 +7,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "basic/byte_scan.hpp"
 #include "disk/disk_errors.hpp"
 #include "disk/full_file_name.hpp"
 
@@ -32,7 +29,7 @@ struct OpenFile {
 
 namespace {
 
-constexpr char endOfData = 26;
+constexpr char endOfData = 26;  // one of the line bytes of findLineByte
 constexpr std::size_t appendSearchSize = 128;
 
 DiskStep openStep(FileMode mode) {
@@ -61,45 +58,6 @@ DiskAccess accessOf(FileMode mode) {
 
 bool validNumber(int number) {
   return number >= 1 && number <= maxFileNumber;
-}
-
-bool isLineByte(char c) {
-  return c == 0 || c == 10 || c == 13 || c == endOfData;
-}
-
-// The first byte in [from, to) that a line has to look at: 0, 10, 13 or 26.
-// Sixteen bytes at a time where SSE2 is there, else eight; the lowest
-// flagged byte of each test is exact.
-const char* findLineByte(const char* from, const char* to) {
-#if defined(__SSE2__)
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i lineFeed = _mm_set1_epi8(10);
-  const __m128i carriageReturn = _mm_set1_epi8(13);
-  const __m128i mark = _mm_set1_epi8(endOfData);
-  while (to - from >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, lineFeed)),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, mark)));
-    if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
-      return from + __builtin_ctz(static_cast<unsigned>(mask));
-    }
-    from += 16;
-  }
-#endif
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-  while (to - from >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, from, 8);
-    std::uint64_t hits = zeroBytes(word) | zeroBytes(word ^ (ones * 10)) |
-                         zeroBytes(word ^ (ones * 13)) | zeroBytes(word ^ (ones * 26));
-    if (hits != 0) return from + (__builtin_ctzll(hits) >> 3);
-    from += 8;
-  }
-  while (from != to && !isLineByte(*from)) ++from;
-  return from;
 }
 
 }  // namespace

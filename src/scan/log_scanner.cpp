@@ -2,20 +2,19 @@
 // seen where it lies in the file's buffer when it can be (the end test and
 // the read in one call), and its working form and key text are held in
 // buffers that live for the whole scan, so that the steady state takes no
-// new memory. Most lines are
-// neither dated nor export lines: only their first 8 characters are
-// upper-cased, for the key and the comparison with "MESSAGES", and the whole
-// working form is built for the lines that pass that comparison.
+// new memory. Most lines are neither dated nor export lines: only their
+// working head is built (line_head.hpp), for the key and the comparison with
+// "MESSAGES", and the whole working form for the lines that pass it.
 #include "scan/log_scanner.hpp"
 #include "basic/number_reading.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "basic/single_real.hpp"
 #include "scan/day_number.hpp"
+#include "scan/line_head.hpp"
 
 namespace quorvex {
 namespace {
@@ -28,61 +27,8 @@ constexpr int brightWhite = 15;
 constexpr int blue = 1;
 constexpr int black = 0;
 constexpr int dateTextLength = 8;
-constexpr std::size_t workingHeadLength = 8;
 // From this dayCount on, the status line is not ended before the dated line.
 constexpr Single twoDigitDays = 10;
-
-// The first 8 characters of the working form: all that the key and the test
-// for an export line look at. Built in place for every line.
-class WorkingHead {
- public:
-  explicit WorkingHead(std::string_view trimmed)
-      : length_(std::min(trimmed.size(), bytes_.size())) {
-    if (length_ == bytes_.size()) {
-      // The common line: all eight at once.
-      std::uint64_t eight = 0;
-      std::memcpy(&eight, trimmed.data(), sizeof eight);
-      eight = upperCaseEightBytes(eight);
-      std::memcpy(bytes_.data(), &eight, sizeof eight);
-      return;
-    }
-    for (std::size_t i = 0; i < length_; ++i) bytes_[i] = upperLetter(trimmed[i]);
-  }
-  std::string_view view() const { return std::string_view(bytes_.data(), length_); }
-
- private:
-  std::array<char, workingHeadLength> bytes_{};
-  std::size_t length_;
-};
-
-// The key text: the working form's characters 7 and 8, 1 and 2, 4 and 5,
-// each piece shorter or empty when the line is short (YYMMDD for a line that
-// begins MM-DD-YY). All of them lie in the working form's first 8.
-class KeyText {
- public:
-  explicit KeyText(std::string_view head) {
-    if (head.size() == workingHeadLength) {
-      // The common line: every piece whole.
-      bytes_ = {head[6], head[7], head[0], head[1], head[3], head[4]};
-      length_ = bytes_.size();
-      return;
-    }
-    append(head, 7);
-    append(head, 1);
-    append(head, 4);
-  }
-  std::string_view view() const { return std::string_view(bytes_.data(), length_); }
-
- private:
-  // The two characters from position start (1-based), fewer at the end.
-  void append(std::string_view head, std::size_t start) {
-    for (std::size_t i = start - 1; i < start + 1 && i < head.size(); ++i)
-      bytes_[length_++] = head[i];
-  }
-
-  std::array<char, 6> bytes_{};
-  std::size_t length_ = 0;
-};
 
 // The date key of a key text. Key texts that take the whole reading of a
 // number repeat line after line (every export line gives ESMESA), so the

@@ -4,11 +4,11 @@
 // window.
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <thread>
 
+#include "basic/byte_scan.hpp"
 #include "console_output.hpp"
-#include "screen_bytes.hpp"
+#include "screen_codes.hpp"
 
 namespace quorvex {
 namespace {
@@ -141,61 +141,16 @@ void ScreenOutput::putText(std::string_view text) {
     // Glyphs up to the next control or the end of the row, in one go.
     const std::ptrdiff_t room = screen_.columns - screen_.printColumn + 1;
     const char* const stop = p + std::min(room, end - p);
-    // Most runs hold no byte below 32 at all (every control is one): then
-    // the run ends at the stop, found with a few overlapping loads.
-    const char* q = holdsByteBelow32(p, stop) ? p : stop;
-    while (q != stop) {
-      // Eight at a time while none is below 32 (every control is).
-      std::uint64_t eight = 0;
-      if (stop - q >= 8) {
-        std::memcpy(&eight, q, 8);
-        if (((eight - 0x2020202020202020U) & ~eight & 0x8080808080808080U) == 0) {
-          q += 8;
-          continue;
-        }
-      }
-      if (controlCodes[codeOf(*q)]) break;
-      ++q;
-    }
-    const std::uint8_t attribute = screen_.attribute;
-    ScreenCell* cell = &screen_.at(screen_.printRow, screen_.printColumn);
+    // The run ends at the first control; every control is below 32, so
+    // only the bytes below 32 are looked up.
+    const char* q = findByteBelow32(p, stop);
+    while (q != stop && !controlCodes[codeOf(*q)]) q = findByteBelow32(q + 1, stop);
     const auto count = static_cast<std::size_t>(q - p);
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen cells at a time: each code widened to code, attribute,
-    // written, 0 (the four bytes of a cell).
+    // Each code widened into its cell: code, attribute, written, 0.
     static_assert(sizeof(ScreenCell) == 4 && offsetof(ScreenCell, code) == 0 &&
                   offsetof(ScreenCell, attribute) == 1 && offsetof(ScreenCell, written) == 2);
-    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-    const __m128i writtenMarks = _mm_set1_epi16(1);
-    auto storeSixteen = [&](std::size_t at) {
-      const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      const __m128i low = _mm_unpacklo_epi8(codes, attributes);
-      const __m128i high = _mm_unpackhi_epi8(codes, attributes);
-      const __m128i cells[4] = {
-          _mm_unpacklo_epi16(low, writtenMarks), _mm_unpackhi_epi16(low, writtenMarks),
-          _mm_unpacklo_epi16(high, writtenMarks), _mm_unpackhi_epi16(high, writtenMarks)};
-      std::memcpy(static_cast<void*>(cell + at), cells, sizeof cells);
-    };
-    auto storeEight = [&](std::size_t at) {
-      const __m128i codes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at));
-      const __m128i low = _mm_unpacklo_epi8(codes, attributes);
-      const __m128i cells[2] = {_mm_unpacklo_epi16(low, writtenMarks),
-                                _mm_unpackhi_epi16(low, writtenMarks)};
-      std::memcpy(static_cast<void*>(cell + at), cells, sizeof cells);
-    };
-    if (count >= 16) {
-      for (; i + 16 <= count; i += 16) storeSixteen(i);
-      // The rest as the sixteen cells that end the run, partly stored again.
-      if (i < count) storeSixteen(count - 16);
-      i = count;
-    } else if (count >= 8) {
-      storeEight(0);
-      storeEight(count - 8);
-      i = count;
-    }
-#endif
-    for (; i < count; ++i) cell[i] = ScreenCell{codeOf(p[i]), attribute, true};
+    widenCodes(p, count, CellTail{screen_.attribute, 1, 0},
+               &screen_.at(screen_.printRow, screen_.printColumn));
     screen_.printColumn += static_cast<int>(count);
     p = q;
   }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "basic/byte_scan.hpp"
 #include "console_output.hpp"
-#include "screen_bytes.hpp"
 
 namespace quorvex {
 namespace {
@@ -42,12 +42,12 @@ void StreamOutput::lineEnd() {
 void StreamOutput::putText(std::string_view text) {
   const char* begin = text.data();
   const char* const end = begin + text.size();
-  if (!holdsLineEndByte(begin, end)) {
+  if (!holdsLineEnd(begin, end)) {
     stream_.put(text);
     column_ += static_cast<int>(text.size());
     return;
   }
-  for (const char* p = findLineEndByte(begin, end); p != end; p = findLineEndByte(begin, end)) {
+  for (const char* p = findLineEnd(begin, end); p != end; p = findLineEnd(begin, end)) {
     stream_.put(std::string_view(begin, static_cast<std::size_t>(p - begin)));
     lineEnd();
     begin = p + 1;

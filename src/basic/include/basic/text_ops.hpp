@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "basic/byte_scan.hpp"  // upperLetter: the letter a-z made upper case
 #include "basic/failure.hpp"
 
 namespace quorvex {
@@ -42,21 +43,6 @@ Text upperCase(std::string_view t);
 // needs no new text per line. t must not lie in out.
 void upperCaseInto(std::string_view t, Text& out);
 int findText(std::string_view t, std::string_view pattern);
-// The letter a-z made upper case; every other code unchanged.
-constexpr char upperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-// upperLetter on each of eight bytes held in one number, at once: a byte
-// whose low seven bits are a to z and whose top bit is clear loses the bit 32.
-constexpr std::uint64_t upperCaseEightBytes(std::uint64_t bytes) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t tops = 0x8080808080808080ULL;
-  const std::uint64_t low7 = bytes & ~tops;
-  const std::uint64_t fromA = low7 + ones * (0x80 - 'a');      // top set: low7 >= 'a'
-  const std::uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);  // top set: low7 > 'z'
-  const std::uint64_t letters = fromA & ~pastZ & ~bytes & tops;
-  return bytes ^ (letters >> 2);
-}
 std::string_view leftPart(std::string_view t, int count, const Where& where = Where::current());
 std::string_view rightPart(std::string_view t, int count, const Where& where = Where::current());
 std::string_view midPart(std::string_view t, int start, int count,

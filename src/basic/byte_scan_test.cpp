@@ -1,0 +1,355 @@
+// Every fast body of the byte scans, and each of its tiers on its own,
+// against the plain reference: random buffers of every length from 0 to
+// past 64 at every offset 0 to 15 into an allocation that ends where the
+// bytes end (so that the sanitizers see a read past them), with each sought
+// byte put at every place, among high codes and the near misses of the
+// sought bytes.
+#include "basic/byte_scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+constexpr std::size_t longestLength = 100;
+constexpr std::size_t offsets = 16;
+
+using Bytes = std::vector<unsigned char>;
+
+// The bytes around the sought ones: near misses of the line bytes and of
+// 32, the letters' edges, and high codes (top bit set, equal to a sought
+// byte in their low seven bits).
+const Bytes nearMisses = {1,    9,    11,   12,   14,   25,   27,   31,   32,  33,
+                          '`',  'a',  'z',  '{',  '@',  'A',  'Z',  '[',  127, 128,
+                          0x8A, 0x8D, 0x9A, 0x9F, 0xA0, 0xC1, 0xE1, 0xFA, 0xFF};
+
+class RandomBytes {
+ public:
+  // A byte that is none of `sought`: half the time a near miss, else any.
+  unsigned char other(const Bytes& sought) {
+    for (;;) {
+      const auto byte =
+          static_cast<unsigned char>(coin() ? nearMisses[below(nearMisses.size())] : below(256));
+      if (std::find(sought.begin(), sought.end(), byte) == sought.end()) return byte;
+    }
+  }
+  std::size_t below(std::size_t bound) {
+    return std::uniform_int_distribution<std::size_t>(0, bound - 1)(engine_);
+  }
+  bool coin() { return below(2) == 0; }
+
+ private:
+  std::mt19937 engine_{20240315};
+};
+
+// Storage for length bytes at an offset: the allocation ends with them.
+struct Placed {
+  Placed(std::size_t offset, std::size_t length) : storage(offset + length), start(offset) {}
+  char* from() { return storage.data() + start; }
+  char* to() { return storage.data() + storage.size(); }
+  std::vector<char> storage;
+  std::size_t start;
+};
+
+// Where a check stands, told only when it fails.
+struct Spot {
+  std::size_t length = 0;
+  std::size_t offset = 0;
+  int byte = -1;  // -1: no sought byte
+  std::size_t place = 0;
+  std::size_t later = 0;  // 0: no second one
+};
+std::ostream& operator<<(std::ostream& out, const Spot& spot) {
+  out << "length " << spot.length << ", offset " << spot.offset;
+  if (spot.byte < 0) return out << ", none sought";
+  out << ", byte " << spot.byte << " at " << spot.place;
+  if (spot.later != 0) out << " and another at " << spot.later;
+  return out;
+}
+
+// Calls check(from, to, spot) on the random bytes of every length and
+// offset: once with no sought byte, then with each of the placed bytes (the
+// sought ones or some of them) at each place, and with a second one
+// somewhere after it.
+template <typename Check>
+void forEverySoughtPlace(const Bytes& sought, const Bytes& placed, Check check) {
+  RandomBytes random;
+  for (std::size_t length = 0; length <= longestLength; ++length) {
+    for (std::size_t offset = 0; offset < offsets; ++offset) {
+      Placed bytes(offset, length);
+      for (char* p = bytes.from(); p != bytes.to(); ++p)
+        *p = static_cast<char>(random.other(sought));
+      Spot spot{length, offset};
+      check(bytes.from(), bytes.to(), spot);
+      for (std::size_t place = 0; place < length; ++place) {
+        const char kept = bytes.from()[place];
+        for (unsigned char byte : placed) {
+          bytes.from()[place] = static_cast<char>(byte);
+          spot = Spot{length, offset, byte, place};
+          check(bytes.from(), bytes.to(), spot);
+          if (place + 1 < length) {
+            spot.later = place + 1 + random.below(length - place - 1);
+            const char keptLater = bytes.from()[spot.later];
+            bytes.from()[spot.later] = static_cast<char>(placed[random.below(placed.size())]);
+            check(bytes.from(), bytes.to(), spot);
+            bytes.from()[spot.later] = keptLater;
+          }
+        }
+        bytes.from()[place] = kept;
+      }
+    }
+  }
+}
+
+using Find = const char* (*)(const char*, const char*);
+using Holds = bool (*)(const char*, const char*);
+
+const Bytes lineBytes = {0, 10, 13, 26};
+const Bytes lineEnds = {10, 13};
+const Bytes below32 = [] {
+  Bytes all;
+  for (unsigned char byte = 0; byte < 32; ++byte) all.push_back(byte);
+  return all;
+}();
+// Those put at every place: the ends and a few between.
+const Bytes someBelow32 = {0, 1, 9, 13, 26, 30, 31};
+
+struct FindCase {
+  const char* name;
+  Find fast;
+  Find reference;
+  const Bytes* sought;
+  const Bytes* placed;
+};
+
+TEST(ByteScan, SearchesFindWhatTheirReferenceFinds) {
+  const FindCase cases[] = {
+    {"findLineByteSwar", findLineByteSwar, findLineByteReference, &lineBytes, &lineBytes},
+#if defined(__SSE2__)
+    {"findLineByteSse2", findLineByteSse2, findLineByteReference, &lineBytes, &lineBytes},
+    {"findLineEndSse2", findLineEndSse2, findLineEndReference, &lineEnds, &lineEnds},
+    {"findByteBelow32Sse2", findByteBelow32Sse2, findByteBelow32Reference, &below32, &someBelow32},
+#endif
+    {"findLineByte", findLineByte, findLineByteReference, &lineBytes, &lineBytes},
+    {"findLineEnd", findLineEnd, findLineEndReference, &lineEnds, &lineEnds},
+    {"findByteBelow32Swar", findByteBelow32Swar, findByteBelow32Reference, &below32, &someBelow32},
+    {"findByteBelow32", findByteBelow32, findByteBelow32Reference, &below32, &someBelow32},
+  };
+  for (const FindCase& c : cases) {
+    forEverySoughtPlace(*c.sought, *c.placed,
+                        [&](const char* from, const char* to, const Spot& spot) {
+                          ASSERT_EQ(c.fast(from, to) - from, c.reference(from, to) - from)
+                              << c.name << ": " << spot;
+                        });
+  }
+}
+
+struct HoldsCase {
+  const char* name;
+  Holds fast;
+  Holds reference;
+  const Bytes* sought;
+  const Bytes* placed;
+};
+
+TEST(ByteScan, PresenceTestsAnswerAsTheirReference) {
+  const HoldsCase cases[] = {
+    {"holdsLineEndSwar", holdsLineEndSwar, holdsLineEndReference, &lineEnds, &lineEnds},
+    {"holdsByteBelow32Swar", holdsByteBelow32Swar, holdsByteBelow32Reference, &below32,
+     &someBelow32},
+#if defined(__SSE2__)
+    {"holdsLineEndSse2", holdsLineEndSse2, holdsLineEndReference, &lineEnds, &lineEnds},
+    {"holdsByteBelow32Sse2", holdsByteBelow32Sse2, holdsByteBelow32Reference, &below32,
+     &someBelow32},
+#endif
+    {"holdsLineEnd", holdsLineEnd, holdsLineEndReference, &lineEnds, &lineEnds},
+    {"holdsByteBelow32", holdsByteBelow32, holdsByteBelow32Reference, &below32, &someBelow32},
+  };
+  for (const HoldsCase& c : cases) {
+    forEverySoughtPlace(
+        *c.sought, *c.placed, [&](const char* from, const char* to, const Spot& spot) {
+          ASSERT_EQ(c.fast(from, to), c.reference(from, to)) << c.name << ": " << spot;
+        });
+  }
+}
+
+// The references themselves on a few plain cases, so that a fast body and
+// a reference cannot agree on a wrong answer.
+TEST(ByteScan, ReferencesFindTheBytesTheyName) {
+  const std::string text = std::string("ab\x1b", 3) + "\t " + std::string(1, '\0') + "\r\n\x1a";
+  const char* from = text.data();
+  const char* to = from + text.size();
+  EXPECT_EQ(findLineByteReference(from, to) - from, 5);
+  EXPECT_EQ(findLineEndReference(from, to) - from, 6);
+  EXPECT_EQ(findByteBelow32Reference(from, to) - from, 2);
+  EXPECT_EQ(findLineByteReference(from, from + 5), from + 5);
+  EXPECT_TRUE(holdsLineEndReference(from + 6, from + 7));
+  EXPECT_FALSE(holdsLineEndReference(from, from + 6));
+  EXPECT_FALSE(holdsByteBelow32Reference(from, from + 2));
+  EXPECT_TRUE(holdsByteBelow32Reference(from, from + 3));
+}
+
+using UpperCase = void (*)(const char*, std::size_t, char*);
+
+TEST(ByteScan, UpperCasingGivesWhatTheReferenceGives) {
+  struct Case {
+    const char* name;
+    UpperCase fast;
+  };
+  const Case cases[] = {
+    {"upperCaseBytesSwar", upperCaseBytesSwar},
+#if defined(__SSE2__)
+    {"upperCaseBytesSse2", upperCaseBytesSse2},
+#endif
+    {"upperCaseBytes", upperCaseBytes},
+  };
+  RandomBytes random;
+  for (const Case& c : cases) {
+    for (std::size_t length = 0; length <= longestLength; ++length) {
+      for (std::size_t offset = 0; offset < offsets; ++offset) {
+        Placed text(offset, length);
+        for (char* p = text.from(); p != text.to(); ++p) *p = static_cast<char>(random.other({}));
+        Placed fast(offset, length);
+        std::string expected(length, '\0');
+        c.fast(text.from(), length, fast.from());
+        upperCaseBytesReference(text.from(), length, expected.data());
+        ASSERT_EQ(std::string(fast.from(), length), expected)
+            << c.name << ": length " << length << ", offset " << offset;
+      }
+    }
+  }
+}
+
+// Every byte value in each of the eight places, among neighbours of every
+// kind (letters, the codes around a and z, high codes).
+TEST(ByteScan, UpperCaseOfEightBytesAtOnce) {
+  const unsigned char neighbours[] = {'a', 'z', '`', '{', 'A', 0x80, 0xE1, 0xFF, 0};
+  for (int place = 0; place < 8; ++place) {
+    for (int code = 0; code < 256; ++code) {
+      for (unsigned char around : neighbours) {
+        std::uint64_t bytes = 0;
+        for (int i = 0; i < 8; ++i) {
+          const auto c = i == place ? static_cast<unsigned char>(code) : around;
+          bytes |= std::uint64_t{c} << (8 * i);
+        }
+        ASSERT_EQ(upperCaseEight(bytes), upperCaseEightReference(bytes))
+            << "place " << place << ", code " << code;
+      }
+    }
+  }
+  EXPECT_EQ(upperCaseEightReference(0x7B7A61605B5A4140ULL), 0x7B5A41605B5A4140ULL);
+}
+
+using FindPattern = std::size_t (*)(std::string_view, std::string_view);
+
+// Texts of a small alphabet (so that partial matches and matches across the
+// sixteen-byte steps occur everywhere) against patterns of 0 to 5
+// characters, and the log's own patterns put at every place of random bytes.
+TEST(ByteScan, TextSearchFindsWhatTheReferenceFinds) {
+  struct Case {
+    const char* name;
+    FindPattern fast;
+  };
+  const Case cases[] = {
+#if defined(__SSE2__)
+    {"findPatternSse2", findPatternSse2},
+#endif
+    {"findPattern", findPattern},
+  };
+  const std::string alphabet = "ABC\xc1";
+  RandomBytes random;
+  for (const Case& c : cases) {
+    for (std::size_t length = 0; length <= longestLength; ++length) {
+      for (std::size_t offset = 0; offset < offsets; ++offset) {
+        Placed text(offset, length);
+        for (char* p = text.from(); p != text.to(); ++p)
+          *p = alphabet[random.below(alphabet.size())];
+        const std::string_view view(text.from(), length);
+        for (int round = 0; round < 8; ++round) {
+          std::string pattern;
+          const std::size_t size = random.below(6);
+          for (std::size_t i = 0; i < size; ++i) pattern += alphabet[random.below(alphabet.size())];
+          ASSERT_EQ(c.fast(view, pattern), findPatternReference(view, pattern))
+              << c.name << ": " << view << " / " << pattern << ", offset " << offset;
+        }
+        for (std::string_view pattern : {"IN", "EXPORTED :"}) {
+          if (pattern.size() > length) continue;
+          Placed near(offset, length);
+          for (char* p = near.from(); p != near.to(); ++p)
+            *p = random.coin() ? pattern[random.below(pattern.size())]
+                               : static_cast<char>(random.other({}));
+          const std::string_view around(near.from(), length);
+          for (std::size_t place = 0; place + pattern.size() <= length; ++place) {
+            const std::string kept(around.substr(place, pattern.size()));
+            pattern.copy(near.from() + place, pattern.size());
+            ASSERT_EQ(c.fast(around, pattern), findPatternReference(around, pattern))
+                << c.name << ": " << pattern << " at " << place << ", length " << length;
+            kept.copy(near.from() + place, kept.size());
+          }
+        }
+      }
+    }
+  }
+}
+
+using Widen = void (*)(const char*, std::size_t, CellTail, void*);
+
+TEST(ByteScan, WideningGivesTheCellsOfTheReference) {
+  struct Case {
+    const char* name;
+    Widen fast;
+  };
+  const Case cases[] = {
+#if defined(__SSE2__)
+    {"widenCodesSse2", widenCodesSse2},
+#endif
+    {"widenCodes", widenCodes},
+  };
+  RandomBytes random;
+  for (const Case& c : cases) {
+    for (std::size_t count = 0; count <= longestLength; ++count) {
+      for (std::size_t offset = 0; offset < offsets; ++offset) {
+        Placed codes(offset, count);
+        for (char* p = codes.from(); p != codes.to(); ++p)
+          *p = static_cast<char>(random.below(256));
+        const CellTail after = {static_cast<std::uint8_t>(random.below(256)),
+                                static_cast<std::uint8_t>(random.below(256)),
+                                static_cast<std::uint8_t>(random.below(256))};
+        Placed fast(offset % 4, 4 * count);
+        std::string expected(4 * count, '\0');
+        c.fast(codes.from(), count, after, fast.from());
+        widenCodesReference(codes.from(), count, after, expected.data());
+        ASSERT_EQ(std::string(fast.from(), 4 * count), expected)
+            << c.name << ": count " << count << ", offset " << offset;
+      }
+    }
+  }
+  std::array<unsigned char, 8> cells{};
+  widenCodesReference("\x01\xff", 2, CellTail{7, 1, 0}, cells.data());
+  EXPECT_EQ(cells, (std::array<unsigned char, 8>{1, 7, 1, 0, 0xFF, 7, 1, 0}));
+}
+
+TEST(ByteScan, ShortCopiesCopyEveryByte) {
+  RandomBytes random;
+  for (std::size_t length = 0; length <= longestLength; ++length) {
+    for (std::size_t offset = 0; offset < offsets; ++offset) {
+      Placed from(offset, length);
+      for (char* p = from.from(); p != from.to(); ++p) *p = static_cast<char>(random.below(256));
+      Placed to(15 - offset, length);
+      copyShortBytes(to.from(), from.from(), length);
+      ASSERT_EQ(std::string(to.from(), length), std::string(from.from(), length))
+          << "length " << length << ", offset " << offset;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
