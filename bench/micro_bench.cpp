@@ -2,8 +2,11 @@
 // activity log: reading lines through the FileTable from the host's disk, the
 // working form and key text of a line, reading numbers from key and count
 // texts, the export tally with 10 and with 1000 areas, the redirected stream
-// printer, and the whole scan put together. Throughput is reported per byte
-// or per line so that the figures compare with those of run_benchmarks.sh.
+// printer, and the whole scan put together. Every byte scan (byte_scan.hpp)
+// runs beside its plain reference on the inputs of its call site: the log's
+// lines (10 to 80 bytes) or its 8 KiB reading blocks; the area index beside
+// a standard container. Throughput is reported per byte or per line so that
+// the figures compare with those of run_benchmarks.sh.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -11,19 +14,23 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "basic/byte_scan.hpp"
 #include "basic/number_reading.hpp"
 #include "basic/text_ops.hpp"
 #include "disk/line_files.hpp"
 #include "host/host_file_system.hpp"
 #include "log_generator.hpp"
 #include "scan/area_table.hpp"
+#include "scan/line_head.hpp"
 #include "scan/log_scanner.hpp"
 #include "screen/console.hpp"
 
@@ -105,11 +112,10 @@ std::string workingForm(std::string_view raw) {
   return working;
 }
 
-std::string keyText(std::string_view working) {
-  std::string key(quorvex::midPart(working, 7, 2));
-  key += quorvex::leftPart(working, 2);
-  key += quorvex::midPart(working, 4, 2);
-  return key;
+// The key text of a raw line, as the scanner takes it.
+std::string keyText(std::string_view raw) {
+  const quorvex::WorkingHead head(quorvex::trimBoth(raw));
+  return std::string(quorvex::KeyText(head.view()).view());
 }
 
 // The working forms of the export lines of a log, with the position of the
@@ -193,22 +199,18 @@ void benchWorkingForm(benchmark::State& state) {
 }
 BENCHMARK(benchWorkingForm);
 
-// The three midPart/leftPart pieces of the key text, copied into a small
-// fixed buffer as the scanner does.
+// The working head and the key text of every line, as the scanner builds
+// them.
 void benchKeyText(benchmark::State& state) {
-  std::vector<std::string> working;
-  for (const std::string& raw : logLines(100)) working.push_back(workingForm(raw));
+  const std::vector<std::string>& lines = logLines(100);
   for (auto _ : state) {
-    for (const std::string& line : working) {
-      std::array<char, 6> key{};
-      std::size_t length = quorvex::midPart(line, 7, 2).copy(key.data(), 2);
-      length += quorvex::leftPart(line, 2).copy(key.data() + length, 2);
-      length += quorvex::midPart(line, 4, 2).copy(key.data() + length, 2);
-      benchmark::DoNotOptimize(key.data());
-      benchmark::DoNotOptimize(length);
+    for (const std::string& raw : lines) {
+      const quorvex::WorkingHead head(quorvex::trimBoth(raw));
+      const quorvex::KeyText key(head.view());
+      benchmark::DoNotOptimize(key.view().data());
     }
   }
-  state.SetItemsProcessed(perPass(state, working.size()));
+  state.SetItemsProcessed(perPass(state, lines.size()));
 }
 BENCHMARK(benchKeyText);
 
@@ -216,7 +218,7 @@ BENCHMARK(benchKeyText);
 // as 0; YYMMDD on the dated lines).
 void benchNumberFromKeyText(benchmark::State& state) {
   std::vector<std::string> keys;
-  for (const std::string& raw : logLines(100)) keys.push_back(keyText(workingForm(raw)));
+  for (const std::string& raw : logLines(100)) keys.push_back(keyText(raw));
   for (auto _ : state) {
     for (const std::string& key : keys) benchmark::DoNotOptimize(quorvex::numberFromText(key));
   }
@@ -228,7 +230,7 @@ BENCHMARK(benchNumberFromKeyText);
 void benchNumberFromDateKey(benchmark::State& state) {
   std::vector<std::string> keys;
   for (const std::string& raw : logLines(100)) {
-    std::string key = keyText(workingForm(raw));
+    std::string key = keyText(raw);
     if (!key.empty() && key[0] >= '0' && key[0] <= '9') keys.push_back(std::move(key));
   }
   for (auto _ : state) {
@@ -350,6 +352,235 @@ void benchScanLog(benchmark::State& state) {
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 BENCHMARK(benchScanLog)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The byte scans, each fast body (and its tiers) beside its reference.
+
+// The first 1 MiB of a log as it lies on disk, cut into the 8 KiB blocks that
+// reading takes at a time.
+const std::string& logBytes() {
+  static const std::string bytes = [] {
+    std::string all;
+    for (const std::string& line : logLines(100)) {
+      all += line;
+      all += "\r\n";
+    }
+    return all;
+  }();
+  return bytes;
+}
+
+// Line by line through each 8 KiB block, as the line file does.
+template <auto find>
+void benchFindLineByte(benchmark::State& state) {
+  const std::string& bytes = logBytes();
+  constexpr std::size_t block = quorvex::readViewSize;
+  const std::size_t blocks = bytes.size() / block;
+  for (auto _ : state) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const char* from = bytes.data() + b * block;
+      const char* const to = from + block;
+      while (from != to) {
+        from = find(from, to);
+        if (from != to) ++from;
+      }
+      benchmark::DoNotOptimize(from);
+    }
+  }
+  state.SetBytesProcessed(perPass(state, blocks * block));
+}
+BENCHMARK_TEMPLATE(benchFindLineByte, quorvex::findLineByte);
+BENCHMARK_TEMPLATE(benchFindLineByte, quorvex::findLineByteSwar);
+BENCHMARK_TEMPLATE(benchFindLineByte, quorvex::findLineByteReference);
+
+// A search over each raw line of the log, as the console's outputs make it
+// over the printed lines (the stream) and the runs of glyphs (the screen).
+template <auto search>
+void benchSearchLines(benchmark::State& state) {
+  const std::vector<std::string>& lines = logLines(100);
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      benchmark::DoNotOptimize(search(line.data(), line.data() + line.size()));
+    }
+  }
+  state.SetItemsProcessed(perPass(state, lines.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * totalBytes(lines));
+}
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::holdsLineEnd);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::holdsLineEndSwar);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::holdsLineEndReference);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::findLineEnd);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::findLineEndReference);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::holdsByteBelow32);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::holdsByteBelow32Swar);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::holdsByteBelow32Reference);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::findByteBelow32);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::findByteBelow32Swar);
+BENCHMARK_TEMPLATE(benchSearchLines, quorvex::findByteBelow32Reference);
+
+// The first eight bytes of every line of at least eight, upper-cased as the
+// working head takes them.
+template <auto upper>
+void benchUpperCaseEight(benchmark::State& state) {
+  std::vector<std::uint64_t> heads;
+  for (const std::string& raw : logLines(100)) {
+    const std::string_view trimmed = quorvex::trimBoth(raw);
+    if (trimmed.size() >= 8) heads.push_back(quorvex::loadEight(trimmed.data()));
+  }
+  for (auto _ : state) {
+    for (std::uint64_t head : heads) benchmark::DoNotOptimize(upper(head));
+  }
+  state.SetItemsProcessed(perPass(state, heads.size()));
+}
+BENCHMARK_TEMPLATE(benchUpperCaseEight, quorvex::upperCaseEight);
+BENCHMARK_TEMPLATE(benchUpperCaseEight, quorvex::upperCaseEightReference);
+
+// The whole working form of each "MESSAGES" line, into a kept buffer.
+template <auto upper>
+void benchUpperCaseLines(benchmark::State& state) {
+  std::vector<std::string_view> messages;
+  for (const std::string& raw : logLines(100)) {
+    const std::string_view trimmed = quorvex::trimBoth(raw);
+    if (quorvex::WorkingHead(trimmed).view() == "MESSAGES") messages.push_back(trimmed);
+  }
+  std::array<char, 512> working{};
+  for (auto _ : state) {
+    for (std::string_view line : messages) {
+      upper(line.data(), line.size(), working.data());
+      benchmark::DoNotOptimize(working.data());
+    }
+  }
+  state.SetItemsProcessed(perPass(state, messages.size()));
+}
+BENCHMARK_TEMPLATE(benchUpperCaseLines, quorvex::upperCaseBytes);
+BENCHMARK_TEMPLATE(benchUpperCaseLines, quorvex::upperCaseBytesSwar);
+BENCHMARK_TEMPLATE(benchUpperCaseLines, quorvex::upperCaseBytesReference);
+
+// The two searches of the scan and the tally on the working form of each
+// export line: "EXPORTED :" and "IN".
+template <auto find>
+void benchFindPattern(benchmark::State& state) {
+  const std::vector<ExportLine> lines = exportLines(100);
+  for (auto _ : state) {
+    for (const ExportLine& line : lines) {
+      benchmark::DoNotOptimize(find(line.working, "EXPORTED :"));
+      benchmark::DoNotOptimize(find(line.working, "IN"));
+    }
+  }
+  state.SetItemsProcessed(perPass(state, lines.size()));
+}
+BENCHMARK_TEMPLATE(benchFindPattern, quorvex::findPattern);
+BENCHMARK_TEMPLATE(benchFindPattern, quorvex::findPatternReference);
+
+// Every line (up to the 80 columns of a row) widened into a row of cells.
+template <auto widen>
+void benchWidenCodes(benchmark::State& state) {
+  const std::vector<std::string>& lines = logLines(100);
+  std::array<std::uint32_t, 80> row{};
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      widen(line.data(), std::min(line.size(), row.size()), quorvex::CellTail{7, 1, 0}, row.data());
+      benchmark::DoNotOptimize(row.data());
+    }
+  }
+  state.SetItemsProcessed(perPass(state, lines.size()));
+}
+BENCHMARK_TEMPLATE(benchWidenCodes, quorvex::widenCodes);
+BENCHMARK_TEMPLATE(benchWidenCodes, quorvex::widenCodesReference);
+
+// Every line put into an 8 KiB output buffer, as the stream's sink takes it.
+template <auto copy>
+void benchCopyLines(benchmark::State& state) {
+  const std::vector<std::string>& lines = logLines(100);
+  std::vector<char> buffer(8192);
+  for (auto _ : state) {
+    std::size_t used = 0;
+    for (const std::string& line : lines) {
+      if (buffer.size() - used < line.size()) {
+        benchmark::DoNotOptimize(buffer.data());
+        used = 0;
+      }
+      copy(buffer.data() + used, line.data(), line.size());
+      used += line.size();
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetItemsProcessed(perPass(state, lines.size()));
+}
+BENCHMARK_TEMPLATE(benchCopyLines, quorvex::copyShortBytes);
+BENCHMARK_TEMPLATE(benchCopyLines, quorvex::copyShortBytesReference);
+
+// ---------------------------------------------------------------------------
+// The area index beside a standard container that gives the same slots:
+// name to slot in an unordered_map looked up by the name's view, a found slot
+// checked against its name (the records may have been swapped), the first
+// empty slot for a name not there.
+class StandardAreaNameIndex {
+ public:
+  int slotFor(const quorvex::AreaTable& table, std::string_view name) {
+    catchUp(table);
+    auto found = slots_.find(name);
+    if (found != slots_.end() && quorvex::areaIdentity(table.slot(found->second)) != name) {
+      rebuild(table);
+      found = slots_.find(name);
+    }
+    if (found != slots_.end()) return found->second;
+    return indexed_ < quorvex::areaSlots ? indexed_ + 1 : 0;
+  }
+  void filled(const quorvex::AreaTable&, int slotNumber, std::string_view name) {
+    slots_.emplace(name, slotNumber);
+    if (slotNumber == indexed_ + 1) indexed_ = slotNumber;
+  }
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  void catchUp(const quorvex::AreaTable& table) {
+    while (indexed_ < quorvex::areaSlots && table.slot(indexed_ + 1).name.bytes[0] != 0) {
+      ++indexed_;
+      slots_.emplace(quorvex::areaIdentity(table.slot(indexed_)), indexed_);
+    }
+  }
+  void rebuild(const quorvex::AreaTable& table) {
+    slots_.clear();
+    indexed_ = 0;
+    catchUp(table);
+  }
+
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> slots_;
+  int indexed_ = 0;
+};
+
+// The lookups of the tally: the name of every export line of a board with
+// this many areas, the table already holding them (a long scan's steady
+// state), looked up by each index.
+template <typename Index>
+void benchAreaIndex(benchmark::State& state) {
+  const int areas = static_cast<int>(state.range(0));
+  const std::vector<ExportLine> lines = exportLines(areas);
+  auto table = std::make_unique<quorvex::AreaTable>();
+  quorvex::ScanState scan;
+  std::vector<std::string> names;
+  for (const ExportLine& line : lines) {
+    quorvex::tallyExportLine(line.working, line.exportedPos, *table, scan);
+    const int inPos = quorvex::findText(line.working, "IN");
+    const std::string_view name = quorvex::trimBoth(
+        quorvex::rightPart(line.working, quorvex::textLength(line.working) - (inPos + 1)));
+    names.emplace_back(name.empty() ? "NONAME" : name);
+  }
+  Index index;
+  for (auto _ : state) {
+    for (const std::string& name : names) benchmark::DoNotOptimize(index.slotFor(*table, name));
+  }
+  state.counters["areas"] = static_cast<double>(table->usedSlots());
+  state.SetItemsProcessed(perPass(state, names.size()));
+}
+BENCHMARK_TEMPLATE(benchAreaIndex, quorvex::AreaNameIndex)->Arg(10)->Arg(1000);
+BENCHMARK_TEMPLATE(benchAreaIndex, StandardAreaNameIndex)->Arg(10)->Arg(1000);
 
 }  // namespace
 

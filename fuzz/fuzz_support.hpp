@@ -13,6 +13,15 @@
 
 #include "basic/failure.hpp"
 
+// For a target's own model of the rules: its branches follow the input,
+// not the code under test, so their coverage would guide nothing, and
+// tracing them can cost more than the code under test.
+#if defined(__clang__)
+#define QUORVEX_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define QUORVEX_FUZZ_UNTRACED
+#endif
+
 namespace quorvex::fuzz {
 
 [[noreturn]] inline void finding(const char* what, std::string_view detail = {}) {

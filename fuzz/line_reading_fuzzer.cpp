@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "disk/line_files.hpp"
 #include "fuzz_support.hpp"
@@ -26,10 +25,18 @@ using quorvex::DiskResult;
 using quorvex::FailureCode;
 using quorvex::fuzz::check;
 
-// A disk in memory that gives at most `limit` bytes per view, as a host may.
+// A disk in memory that gives views of at most `limit` bytes, as a host may:
+// the first shortViews views from `shortFrom` on. The views before it (the
+// long stretch of plain bytes) and after them are as long as asked: nothing
+// is carried from one view to the next but the line so far, so more short
+// views would only add calls. Views are taken by the one reader of the
+// file, so the bytes given so far are where the next view starts.
 class ShortViewDisk final : public quorvex::FileSystem {
  public:
-  ShortViewDisk(quorvex::MemoryFileSystem& disk, std::size_t limit) : disk_(disk), limit_(limit) {}
+  static constexpr int shortViews = 512;
+
+  ShortViewDisk(quorvex::MemoryFileSystem& disk, std::size_t limit, std::size_t shortFrom)
+      : disk_(disk), limit_(limit), shortFrom_(shortFrom) {}
 
   std::optional<std::string> currentDirectory() override { return disk_.currentDirectory(); }
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override {
@@ -40,7 +47,16 @@ class ShortViewDisk final : public quorvex::FileSystem {
     return disk_.read(handle, buffer, std::min(size, limit_));
   }
   DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override {
-    return disk_.readView(handle, std::min(size, limit_));
+    std::size_t most = size;
+    if (viewed_ < shortFrom_) {
+      most = shortFrom_ - viewed_;
+    } else if (shortViewsGiven_ < shortViews) {
+      most = limit_;
+      ++shortViewsGiven_;
+    }
+    DiskResult<std::string_view> view = disk_.readView(handle, std::min(size, most));
+    viewed_ += view.value.size();
+    return view;
   }
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override {
     return disk_.write(handle, bytes, size);
@@ -58,51 +74,79 @@ class ShortViewDisk final : public quorvex::FileSystem {
  private:
   quorvex::MemoryFileSystem& disk_;
   std::size_t limit_;
+  std::size_t shortFrom_;
+  std::size_t viewed_ = 0;
+  int shortViewsGiven_ = 0;
 };
 
 constexpr std::size_t viewLimits[] = {1, 2, 3, 7, 16, 100, 511, 512, 513, 8192, 65536};
 constexpr std::size_t longStretch = 32760;
+// Short views begin this many bytes before the end of the long stretch at
+// the latest, so that a long line still reaches its limit in short pieces.
+constexpr std::size_t shortViewsBeforeEnd = 64;
 constexpr std::size_t appendSearchSize = 128;
 constexpr std::string_view appendedLine = "APPENDED";
 
-struct Expected {
-  std::vector<std::string> lines;
-  bool outOfStringSpace = false;  // after the lines above
-};
+// The rules written out plainly, a byte at a time, one line per call; a run
+// of plain bytes goes in with one append. Left out of the coverage: its
+// branches follow the input bytes, not the reading under test, and tracing
+// them took most of the time of a long input.
+class RuleLines {
+ public:
+  enum class Next { line, end, outOfStringSpace };
 
-// The rules written out plainly, one byte at a time.
-Expected expectedLines(std::string_view data) {
-  Expected expected;
-  std::size_t pos = 0;
-  while (pos < data.size() && data[pos] != 26) {
-    std::string line;
+  // Byte 26 ends the data.
+  explicit RuleLines(std::string_view data) : data_(data.substr(0, data.find('\x1a'))) {}
+
+  QUORVEX_FUZZ_UNTRACED Next next(std::string& line) {
+    line.clear();
+    if (outOfStringSpace_) return Next::outOfStringSpace;
+    if (pos_ == data_.size()) return Next::end;
+    const auto max = static_cast<std::size_t>(quorvex::maxTextLength);
     bool afterKeptLineFeed = false;
-    bool ended = false;
-    while (!ended) {
-      if (pos == data.size() || data[pos] == 26) break;
-      const char byte = data[pos++];
+    while (pos_ < data_.size()) {
+      std::size_t plain = pos_;
+      while (plain < data_.size() && data_[plain] != 0 && data_[plain] != 10 &&
+             data_[plain] != 13) {
+        ++plain;
+      }
+      if (plain != pos_) {
+        if (line.size() + (plain - pos_) > max) {
+          outOfStringSpace_ = true;
+          return Next::outOfStringSpace;
+        }
+        line.append(data_, pos_, plain - pos_);
+        afterKeptLineFeed = false;
+        pos_ = plain;
+        continue;
+      }
+      const char byte = data_[pos_++];
       if (byte == 0) {
         afterKeptLineFeed = false;
       } else if (byte == 13 && !afterKeptLineFeed) {
-        if (pos < data.size() && data[pos] == 10) ++pos;
-        ended = true;
+        if (pos_ < data_.size() && data_[pos_] == 10) ++pos_;
+        break;
       } else {
-        if (line.size() == static_cast<std::size_t>(quorvex::maxTextLength)) {
-          expected.outOfStringSpace = true;
-          return expected;
+        if (line.size() == max) {
+          outOfStringSpace_ = true;
+          return Next::outOfStringSpace;
         }
         line.push_back(byte);
         afterKeptLineFeed = byte == 10;
       }
     }
-    expected.lines.push_back(std::move(line));
+    return Next::line;
   }
-  return expected;
-}
+
+ private:
+  std::string_view data_;
+  std::size_t pos_ = 0;
+  bool outOfStringSpace_ = false;
+};
 
 // The file after a line is appended: written over the first byte 26 among
 // the last 128 bytes, or at the end; nothing after the written bytes is cut.
-std::string afterAppend(std::string data) {
+void appendTo(std::string& data) {
   std::size_t at = data.size();
   const std::size_t searchFrom =
       data.size() > appendSearchSize ? data.size() - appendSearchSize : 0;
@@ -110,7 +154,6 @@ std::string afterAppend(std::string data) {
   const std::string written = std::string(appendedLine) + "\r\n";
   if (data.size() < at + written.size()) data.resize(at + written.size());
   data.replace(at, written.size(), written);
-  return data;
 }
 
 enum class ReadCall { view, into, whole };
@@ -125,29 +168,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool appendFirst = (choice & 8) != 0;
   const std::size_t viewLimit = viewLimits[(choice >> 4) % std::size(viewLimits)];
 
-  std::string bytes = longFirst ? std::string(longStretch, 'x') : std::string();
+  // Kept from input to input, as the texts below: a long input needs no new
+  // memory for them.
+  static std::string bytes;
+  bytes.assign(longFirst ? longStretch : 0, 'x');
   bytes += input.rest();
 
   quorvex::MemoryFileSystem memory;
   memory.addFile("C:\\LOG.TXT", bytes);
-  ShortViewDisk disk(memory, viewLimit);
+  // The first edge of a short view at the same place as with short views
+  // from the start: a whole number of views into the file.
+  const std::size_t shortFrom =
+      longFirst ? (longStretch - shortViewsBeforeEnd) / viewLimit * viewLimit : 0;
+  ShortViewDisk disk(memory, viewLimit, shortFrom);
   quorvex::FileTable files(disk);
 
   if (appendFirst) {
     files.openLineFile("LOG.TXT", 1, quorvex::FileMode::append);
     files.writeLine(1, appendedLine);
     files.closeFile(1);
-    bytes = afterAppend(std::move(bytes));
+    appendTo(bytes);
     check(memory.fileContents("C:\\LOG.TXT") == bytes, "appending left other bytes");
   }
 
-  const Expected expected = expectedLines(bytes);
+  RuleLines rules(bytes);
   files.openLineFile("LOG.TXT", 2, quorvex::FileMode::input);
-  std::size_t count = 0;
-  std::string kept;
+  static std::string kept;
+  static std::string expected;
   std::string_view line;
   try {
-    for (;; ++count) {
+    for (std::size_t count = 0;; ++count) {
       const auto call =
           calls == 3 ? static_cast<ReadCall>(count % 3) : static_cast<ReadCall>(calls);
       if (call == ReadCall::view) {
@@ -161,19 +211,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         line = kept;
       }
-      check(count < expected.lines.size(), "more lines than the rules give");
+      check(rules.next(expected) == RuleLines::Next::line, "more lines than the rules give");
       check(line.size() <= static_cast<std::size_t>(quorvex::maxTextLength), "a line too long");
-      check(line == expected.lines[count], "a line differs from the rules", line);
+      check(line == expected, "a line differs from the rules", line);
     }
   } catch (const quorvex::RunFailure& failure) {
     quorvex::fuzz::expectCode(failure, {FailureCode::outOfStringSpace});
-    check(expected.outOfStringSpace && count == expected.lines.size(),
+    check(rules.next(expected) == RuleLines::Next::outOfStringSpace,
           "\"Out of string space\" where the rules give a line");
     files.closeAllFiles();
     return 0;
   }
-  check(!expected.outOfStringSpace && count == expected.lines.size(),
-        "fewer lines than the rules give");
+  check(rules.next(expected) == RuleLines::Next::end, "fewer lines than the rules give");
   // At the end it stays at the end.
   check(files.atEnd(2), "no longer at the end");
   files.closeAllFiles();

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz and runs each one for a while on
-# a copy of its seed corpus and regression cases; new inputs go to
-# build-fuzz/corpus/<target>, crash files to build-fuzz/artifacts/<target>.
-# Prints a table of the runs and exits non-zero when a target found a crash.
+# its working corpus build-fuzz/corpus/<target>, to which the seed corpus and
+# the regression cases are added first; crash files go to
+# build-fuzz/artifacts/<target>. After a run the working corpus is merged
+# down to the inputs that add coverage, so that it does not grow without
+# bound. Prints a table of the runs and exits non-zero when a target found
+# a crash. The targets and their largest inputs come from fuzz/targets.txt.
 #
 #   fuzz/run.sh [--seconds N] [--jobs N] [--targets "a b"]
 #   fuzz/run.sh --seconds 600      # the long run
@@ -13,29 +16,33 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build="$root/build-fuzz"
 
+# name, largest input, libraries: the lines of targets.txt that are not
+# comments.
+target_lines() { grep -E '^[a-z]' "$here/targets.txt"; }
+
 seconds=10
 jobs=1
-targets="number_parse number_text full_file_name line_reading tally_export_line whole_run"
+targets=$(target_lines | awk '{print $1}' | tr '\n' ' ')
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --targets) targets=$2; shift 2 ;;
-    -h|--help) sed -n 2,10p "$0"; exit 0 ;;
+    -h|--help) sed -n 2,13p "$0"; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
-# The largest input of each target: enough for its rules (a number past 255
-# characters, lines across the disk's views, a thousand areas, a log).
 max_len() {
-  case $1 in
-    number_parse|full_file_name) echo 1024 ;;
-    number_text) echo 256 ;;
-    line_reading) echo 20000 ;;
-    *) echo 65536 ;;
-  esac
+  local found
+  found=$(target_lines | awk -v name="$1" '$1 == name {print $2}')
+  if [ -z "$found" ]; then
+    echo "run.sh: no target $1 in fuzz/targets.txt" >&2
+    exit 2
+  fi
+  echo "$found"
 }
+for t in $targets; do max_len "$t" >/dev/null; done
 
 # std::source_location needs clang 15 or later with this C++ library.
 compiler=""
@@ -54,11 +61,16 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" "${generator[@]}" -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF \
     -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target $(for t in $targets; do printf '%s_fuzzer ' "$t"; done)
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target $(for t in $targets; do printf '%s_fuzzer ' "$t"; done)
 
 symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
-export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1${symbolizer:+:external_symbolizer_path=$symbolizer}"
+# A thrown failure makes the address sanitizer sweep its whole fake stack
+# (where frames go to catch uses after return) at the next call; the tally
+# throws on many of its lines. A fake stack of 64 KB for each frame size
+# keeps the sweep short; frames beyond it go on the real stack.
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:max_uar_stack_size_log=16${symbolizer:+:external_symbolizer_path=$symbolizer}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${symbolizer:+:external_symbolizer_path=$symbolizer}"
+# libFuzzer's own temporary files (those of a merge) stay in the build.
 mkdir -p "$build/tmp"
 export TMPDIR="$build/tmp"
 
@@ -91,11 +103,27 @@ for t in $targets; do
   fi
   executions=$(cat "$logs"/fuzz-*.log 2>/dev/null |
                awk '/stat::number_of_executed_units/ {n += $2} END {print n + 0}')
-  rate=$((executions / (seconds > 0 ? seconds : 1)))
-  size=$(find "$corpus" -type f | wc -l)
+  rate=$((executions / (seconds > 0 ? seconds : 1) / jobs))
   crashes=$(( $(find "$artifacts" -type f | wc -l) - before ))
   if [ "$status" -ne 0 ] && [ "$crashes" -eq 0 ]; then crashes=1; fi
-  rows+=("$(printf '%-18s %12s %10s %12s %8s' "$t" "$executions" "$rate" "$size" "$crashes")")
+  # Only the inputs that add coverage are kept: merged into a fresh
+  # directory, which then replaces the working corpus. A merge that fails
+  # leaves the corpus as it was.
+  merged="$build/corpus/$t.merged"
+  rm -rf "$merged"
+  mkdir -p "$merged"
+  if "$build/fuzz/${t}_fuzzer" -merge=1 -max_len="$(max_len "$t")" -timeout=20 \
+       -rss_limit_mb=2048 "$merged" "$corpus" </dev/null >"$logs/merge.log" 2>&1; then
+    rm -rf "$corpus"
+    mv "$merged" "$corpus"
+  else
+    rm -rf "$merged"
+    echo "!! $t: merging the corpus failed; kept as it was; log: $logs/merge.log"
+  fi
+  size=$(find "$corpus" -type f | wc -l)
+  kilobytes=$(find "$corpus" -type f -printf '%s\n' | awk '{n += $1} END {print int(n / 1024)}')
+  rows+=("$(printf '%-18s %12s %12s %12s %10s %8s' "$t" "$executions" "$rate" "$size" \
+            "$kilobytes" "$crashes")")
   if [ "$crashes" -gt 0 ]; then
     found=1
     echo "!! $t found a crash (exit $status); log: $logs"
@@ -105,7 +133,8 @@ for t in $targets; do
 done
 
 echo
-printf '%-18s %12s %10s %12s %8s\n' target executions "execs/s" "corpus size" crashes
+printf '%-18s %12s %12s %12s %10s %8s\n' target executions "execs/s/job" "corpus size" \
+  "corpus kB" crashes
 printf '%s\n' "${rows[@]}"
 if [ "$found" -ne 0 ]; then
   echo "run.sh: a target found a crash; the files above reproduce it:"
