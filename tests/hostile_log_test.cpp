@@ -54,7 +54,7 @@ void expectReportAtTheEnd(const std::string& stream, int status) {
   const std::size_t lineEnd = stream.rfind("\r\n", stream.size() - 3);
   ASSERT_NE(lineEnd, std::string::npos) << "no line end before the report";
   const std::string line = stream.substr(lineEnd + 2);
-  const std::regex report(message + " in module QUORVEX  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+  const std::regex report(reportLinePattern(message));
   EXPECT_TRUE(std::regex_match(line, report)) << "the stream ends with: " << line;
 }
 

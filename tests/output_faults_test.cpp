@@ -72,7 +72,7 @@ const std::array<std::string, 3>& completeOutputs() {
 
 // The redirected stream of a failed run ends with the report line.
 std::string reportPattern(const std::string& message) {
-  return "(.|\r|\n)*\r\n" + message + " in module QUORVEX  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+  return "(.|\r|\n)*\r\n" + reportLinePattern(message);
 }
 
 void expectCleanEnd(const ProgramRun& run) {

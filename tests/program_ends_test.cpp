@@ -26,7 +26,7 @@ std::size_t fileCount(const TempDirectory& dir) {
 
 // The redirected stream of a failed run: a line end, the report line, a line end.
 std::string reportPattern(const std::string& message) {
-  return "\r\n" + message + " in module QUORVEX  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+  return "\r\n" + reportLinePattern(message);
 }
 
 TEST(RunEnds, MissingConfigurationIsCreatedEmptyAndTheRunEnds) {

@@ -28,12 +28,6 @@
 namespace quorvex::testing {
 namespace {
 
-std::string programPath() {
-  const char* path = std::getenv("QUORVEX_BINARY");
-  if (path == nullptr) throw std::runtime_error("QUORVEX_BINARY is not set");
-  return path;
-}
-
 std::u32string wide(std::string_view ascii) {
   return std::u32string(ascii.begin(), ascii.end());
 }

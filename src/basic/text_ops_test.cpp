@@ -4,21 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
+
+#include "testing/failure_assertions.hpp"
 
 namespace quorvex {
 namespace {
-
-FailureCode failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunFailure& failure) {
-    return failure.code();
-  }
-  ADD_FAILURE() << "no failure";
-  return FailureCode::outOfMemory;
-}
 
 TEST(TextOps, FindText) {
   struct Case {
@@ -75,10 +66,10 @@ TEST(TextOps, SlicesAreViewsIntoTheArgument) {
 }
 
 TEST(TextOps, SlicesFailOnNegativeCountsAndStartsBelowOne) {
-  EXPECT_EQ(failureOf([] { leftPart("ABC", -1); }), FailureCode::illegalFunctionCall);
-  EXPECT_EQ(failureOf([] { rightPart("ABC", -1); }), FailureCode::illegalFunctionCall);
-  EXPECT_EQ(failureOf([] { midPart("ABC", 0, 1); }), FailureCode::illegalFunctionCall);
-  EXPECT_EQ(failureOf([] { midPart("ABC", 1, -1); }), FailureCode::illegalFunctionCall);
+  EXPECT_FAILS_WITH(leftPart("ABC", -1), FailureCode::illegalFunctionCall);
+  EXPECT_FAILS_WITH(rightPart("ABC", -1), FailureCode::illegalFunctionCall);
+  EXPECT_FAILS_WITH(midPart("ABC", 0, 1), FailureCode::illegalFunctionCall);
+  EXPECT_FAILS_WITH(midPart("ABC", 1, -1), FailureCode::illegalFunctionCall);
 }
 
 TEST(TextOps, TrimmingTakesOnlyBlanks) {
@@ -132,10 +123,10 @@ TEST(TextOps, CharactersAndCodes) {
   EXPECT_EQ(charText(0), std::string(1, '\0'));
   EXPECT_EQ(textLength(""), 0);
   EXPECT_EQ(textLength(std::string(3, '\0')), 3);
-  EXPECT_EQ(failureOf([] { repeatChar(1, ""); }), FailureCode::illegalFunctionCall);
-  EXPECT_EQ(failureOf([] { repeatChar(-1, "="); }), FailureCode::illegalFunctionCall);
-  EXPECT_EQ(failureOf([] { charText(256); }), FailureCode::illegalFunctionCall);
-  EXPECT_EQ(failureOf([] { charText(-1); }), FailureCode::illegalFunctionCall);
+  EXPECT_FAILS_WITH(repeatChar(1, ""), FailureCode::illegalFunctionCall);
+  EXPECT_FAILS_WITH(repeatChar(-1, "="), FailureCode::illegalFunctionCall);
+  EXPECT_FAILS_WITH(charText(256), FailureCode::illegalFunctionCall);
+  EXPECT_FAILS_WITH(charText(-1), FailureCode::illegalFunctionCall);
 }
 
 TEST(TextOps, NameField) {
@@ -174,7 +165,7 @@ TEST(TextOps, WholeNumbersFromReals) {
                         {32767, 32767}, {32767.4, 32767}, {-32768.5, -32768}};
   for (const Case& c : cases) EXPECT_EQ(roundToInt16(c.value), c.rounded) << c.value;
   for (double outside : {32767.5, -32768.6, 1e10, -1e300}) {
-    EXPECT_EQ(failureOf([=] { roundToInt16(outside); }), FailureCode::overflow) << outside;
+    EXPECT_FAILS_WITH(roundToInt16(outside), FailureCode::overflow) << outside;
   }
 }
 

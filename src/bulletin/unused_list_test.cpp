@@ -15,15 +15,6 @@ namespace {
 
 const std::string listName = "C:\\BBS\\NOTUSED.LST";
 
-// A day later at every reading.
-class AdvancingClock final : public Clock {
- public:
-  CalendarDate today() override { return {1993, 4, day_++}; }
-
- private:
-  int day_ = 7;
-};
-
 struct UnusedList : ::testing::Test {
   MemoryFileSystem disk;
   FileTable files{disk};
@@ -76,7 +67,7 @@ TEST_F(UnusedList, TheWindowIsTheConfiguredOneInItsNumberText) {
 }
 
 TEST_F(UnusedList, TheDateIsReadAgainForEveryLine) {
-  AdvancingClock advancing;
+  AdvancingClock advancing{CalendarDate{1993, 4, 7}};
   Console dated{ConsoleSetup{.stream = &screen, .clock = &advancing}};
   area(1, "ONE", 0);
   area(2, "TWO", 0);

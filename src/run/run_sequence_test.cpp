@@ -14,6 +14,7 @@
 #include "run/run_ends.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
+#include "testing/program_runner.hpp"
 
 namespace quorvex {
 namespace {
@@ -89,9 +90,7 @@ TEST(RunSequence, ConfigurationChangedBetweenItsTwoOpeningsEndsTheRunAtTheSecond
       continue;
     }
     // Nothing was shown before the report: the screen had not been cleared.
-    EXPECT_THAT(run.stream, MatchesRegex("\r\n" + c.message +
-                                         " in module QUORVEX  at address "
-                                         "[0-9A-F]{4}:[0-9A-F]{4}\r\n"));
+    EXPECT_THAT(run.stream, MatchesRegex("\r\n" + testing::reportLinePattern(c.message)));
     for (const std::string& name : outputNames) EXPECT_FALSE(disk.hasFile(name)) << name;
   }
 }

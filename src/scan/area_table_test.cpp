@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scan/scan_state.hpp"
+#include "testing/failure_assertions.hpp"
 
 namespace quorvex {
 namespace {
@@ -23,16 +24,6 @@ std::string slotName(const AreaRecord& record) {
 // scanner finds it.
 void tally(std::string_view line, AreaTable& table, ScanState& state) {
   tallyExportLine(line, findText(line, "EXPORTED :"), table, state);
-}
-
-FailureCode failureOf(std::string_view line, AreaTable& table, ScanState& state) {
-  try {
-    tally(line, table, state);
-  } catch (const RunFailure& failure) {
-    return failure.code();
-  }
-  ADD_FAILURE() << "no failure for " << line;
-  return FailureCode::deviceFault;
 }
 
 class AreaTableTest : public ::testing::Test {
@@ -133,7 +124,7 @@ TEST_F(AreaTableTest, FailuresComeBeforeTheTableIsTouched) {
   };
   tally("MESSAGES EXPORTED : 5 IN MAIN", *table, state);
   for (const FailureCase& c : cases) {
-    EXPECT_EQ(failureOf(c.line, *table, state), c.code) << c.line;
+    EXPECT_FAILS_WITH(tally(c.line, *table, state), c.code) << c.line;
     EXPECT_EQ(table->usedSlots(), 1) << c.line;
     EXPECT_EQ(table->slot(1).sent, 5) << c.line;
     EXPECT_EQ(state.areaCount, 1) << c.line;

@@ -66,22 +66,6 @@ class CountingKeys final : public KeySource {
   int polls = 0;
 };
 
-// A clock that reads one day later at every reading after the first.
-class AdvancingClock final : public Clock {
- public:
-  explicit AdvancingClock(CalendarDate first) : date_(first) {}
-  CalendarDate today() override {
-    CalendarDate now = date_;
-    ++date_.day;
-    ++readings;
-    return now;
-  }
-  int readings = 0;
-
- private:
-  CalendarDate date_;
-};
-
 // One scan: the log on a memory disk, a model-only console (or the
 // redirected stream), run control's clearing of the screen, then scanLog.
 struct ScanRun {
@@ -193,7 +177,7 @@ TEST(LogScanner, EachWindowTestReadsTheDateAfresh) {
   // second would open the window.
   scan.run({"04-05-93 a", "04-06-93 b", "04-08-93 c", "04-01-93 d"}, 3);
   EXPECT_EQ(scan.state.startText, "04-08-93");
-  EXPECT_EQ(clock.readings, 3);  // none once the window is open
+  EXPECT_EQ(clock.readings(), 3);  // none once the window is open
 }
 
 TEST(LogScanner, ExportLinesAreFoundInTheWorkingForm) {

@@ -1,9 +1,11 @@
 // A small program that drives the host console for the terminal tests: it
 // plays a named scenario (console_scenarios.hpp), or echoes the keys it polls
-// ("keys": prints "ready", then each key's codes, until the key x).
+// ("keys": prints "ready", then each key's codes, until the key x), or
+// shows nothing at all ("nothing").
 #include <sys/mman.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -11,9 +13,28 @@
 #include "host/host_console.hpp"
 #include "testing/console_scenarios.hpp"
 
+namespace {
+
+constexpr const char* scenarioNames[] = {"nothing", "status", "lines", "report", "poll", "fault", "keys"};
+
+bool isScenario(const std::string& name) {
+  for (const char* known : scenarioNames) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quorvex;
   const std::string scenario = argc > 1 ? argv[1] : "";
+  // A misspelt scenario must fail the test that names it, not pass as a
+  // run that did nothing; checked before the terminal is touched.
+  if (!isScenario(scenario)) {
+    std::fprintf(stderr, "console_driver: unknown scenario '%s'\n", scenario.c_str());
+    return 2;
+  }
   HostConsole host;
   Console& console = host.console();
   if (scenario == "status") {

@@ -67,12 +67,6 @@ constexpr const char* fakeTimeLibrary = "/usr/$LIB/faketime/libfaketime.so.1";
 // The sanitizer runtime must not object to libfaketime coming first.
 constexpr const char* childAsanOptions = "verify_asan_link_order=0:detect_leaks=1";
 
-std::string programPath() {
-  const char* path = std::getenv("QUORVEX_BINARY");
-  if (path == nullptr) throw std::runtime_error("QUORVEX_BINARY is not set");
-  return path;
-}
-
 // The parent's environment with the given variables set.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
   std::vector<std::string> result;
@@ -132,6 +126,16 @@ void becomeStandardStreams(int input, int output, int error) {
 }
 
 }  // namespace
+
+std::string programPath() {
+  const char* path = std::getenv("QUORVEX_BINARY");
+  if (path == nullptr) throw std::runtime_error("QUORVEX_BINARY is not set");
+  return path;
+}
+
+std::string reportLinePattern(const std::string& message) {
+  return message + " in module QUORVEX  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n";
+}
 
 ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptions& options) {
   // A child that goes away early must not take the test with it.

@@ -20,6 +20,24 @@ class FixedClock final : public Clock {
   CalendarDate date_;
 };
 
+// A clock that reads one day later at every reading after the first, for
+// the runs that must read the date only once.
+class AdvancingClock final : public Clock {
+ public:
+  explicit AdvancingClock(CalendarDate first) : date_(first) {}
+  CalendarDate today() override {
+    CalendarDate now = date_;
+    ++date_.day;
+    ++readings_;
+    return now;
+  }
+  int readings() const { return readings_; }
+
+ private:
+  CalendarDate date_;
+  int readings_ = 0;
+};
+
 class ScriptedKeys final : public KeySource {
  public:
   ScriptedKeys() = default;

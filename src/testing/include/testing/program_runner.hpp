@@ -57,6 +57,14 @@ struct ProgramRun {
   std::string standardError;
 };
 
+// The program under test: the path in QUORVEX_BINARY, which ctest sets.
+std::string programPath();
+
+// A regular expression for the report line of a failure with this message,
+// as the program prints it ("<message> in module QUORVEX  at address
+// XXXX:XXXX") with its closing line end.
+std::string reportLinePattern(const std::string& message);
+
 ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptions& options = {});
 
 // The nine lines of a configuration file naming the log, the two bulletins
