@@ -1,11 +1,12 @@
 // Reading text lines from arbitrary bytes (CR, LF, NUL and byte 26 in every
 // mix), compared line by line with a plain transcription of the rules: CR LF,
-// a lone CR or the end of the data ends a line, an LF is kept and so is a CR
-// right after a kept LF, NUL bytes are dropped, byte 26 ends the data, and a
-// line longer than 32767 characters fails with "Out of string space". The
-// first byte chooses the reading call, whether a long stretch comes first,
-// whether a line is appended before reading, and how many bytes the disk
-// gives at a time, so that lines and line ends cross the edges of its views.
+// a lone CR, a lone LF or the end of the data ends a line, NUL bytes are
+// dropped, byte 26 ends the data, and a line longer than 32767 characters
+// fails with "Out of string space", or is cut to them when the file asks for
+// it. The first byte chooses the reading call, whether a long stretch comes
+// first, whether a line is appended before reading, how many bytes the disk
+// gives at a time (so that lines and line ends cross the edges of its views)
+// and whether long lines are cut.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -79,7 +80,7 @@ class ShortViewDisk final : public quorvex::FileSystem {
   int shortViewsGiven_ = 0;
 };
 
-constexpr std::size_t viewLimits[] = {1, 2, 3, 7, 16, 100, 511, 512, 513, 8192, 65536};
+constexpr std::size_t viewLimits[] = {1, 3, 7, 100, 511, 513, 8192, 65536};
 constexpr std::size_t longStretch = 32760;
 // Short views begin this many bytes before the end of the long stretch at
 // the latest, so that a long line still reaches its limit in short pieces.
@@ -96,14 +97,17 @@ class RuleLines {
   enum class Next { line, end, outOfStringSpace };
 
   // Byte 26 ends the data.
-  explicit RuleLines(std::string_view data) : data_(data.substr(0, data.find('\x1a'))) {}
+  RuleLines(std::string_view data, bool cutsLongLines)
+      : data_(data.substr(0, data.find('\x1a'))), cutsLongLines_(cutsLongLines) {}
+
+  bool lastWasCut() const { return lastWasCut_; }
 
   QUORVEX_FUZZ_UNTRACED Next next(std::string& line) {
     line.clear();
+    lastWasCut_ = false;
     if (outOfStringSpace_) return Next::outOfStringSpace;
     if (pos_ == data_.size()) return Next::end;
     const auto max = static_cast<std::size_t>(quorvex::maxTextLength);
-    bool afterKeptLineFeed = false;
     while (pos_ < data_.size()) {
       std::size_t plain = pos_;
       while (plain < data_.size() && data_[plain] != 0 && data_[plain] != 10 &&
@@ -111,37 +115,36 @@ class RuleLines {
         ++plain;
       }
       if (plain != pos_) {
-        if (line.size() + (plain - pos_) > max) {
-          outOfStringSpace_ = true;
-          return Next::outOfStringSpace;
+        std::size_t length = plain - pos_;
+        if (line.size() + length > max) {
+          if (!cutsLongLines_) {
+            outOfStringSpace_ = true;
+            return Next::outOfStringSpace;
+          }
+          length = max - line.size();
+          lastWasCut_ = true;
         }
-        line.append(data_, pos_, plain - pos_);
-        afterKeptLineFeed = false;
+        line.append(data_, pos_, length);
         pos_ = plain;
         continue;
       }
       const char byte = data_[pos_++];
-      if (byte == 0) {
-        afterKeptLineFeed = false;
-      } else if (byte == 13 && !afterKeptLineFeed) {
+      if (byte == 10) break;
+      if (byte == 13) {
         if (pos_ < data_.size() && data_[pos_] == 10) ++pos_;
         break;
-      } else {
-        if (line.size() == max) {
-          outOfStringSpace_ = true;
-          return Next::outOfStringSpace;
-        }
-        line.push_back(byte);
-        afterKeptLineFeed = byte == 10;
       }
+      // byte 0: dropped
     }
     return Next::line;
   }
 
  private:
   std::string_view data_;
+  bool cutsLongLines_;
   std::size_t pos_ = 0;
   bool outOfStringSpace_ = false;
+  bool lastWasCut_ = false;
 };
 
 // The file after a line is appended: written over the first byte 26 among
@@ -166,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t calls = choice & 3;
   const bool longFirst = (choice & 4) != 0;
   const bool appendFirst = (choice & 8) != 0;
-  const std::size_t viewLimit = viewLimits[(choice >> 4) % std::size(viewLimits)];
+  const std::size_t viewLimit = viewLimits[(choice >> 4) & 7];
+  const bool cutsLongLines = (choice & 0x80) != 0;
 
   // Kept from input to input, as the texts below: a long input needs no new
   // memory for them.
@@ -191,8 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(memory.fileContents("C:\\LOG.TXT") == bytes, "appending left other bytes");
   }
 
-  RuleLines rules(bytes);
+  RuleLines rules(bytes, cutsLongLines);
   files.openLineFile("LOG.TXT", 2, quorvex::FileMode::input);
+  if (cutsLongLines) files.cutLongLines(2);
   static std::string kept;
   static std::string expected;
   std::string_view line;
@@ -214,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(rules.next(expected) == RuleLines::Next::line, "more lines than the rules give");
       check(line.size() <= static_cast<std::size_t>(quorvex::maxTextLength), "a line too long");
       check(line == expected, "a line differs from the rules", line);
+      check(files.lineWasCut(2) == rules.lastWasCut(), "a line cut where the rules keep it whole");
     }
   } catch (const quorvex::RunFailure& failure) {
     quorvex::fuzz::expectCode(failure, {FailureCode::outOfStringSpace});

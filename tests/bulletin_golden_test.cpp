@@ -41,6 +41,14 @@ std::string withCrLf(const std::string& text) {
   return bytes;
 }
 
+std::string withoutCr(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    if (c != '\r') text += c;
+  }
+  return text;
+}
+
 // The ANSI bulletin as its golden file shows it.
 std::string escaped(const std::string& bytes) {
   std::string text;
@@ -67,26 +75,32 @@ TEST(BulletinGolden, WholeRunsGiveTheGoldenBytes) {
       {"scale", {"BULLETIN.TXT", "NOTUSED.LST"}},
       {"negative", {"BULLETIN.TXT", "NOTUSED.LST"}},
   };
-  for (const GoldenCase& c : cases) {
-    SCOPED_TRACE(c.run);
-    TempDirectory dir;
-    dir.write("QUORVEX.CFG", configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "8"));
-    dir.write("MAIL.LOG", withCrLf(goldenText(c.run + "/MAIL.LOG")));
-    ProgramOptions options;
-    options.fakeDate = "1993-04-07";
-    const ProgramRun run = runProgram(dir.path(), options);
-    EXPECT_EQ(run.exitStatus, 0);
-    for (const std::string& file : c.files) {
-      SCOPED_TRACE(file);
-      const std::string expected = withCrLf(goldenText(c.run + "/" + file));
-      if (file == "screen.txt") {
-        EXPECT_EQ(run.standardOutput, expected);
-      } else if (file == "BULLETIN.ANS") {
-        ASSERT_TRUE(dir.exists(file));
-        EXPECT_EQ(escaped(dir.read(file)), expected);
-      } else {
-        ASSERT_TRUE(dir.exists(file));
-        EXPECT_EQ(dir.read(file), expected);
+  // A configuration and a log written on Linux (lines ended by LF alone)
+  // give the same bytes as the CR LF pair.
+  for (const bool lineFeedsOnly : {false, true}) {
+    for (const GoldenCase& c : cases) {
+      SCOPED_TRACE(c.run + (lineFeedsOnly ? " with LF line ends" : " with CR LF line ends"));
+      TempDirectory dir;
+      const std::string config = configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "8");
+      const std::string log = goldenText(c.run + "/MAIL.LOG");
+      dir.write("QUORVEX.CFG", lineFeedsOnly ? withoutCr(config) : config);
+      dir.write("MAIL.LOG", lineFeedsOnly ? log : withCrLf(log));
+      ProgramOptions options;
+      options.fakeDate = "1993-04-07";
+      const ProgramRun run = runProgram(dir.path(), options);
+      EXPECT_EQ(run.exitStatus, 0);
+      for (const std::string& file : c.files) {
+        SCOPED_TRACE(file);
+        const std::string expected = withCrLf(goldenText(c.run + "/" + file));
+        if (file == "screen.txt") {
+          EXPECT_EQ(run.standardOutput, expected);
+        } else if (file == "BULLETIN.ANS") {
+          ASSERT_TRUE(dir.exists(file));
+          EXPECT_EQ(escaped(dir.read(file)), expected);
+        } else {
+          ASSERT_TRUE(dir.exists(file));
+          EXPECT_EQ(dir.read(file), expected);
+        }
       }
     }
   }

@@ -1,7 +1,7 @@
 // Activity logs that no mail program writes, for the whole-program tests on
 // a terminal and with the output redirected: random bytes, lines at and
-// past the 32767-character limit of a text, lines ended by a line feed
-// alone, and lines full of terminal control sequences. Each comes with the
+// past the 32767-character limit of a text (cut to it), lines ended by a
+// line feed alone, and lines full of terminal control sequences. Each comes with the
 // exit status that its run must end with.
 #pragma once
 
@@ -97,7 +97,7 @@ inline std::string randomLinesLog() {
   std::mt19937 generator(2026);
   auto randomByte = [&generator] {
     char byte = static_cast<char>(generator() & 0xff);
-    return byte == '\r' || byte == '\x1a' ? '\x1b' : byte;
+    return byte == '\r' || byte == '\n' || byte == '\x1a' ? '\x1b' : byte;
   };
   std::string log;
   for (int line = 1; line <= 200; ++line) {
@@ -143,21 +143,23 @@ struct HostileLog {
   std::vector<std::string> streamHolds;
 };
 
-inline constexpr int outOfStringSpaceStatus = 14;
-
 inline std::vector<HostileLog> hostileLogs() {
   const std::string limit(32767, 'A');
   return {
       {"random bytes", randomLog(), -1, {firstRandomPiece()}},
       {"lines of random bytes", randomLinesLog(), 0, {}},
       {"a line of 32767 characters", longLineLog(32767), 0, {"\r\n" + limit + "\r\nAfter\r\n"}},
-      {"a line of 32768 characters", longLineLog(32768), outOfStringSpaceStatus, {"Before\r\n"}},
-      {"a line of 200000 characters", longLineLog(200000), outOfStringSpaceStatus, {"Before\r\n"}},
+      // Longer lines are cut to the limit.
+      {"a line of 32768 characters", longLineLog(32768), 0, {"\r\n" + limit + "\r\nAfter\r\n"}},
+      {"a line of 200000 characters", longLineLog(200000), 0, {"\r\n" + limit + "\r\nAfter\r\n"}},
       {"line feeds alone, short",
        lineFeedLog(40),
        0,
        {"Solitary line feed 1\r\nSolitary line feed 2\r\n"}},
-      {"line feeds alone, past the limit", lineFeedLog(2000), outOfStringSpaceStatus, {}},
+      {"line feeds alone, many",
+       lineFeedLog(2000),
+       0,
+       {"Solitary line feed 1999\r\nSolitary line feed 2000\r\n"}},
       {"a dated line with controls in its date",
        datedControlLog(),
        0,

@@ -25,6 +25,8 @@ struct OpenFile {
   std::size_t position = 0;    // next byte to take (reading)
   bool dataMayRemain = true;
   bool cutPending = false;
+  bool cutsLongLines = false;  // a line past the text limit is cut, not a failure
+  bool lineWasCut = false;     // the line just read was cut
 };
 
 namespace {
@@ -210,6 +212,7 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::inputPastEndOfFile, where);
   line.clear();
+  file.lineWasCut = false;
   if (meetsEnd(file, where)) failRun(FailureCode::inputPastEndOfFile, where);
   gatherLine(file, line, where);
 }
@@ -217,16 +220,20 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
 bool FileTable::readLineView(int number, std::string_view& line, Text& spill, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  file.lineWasCut = false;
   if (meetsEnd(file, where)) return false;
-  // The common line: plain bytes, then a CR that is not the buffer's last
-  // byte. The byte after the CR is in the buffer: an LF there is consumed.
+  // The common line: plain bytes, then an LF, or a CR that is not the
+  // buffer's last byte. The byte after the CR is in the buffer: an LF there
+  // is consumed.
   const char* const start = file.data + file.position;
   const char* const end = file.data + file.count;
   const char* const stop = findLineByte(start, end);
-  if (stop != end && *stop == 13 && stop + 1 != end) {
-    line = std::string_view(start, static_cast<std::size_t>(stop - start));
+  const auto length = static_cast<std::size_t>(stop - start);
+  if (stop != end && length <= static_cast<std::size_t>(maxTextLength) &&
+      (*stop == 10 || (*stop == 13 && stop + 1 != end))) {
+    line = std::string_view(start, length);
     file.position = static_cast<std::size_t>(stop + 1 - file.data);
-    if (file.data[file.position] == 10) ++file.position;
+    if (*stop == 13 && file.data[file.position] == 10) ++file.position;
     return true;
   }
   spill.clear();
@@ -235,21 +242,35 @@ bool FileTable::readLineView(int number, std::string_view& line, Text& spill, co
   return true;
 }
 
-// The line from the next byte on, the file not at its end.
+void FileTable::cutLongLines(int number, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  file.cutsLongLines = true;
+}
+
+bool FileTable::lineWasCut(int number, const Where& where) {
+  return fileFor(number, where).lineWasCut;
+}
+
+// The line from the next byte on, the file not at its end. An LF, a CR or a
+// CR LF pair ends it.
 void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
-  bool afterKeptLineFeed = false;  // a CR directly after a kept LF is kept too
+  file.lineWasCut = false;
+  const auto limit = static_cast<std::size_t>(maxTextLength);
   for (;;) {
     if (file.position == file.count && !fillBuffer(file, where)) return;
     const char* start = file.data + file.position;
     const char* end = file.data + file.count;
     const char* stop = findLineByte(start, end);
     if (stop != start) {
-      const auto length = static_cast<std::size_t>(stop - start);
-      if (line.size() + length > static_cast<std::size_t>(maxTextLength)) {
-        failRun(FailureCode::outOfStringSpace, where);
+      std::size_t length = static_cast<std::size_t>(stop - start);
+      if (line.size() + length > limit) {
+        if (!file.cutsLongLines) failRun(FailureCode::outOfStringSpace, where);
+        // The rest of a long line is read up to its end and dropped.
+        length = limit - line.size();
+        file.lineWasCut = true;
       }
       line.append(start, length);
-      afterKeptLineFeed = false;
     }
     file.position = static_cast<std::size_t>(stop - file.data);
     if (stop == end) continue;
@@ -259,20 +280,9 @@ void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
       return;
     }
     ++file.position;
-    if (byte == 0) {
-      afterKeptLineFeed = false;
-      continue;
-    }
-    if (byte == 10 || (byte == 13 && afterKeptLineFeed)) {
-      if (line.size() >= static_cast<std::size_t>(maxTextLength)) {
-        failRun(FailureCode::outOfStringSpace, where);
-      }
-      line.push_back(byte);
-      afterKeptLineFeed = byte == 10;
-      continue;
-    }
+    if (byte == 0) continue;
     // A line-ending CR: an LF right after it belongs to the line end.
-    if (!meetsEnd(file, where) && file.data[file.position] == 10) ++file.position;
+    if (byte == 13 && !meetsEnd(file, where) && file.data[file.position] == 10) ++file.position;
     return;
   }
 }

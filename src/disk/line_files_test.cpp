@@ -72,12 +72,19 @@ TEST_F(LineFiles, LineEndsAsRead) {
   const Case cases[] = {
       {"CR LF", "AB\r\nCD\r\n", {"AB", "CD"}},
       {"lone CR and no last line end", "AB\rCD", {"AB", "CD"}},
-      {"empty line", "AB\r\n\r\nCD", {"AB", "", "CD"}},
-      {"lone LF is kept", "AB\nCD\r\n", {"AB\nCD"}},
-      {"CR after a kept LF is kept", "AB\n\rCD\r\n", {"AB\n\rCD"}},
-      {"second CR after a kept LF ends the line", "AB\n\r\rCD", {"AB\n\r", "CD"}},
+      {"lone LF", "AB\nCD\n", {"AB", "CD"}},
+      {"LF then CR LF", "AB\nCD\r\n", {"AB", "CD"}},
+      {"LF CR is two ends", "AB\n\rCD", {"AB", "", "CD"}},
+      {"LF CR LF is two ends", "AB\n\r\nCD", {"AB", "", "CD"}},
+      {"CR CR LF", "AB\r\r\n", {"AB", ""}},
+      {"LF LF", "AB\n\nCD", {"AB", "", "CD"}},
+      {"empty line between CR LF pairs", "AB\r\n\r\nCD", {"AB", "", "CD"}},
+      {"mixed ends", "A\r\nB\nC\rD\n\r\nE", {"A", "B", "C", "D", "", "E"}},
+      {"a lone LF is an empty line", "\n", {""}},
       {"NUL dropped", std::string("A\0B\r\n", 5), {"AB"}},
-      {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A\n", "B"}},
+      {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A", "", "B"}},
+      {"NUL between CR and LF", std::string("A\r\0\nB", 5), {"A", "", "B"}},
+      {"NUL before an LF", std::string("A\0\nB", 4), {"A", "B"}},
       {"byte 26 ends the data",
        "AB\r\n\x1A"
        "CD\r\n",
@@ -86,12 +93,15 @@ TEST_F(LineFiles, LineEndsAsRead) {
        "AB\x1A"
        "CD",
        {"AB"}},
-      {"CR CR LF", "AB\r\r\n", {"AB", ""}},
       {"byte 26 right after a CR",
        "AB\r\x1A"
+       "\nCD",
+       {"AB"}},
+      {"byte 26 right after an LF",
+       "AB\n\x1A"
        "CD",
        {"AB"}},
-      {"LF after the line end begins a line", "AB\r\n\nCD", {"AB", "\nCD"}},
+      {"LF after the line end is an empty line", "AB\r\n\nCD", {"AB", "", "CD"}},
       {"empty file", "", {}},
       {"byte 26 first",
        "\x1A"
@@ -111,25 +121,44 @@ TEST_F(LineFiles, LinesAcrossBufferRefills) {
   std::vector<std::string> expected;
   for (int length : {510, 511, 512, 600, 0, 1023, 3000, 7}) {
     std::string line(static_cast<std::size_t>(length), static_cast<char>('a' + length % 26));
-    bytes += line + "\r\n";
+    bytes += line + (length % 2 == 0 ? "\r\n" : "\n");
     expected.push_back(line);
   }
   EXPECT_EQ(readAll(bytes), expected);
+  using Lines = std::vector<std::string>;
   // A CR that is the last byte of a refill, its LF the first of the next.
-  EXPECT_EQ(readAll(std::string(511, 'x') + "\r\nY"),
-            (std::vector<std::string>{std::string(511, 'x'), "Y"}));
-  // The same at the bounds of the views that reading takes.
+  EXPECT_EQ(readAll(std::string(511, 'x') + "\r\nY"), (Lines{std::string(511, 'x'), "Y"}));
+  // The same at the bounds of the views that reading takes, with each line
+  // end and with NUL and byte 26 beside them.
   const std::string view(readViewSize - 1, 'v');
-  EXPECT_EQ(readAll(view + "\r\nY"), (std::vector<std::string>{view, "Y"}));
-  EXPECT_EQ(readAll(view + "\rY"), (std::vector<std::string>{view, "Y"}));
-  EXPECT_EQ(readAll(view + "\n\rY\r\n"), (std::vector<std::string>{view + "\n\rY"}));
-  EXPECT_EQ(readAll(view + "\r\x1A" + "Z"), (std::vector<std::string>{view}));
+  struct Case {
+    const char* name;
+    std::string tail;  // after readViewSize - 1 bytes
+    Lines lines;       // after the first line
+  };
+  const Case cases[] = {
+      {"CR LF across", "\r\nY", {"Y"}},
+      {"CR across", "\rY", {"Y"}},
+      {"LF last in the view", "\nY", {"Y"}},
+      {"LF CR across", "\n\rY\r\n", {"", "Y"}},
+      {"CR then byte 26", "\r\x1AZ", {}},
+      {"LF then byte 26", "\n\x1AZ", {}},
+      {"CR NUL LF across", std::string("\r\0\nY", 4), {"", "Y"}},
+      {"NUL last in the view", std::string("\0\nY", 3), {"Y"}},
+      {"byte 26 first in the next view", "w\x1AZ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines lines = {c.tail.front() == 'w' ? view + "w" : view};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(readAll(view + c.tail), lines);
+  }
   // Lines over several views, each end at a different place in them.
   bytes.clear();
   expected.clear();
   for (std::size_t length = readViewSize - 3; length <= readViewSize + 3; ++length) {
     std::string line(length, static_cast<char>('a' + length % 26));
-    bytes += line + "\r\n";
+    bytes += line + (length % 2 == 0 ? "\r\n" : "\n");
     expected.push_back(line);
   }
   EXPECT_EQ(readAll(bytes), expected);
@@ -144,7 +173,7 @@ TEST_F(LineFiles, LineBytesAtEveryOffset) {
     const std::string tail(40, 't');
     using Lines = std::vector<std::string>;
     EXPECT_EQ(readAll(head + "\r" + tail), (Lines{head, tail}));
-    EXPECT_EQ(readAll(head + "\n" + tail), (Lines{head + "\n" + tail}));
+    EXPECT_EQ(readAll(head + "\n" + tail), (Lines{head, tail}));
     EXPECT_EQ(readAll(head + '\0' + tail), (Lines{head + tail}));
     EXPECT_EQ(readAll(head + "\x1A" + tail), offset == 0 ? Lines{} : Lines{head});
     EXPECT_EQ(readAll(head + "\t\x1B\x7F\x80\xFF" + tail),
@@ -166,18 +195,59 @@ TEST_F(LineFiles, ReadingPastTheEnd) {
 }
 
 TEST_F(LineFiles, LineLengthLimit) {
-  std::string longest(static_cast<std::size_t>(maxTextLength), 'L');
+  const std::string longest(static_cast<std::size_t>(maxTextLength), 'L');
   EXPECT_EQ(readAll(longest + "\r\n"), (std::vector<std::string>{longest}));
-  // Lines ended by LF alone grow into one line until it cannot be held.
-  std::string lineFeedsOnly;
-  for (int i = 0; i < 5000; ++i) lineFeedsOnly += "LINE ONE\n";
-  disk.addFile(logName, lineFeedsOnly);
-  files.openLineFile("MAIL.LOG", 1, FileMode::input);
-  EXPECT_FAILS_WITH(files.readLine(1), FailureCode::outOfStringSpace);
-  files.closeFile(1);
-  disk.addFile(logName, longest + "\n");
-  files.openLineFile("MAIL.LOG", 1, FileMode::input);
-  EXPECT_FAILS_WITH(files.readLine(1), FailureCode::outOfStringSpace);
+  EXPECT_EQ(readAll(longest + "\n"), (std::vector<std::string>{longest}));
+  // NUL bytes are not characters of the line.
+  EXPECT_EQ(readAll(longest + std::string(3, '\0') + "\n"), (std::vector<std::string>{longest}));
+  for (const std::string& tooLong : {longest + "X", std::string(200000, 'M')}) {
+    disk.addFile(logName, tooLong + "\nNEXT\n");
+    files.openLineFile("MAIL.LOG", 1, FileMode::input);
+    EXPECT_FAILS_WITH(files.readLine(1), FailureCode::outOfStringSpace);
+    files.closeFile(1);
+  }
+}
+
+TEST_F(LineFiles, LongLinesCut) {
+  // A file that asks for it gets the first maxTextLength characters of a
+  // long line; the rest up to the line's end is dropped, and the next line
+  // is read as it stands.
+  const auto limit = static_cast<std::size_t>(maxTextLength);
+  struct Case {
+    const char* name;
+    std::string line;  // then CR LF and "NEXT"
+    std::string read;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"at the limit", std::string(limit, 'a'), std::string(limit, 'a'), false},
+      {"one past", std::string(limit, 'b') + "c", std::string(limit, 'b'), true},
+      {"many views long", std::string(200000, 'd'), std::string(limit, 'd'), true},
+      {"NUL after the limit", std::string(limit, 'e') + std::string(1, '\0'),
+       std::string(limit, 'e'), false},
+      {"two past", std::string(limit - 1, 'f') + "gh", std::string(limit - 1, 'f') + "g", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+      disk.addFile(logName, c.line + end + "NEXT");
+      files.openLineFile("MAIL.LOG", 1, FileMode::input);
+      files.cutLongLines(1);
+      std::string_view line;
+      Text spill;
+      ASSERT_TRUE(files.readLineView(1, line, spill));
+      EXPECT_EQ(line, c.read);
+      EXPECT_EQ(files.lineWasCut(1), c.cut);
+      ASSERT_TRUE(files.readLineView(1, line, spill));
+      EXPECT_EQ(line, "NEXT");
+      EXPECT_FALSE(files.lineWasCut(1));
+      EXPECT_FALSE(files.readLineView(1, line, spill));
+      files.closeFile(1);
+    }
+  }
+  // Only an input file can be cut.
+  files.openLineFile("OUT.TXT", 1, FileMode::output);
+  EXPECT_FAILS_WITH(files.cutLongLines(1), FailureCode::badFileMode);
 }
 
 TEST_F(LineFiles, ReadLineIntoReusesTheCallersText) {

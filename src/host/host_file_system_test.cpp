@@ -115,7 +115,8 @@ TEST_F(HostFiles, WritesAndReadsLines) {
                                14));
   files.openLineFile("mixed.log", 1, FileMode::input);
   EXPECT_EQ(files.readLine(1), "A");
-  EXPECT_EQ(files.readLine(1), "B\nC");
+  EXPECT_EQ(files.readLine(1), "B");
+  EXPECT_EQ(files.readLine(1), "C");
   EXPECT_EQ(files.readLine(1), "D");
   EXPECT_TRUE(files.atEnd(1));
   files.closeFile(1);

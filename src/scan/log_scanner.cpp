@@ -95,6 +95,9 @@ void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable&
              FileTable& files, Console& console) {
   const int log = files.freeFileNumber();
   files.openLineFile(logPath, log, FileMode::input);
+  // The log is another program's file: a line too long for a text is cut
+  // rather than ending the run.
+  files.cutLongLines(log);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
 
   std::string_view rawLine;  // in the file's buffer, or in longLine

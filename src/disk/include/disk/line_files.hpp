@@ -1,7 +1,8 @@
 // Text-line files: numbered files opened for input, output or append, read
 // and written a line at a time through a 512-byte buffer. Lines end in CR LF
-// when written; reading takes CR LF, a lone CR or the end of the data as the
-// end of a line, keeps a lone LF, drops NUL bytes and stops at byte 26.
+// when written; reading takes CR LF, a lone CR, a lone LF or the end of the
+// data as the end of a line, drops NUL bytes and stops at byte 26. A line
+// longer than a text can hold fails, or is cut for a file that asks for it.
 #pragma once
 
 #include <array>
@@ -51,6 +52,12 @@ class FileTable {
   // the number. One call per line for a reader of a long file.
   bool readLineView(int number, std::string_view& line, Text& spill,
                     const Where& where = Where::current());
+  // From now on a line of the input file longer than a text can hold is
+  // cut to its first maxTextLength characters (the rest up to its end is
+  // read and dropped) instead of failing with "Out of string space".
+  void cutLongLines(int number, const Where& where = Where::current());
+  // Whether the line read last from the number was cut.
+  bool lineWasCut(int number, const Where& where = Where::current());
   void writeLine(int number, std::string_view text, const Where& where = Where::current());
   void closeFile(int number, const Where& where = Where::current());
   // Closes every open file, lowest number first. A file whose closing fails
