@@ -456,22 +456,6 @@ BENCHMARK_TEMPLATE(benchUpperCaseLines, quorvex::upperCaseBytes);
 BENCHMARK_TEMPLATE(benchUpperCaseLines, quorvex::upperCaseBytesSwar);
 BENCHMARK_TEMPLATE(benchUpperCaseLines, quorvex::upperCaseBytesReference);
 
-// The two searches of the scan and the tally on the working form of each
-// export line: "EXPORTED :" and "IN".
-template <auto find>
-void benchFindPattern(benchmark::State& state) {
-  const std::vector<ExportLine> lines = exportLines(100);
-  for (auto _ : state) {
-    for (const ExportLine& line : lines) {
-      benchmark::DoNotOptimize(find(line.working, "EXPORTED :"));
-      benchmark::DoNotOptimize(find(line.working, "IN"));
-    }
-  }
-  state.SetItemsProcessed(perPass(state, lines.size()));
-}
-BENCHMARK_TEMPLATE(benchFindPattern, quorvex::findPattern);
-BENCHMARK_TEMPLATE(benchFindPattern, quorvex::findPatternReference);
-
 // Every line (up to the 80 columns of a row) widened into a row of cells.
 template <auto widen>
 void benchWidenCodes(benchmark::State& state) {

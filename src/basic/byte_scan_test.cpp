@@ -248,58 +248,6 @@ TEST(ByteScan, UpperCaseOfEightBytesAtOnce) {
   EXPECT_EQ(upperCaseEightReference(0x7B7A61605B5A4140ULL), 0x7B5A41605B5A4140ULL);
 }
 
-using FindPattern = std::size_t (*)(std::string_view, std::string_view);
-
-// Texts of a small alphabet (so that partial matches and matches across the
-// sixteen-byte steps occur everywhere) against patterns of 0 to 5
-// characters, and the log's own patterns put at every place of random bytes.
-TEST(ByteScan, TextSearchFindsWhatTheReferenceFinds) {
-  struct Case {
-    const char* name;
-    FindPattern fast;
-  };
-  const Case cases[] = {
-#if defined(__SSE2__)
-    {"findPatternSse2", findPatternSse2},
-#endif
-    {"findPattern", findPattern},
-  };
-  const std::string alphabet = "ABC\xc1";
-  RandomBytes random;
-  for (const Case& c : cases) {
-    for (std::size_t length = 0; length <= longestLength; ++length) {
-      for (std::size_t offset = 0; offset < offsets; ++offset) {
-        Placed text(offset, length);
-        for (char* p = text.from(); p != text.to(); ++p)
-          *p = alphabet[random.below(alphabet.size())];
-        const std::string_view view(text.from(), length);
-        for (int round = 0; round < 8; ++round) {
-          std::string pattern;
-          const std::size_t size = random.below(6);
-          for (std::size_t i = 0; i < size; ++i) pattern += alphabet[random.below(alphabet.size())];
-          ASSERT_EQ(c.fast(view, pattern), findPatternReference(view, pattern))
-              << c.name << ": " << view << " / " << pattern << ", offset " << offset;
-        }
-        for (std::string_view pattern : {"IN", "EXPORTED :"}) {
-          if (pattern.size() > length) continue;
-          Placed near(offset, length);
-          for (char* p = near.from(); p != near.to(); ++p)
-            *p = random.coin() ? pattern[random.below(pattern.size())]
-                               : static_cast<char>(random.other({}));
-          const std::string_view around(near.from(), length);
-          for (std::size_t place = 0; place + pattern.size() <= length; ++place) {
-            const std::string kept(around.substr(place, pattern.size()));
-            pattern.copy(near.from() + place, pattern.size());
-            ASSERT_EQ(c.fast(around, pattern), findPatternReference(around, pattern))
-                << c.name << ": " << pattern << " at " << place << ", length " << length;
-            kept.copy(near.from() + place, kept.size());
-          }
-        }
-      }
-    }
-  }
-}
-
 using Widen = void (*)(const char*, std::size_t, CellTail, void*);
 
 TEST(ByteScan, WideningGivesTheCellsOfTheReference) {

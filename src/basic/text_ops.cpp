@@ -1,5 +1,6 @@
 // Text operations other than reading numbers (number_reading.cpp); the
-// byte scans under upper-casing and searching are in byte_scan.hpp.
+// byte scans under upper-casing are in byte_scan.hpp; the text search is the
+// standard one, which a hand-made SSE2 search did not beat.
 #include "basic/text_ops.hpp"
 
 #include <cmath>
@@ -20,7 +21,7 @@ Text upperCase(std::string_view t) {
 
 int findText(std::string_view t, std::string_view pattern) {
   if (t.empty()) return 0;
-  const std::size_t pos = findPattern(t, pattern);
+  const std::size_t pos = t.find(pattern);
   return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
 }
 

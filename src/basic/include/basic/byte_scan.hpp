@@ -1,5 +1,5 @@
 // Every byte-scanning primitive of the program in one place: the searches
-// for line bytes, line ends and controls, upper-casing, the text search and
+// for line bytes, line ends and controls, upper-casing, and
 // the widening of codes into four-byte cells. Each comes as a plain
 // reference (a loop over the bytes, which is what it means) and a fast body
 // that the program calls; a fast body in tiers (sixteen bytes with SSE2,
@@ -333,27 +333,6 @@ inline void upperCaseBytes(const char* from, std::size_t size, char* to) {
   upperCaseBytesSse2(from, size, to);
 #else
   upperCaseBytesSwar(from, size, to);
-#endif
-}
-
-// ---------------------------------------------------------------------------
-// Text search: the first place of pattern in text, or npos.
-
-inline std::size_t findPatternReference(std::string_view text, std::string_view pattern) {
-  return text.find(pattern);
-}
-
-#if defined(__SSE2__)
-// Places where the pattern's first two characters stand, sixteen at a time,
-// then the rest compared there; the places after the last block one by one.
-std::size_t findPatternSse2(std::string_view text, std::string_view pattern);
-#endif
-
-inline std::size_t findPattern(std::string_view text, std::string_view pattern) {
-#if defined(__SSE2__)
-  return findPatternSse2(text, pattern);
-#else
-  return findPatternReference(text, pattern);
 #endif
 }
 
