@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "run/run_ends.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
 #include "testing/program_runner.hpp"
@@ -39,12 +38,7 @@ InProcessRun runOn(MemoryFileSystem& disk) {
   Console console{ConsoleSetup{.stream = &screen, .keys = &keys, .clock = &clock}};
   auto record = std::make_unique<RunRecord>();
   InProcessRun run;
-  try {
-    run.status = runQuorvex(files, console, *record);
-  } catch (const RunFailure& failure) {
-    run.status = reportFailure(failure, console, files);
-  }
-  console.finish();
+  run.status = runAndReport(files, console, *record);
   run.stream = screen.bytes();
   return run;
 }
