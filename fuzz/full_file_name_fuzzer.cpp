@@ -1,7 +1,7 @@
 // The full file name of arbitrary paths, under a current directory chosen by
 // the first byte: it is worked out or refused with "Bad file name or
 // number", "Device unavailable" or "Bad file name". A name that is worked
-// out begins with "C:", keeps to 129 characters, has only parts that obey
+// out begins with "C:", keeps to 4095 bytes, has only parts that obey
 // the rules and comes out the same when worked out again (when the current
 // directory's parts obey them too), and upper-casing the path gives the name in the
 // form in which names are compared.

@@ -40,6 +40,7 @@ class ShortViewDisk final : public quorvex::FileSystem {
       : disk_(disk), limit_(limit), shortFrom_(shortFrom) {}
 
   std::optional<std::string> currentDirectory() override { return disk_.currentDirectory(); }
+  bool hasEntry(std::string_view fullName) override { return disk_.hasEntry(fullName); }
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override {
     return disk_.openExisting(fullName, access);
   }

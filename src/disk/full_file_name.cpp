@@ -1,7 +1,9 @@
-// Working out full file names.
+// Working out full file names: the parts of the path against the current
+// directory and the disk, the device names, the shaping to 8.3.
 #include "disk/full_file_name.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,16 +62,64 @@ bool shapePart(std::string_view written, std::string& shaped) {
   return true;
 }
 
-void appendPart(std::vector<NamePart>& parts, char separator, std::string_view written,
-                const Where& where) {
+// A name made of the parts, the drive in front: "C:\\" alone for no parts.
+Text joinParts(const std::vector<NamePart>& parts) {
+  Text full = "C:";
+  for (const NamePart& part : parts) {
+    full += part.separator;
+    full += part.text;
+  }
+  if (parts.empty()) full += '\\';
+  return full;
+}
+
+enum class Device : std::uint8_t { none, null, unavailable };
+
+// DOS devices are named by the part before the dot, in any directory.
+Device deviceOf(std::string_view part) {
+  const std::string_view base = part.substr(0, part.find('.'));
+  if (sameIgnoringCase(base, nullDevicePart)) return Device::null;
+  static constexpr std::string_view unavailable[] = {"CON",  "AUX",  "PRN",  "COM1", "COM2",
+                                                     "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  for (std::string_view name : unavailable) {
+    if (sameIgnoringCase(base, name)) return Device::unavailable;
+  }
+  return Device::none;
+}
+
+void appendPart(std::vector<NamePart>& parts, char separator, std::string_view written, bool last,
+                FileSystem& disk, const Where& where) {
   if (written == ".") return;
   if (written == "..") {
     if (parts.empty()) failRun(FailureCode::badFileName, where);
     parts.pop_back();
     return;
   }
+  if (last) {
+    switch (deviceOf(written)) {
+      case Device::null:
+        parts.push_back(NamePart{separator, std::string(nullDevicePart)});
+        return;
+      case Device::unavailable:
+        failRun(FailureCode::deviceUnavailable, where);
+      case Device::none:
+        break;
+    }
+  }
   NamePart part{separator, {}};
-  if (!shapePart(written, part.text)) failRun(FailureCode::badFileName, where);
+  const bool valid = shapePart(written, part.text);
+  // A part that shaping leaves as written names the same entry either way;
+  // any other is looked up, and only one that names nothing is shaped.
+  if (!valid || part.text != written) {
+    parts.push_back(NamePart{separator, std::string(written)});
+    const Text candidate = joinParts(parts);
+    parts.pop_back();
+    if (!written.empty() && candidate.size() <= maxFullNameLength && disk.hasEntry(candidate)) {
+      part.text.assign(written);
+    } else if (!valid) {
+      failRun(FailureCode::badFileName, where);
+    }
+  }
   parts.push_back(std::move(part));
 }
 
@@ -103,20 +153,22 @@ Text fullFileName(std::string_view path, FileSystem& disk, const Where& where) {
   for (;;) {
     std::size_t end = 0;
     while (end < path.size() && !isSeparator(path[end])) ++end;
-    appendPart(parts, separator, path.substr(0, end), where);
-    if (end == path.size()) break;
+    const bool last = end == path.size();
+    appendPart(parts, separator, path.substr(0, end), last, disk, where);
+    if (last) break;
     separator = path[end];
     path.remove_prefix(end + 1);
   }
 
-  Text full = "C:";
-  for (const NamePart& part : parts) {
-    full += part.separator;
-    full += part.text;
-  }
-  if (parts.empty()) full += '\\';
+  Text full = joinParts(parts);
   if (full.size() > maxFullNameLength) failRun(FailureCode::badFileName, where);
   return full;
+}
+
+bool namesNullDevice(std::string_view fullName) {
+  const std::size_t cut = fullName.find_last_of("\\/");
+  return cut != std::string_view::npos &&
+         sameIgnoringCase(fullName.substr(cut + 1), nullDevicePart);
 }
 
 Text comparableName(std::string_view fullName) {

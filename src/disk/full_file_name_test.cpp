@@ -1,5 +1,6 @@
-// Full file names: drive, current directory, the rules for parts and the
-// shaping to eight and three characters.
+// Full file names: drive, current directory, existing entries found as they
+// are, the rules for parts and the shaping to eight and three characters,
+// device names and the length limit.
 #include "disk/full_file_name.hpp"
 
 #include <gtest/gtest.h>
@@ -94,18 +95,82 @@ TEST(FullFileName, ShapingToEightAndThree) {
                     });
 }
 
+TEST(FullFileName, ExistingEntriesAreFoundAsTheyAre) {
+  MemoryFileSystem disk;
+  disk.setCurrentDirectory("BBS");
+  disk.addFile("C:\\BBS\\Logs\\mailer_activity.log", "");
+  disk.addFile("C:\\BBS\\Logs\\LOGFILE.TEXT", "");
+  disk.addFile("C:\\BBS\\Logs\\a+b", "");
+  disk.addFile("C:\\BBS\\.hidden\\MAIL.LOG", "");
+  disk.addFile("C:\\BBS\\weekly.bulletin.txt", "");
+  disk.addFile("C:\\BBS\\Bulletin1", "");
+  expectNames(disk,
+              {
+                  {"Logs\\mailer_activity.log", "C:\\BBS\\Logs\\mailer_activity.log"},
+                  {"LOGS/LOGFILE.TEXT", "C:\\BBS\\LOGS/LOGFILE.TEXT"},
+                  {"logs\\logfile.text", "C:\\BBS\\logs\\logfile.text"},
+                  {"Logs\\a+b", "C:\\BBS\\Logs\\a+b"},
+                  {".hidden\\MAIL.LOG", "C:\\BBS\\.hidden\\MAIL.LOG"},
+                  {"C:\\BBS\\.HIDDEN\\..\\weekly.bulletin.txt", "C:\\BBS\\weekly.bulletin.txt"},
+                  {"bulletin1", "C:\\BBS\\bulletin1"},
+                  // Parts that name nothing are held to the rules.
+                  {"Logs\\mailer_other.log", nullptr},
+                  {"Logs\\mailer_activity", "C:\\BBS\\Logs\\mailer_a.cti"},
+                  {"Logs\\LOGFILE.TEXTS", "C:\\BBS\\Logs\\LOGFILE.TEX"},
+                  {"Logs\\a+c", nullptr},
+                  {".nothere\\MAIL.LOG", nullptr},
+                  {"Elsewhere\\mailer_activity.log", nullptr},
+                  {"bulletin2", "C:\\BBS\\bulletin.2"},
+              });
+}
+
+TEST(FullFileName, DeviceNames) {
+  MemoryFileSystem disk;
+  disk.setCurrentDirectory("BBS");
+  disk.addFile("C:\\BBS\\con.log", "");
+  expectNames(disk, {
+                        {"NUL", "C:\\BBS\\NUL"},
+                        {"nul.txt", "C:\\BBS\\NUL"},
+                        {"C:/no/such/place/Nul.Log.Old", "C:/no/such/place/NUL"},
+                        {"NUL\\X", "C:\\BBS\\NUL\\X"},
+                        {"NULL", "C:\\BBS\\NULL"},
+                        {"CON", nullptr, FailureCode::deviceUnavailable},
+                        {"con.log", nullptr, FailureCode::deviceUnavailable},
+                        {"C:\\aux", nullptr, FailureCode::deviceUnavailable},
+                        {"PRN.TXT", nullptr, FailureCode::deviceUnavailable},
+                        {"COM1", nullptr, FailureCode::deviceUnavailable},
+                        {"com4", nullptr, FailureCode::deviceUnavailable},
+                        {"LPT1", nullptr, FailureCode::deviceUnavailable},
+                        {"Lpt3.prn", nullptr, FailureCode::deviceUnavailable},
+                        {"COM5", "C:\\BBS\\COM5"},
+                        {"LPT4", "C:\\BBS\\LPT4"},
+                        {"CONFIG", "C:\\BBS\\CONFIG"},
+                        {"CON\\X", "C:\\BBS\\CON\\X"},
+                    });
+  EXPECT_TRUE(namesNullDevice("C:\\BBS\\NUL"));
+  EXPECT_TRUE(namesNullDevice("C:/NUL"));
+  EXPECT_FALSE(namesNullDevice("C:\\NUL\\X"));
+  EXPECT_FALSE(namesNullDevice("C:\\BBS\\NULL"));
+}
+
 TEST(FullFileName, LengthLimit) {
   MemoryFileSystem disk;
-  std::string directories = "C:";
-  for (int i = 0; i < 12; ++i) directories += "\\ABCDEFGH";  // 110 characters
-  EXPECT_EQ(fullFileName(directories + "\\ABCDEFGH.TXT\\ABCDE", disk).size(), 129U);
-  EXPECT_FAILS_WITH(fullFileName(directories + "\\ABCDEFGH.TXT\\ABCDEF", disk),
-                    FailureCode::badFileName);
+  auto directories = [](int count) {
+    std::string name = "C:";
+    for (int i = 0; i < count; ++i) name += "\\ABCDEFGH";
+    return name;
+  };
+  EXPECT_EQ(fullFileName(directories(454) + "\\ABCDEF", disk).size(), 4095U);
+  EXPECT_FAILS_WITH(fullFileName(directories(454) + "\\ABCDEFG", disk), FailureCode::badFileName);
   // The limit holds for the shaped name, not the written one.
-  EXPECT_EQ(fullFileName(directories + "\\ABCDEFGH.TEXT\\ABCDE", disk).size(), 129U);
+  EXPECT_EQ(fullFileName(directories(453) + "\\ABCDEFGH.TEXT\\AB", disk).size(), 4095U);
+  // An existing long name counts as it is.
+  const std::string existing = directories(400) + "\\" + std::string(488, 'F') + ".TXT";
+  disk.addFile(existing, "");
+  EXPECT_EQ(fullFileName(existing, disk), existing);
   // The current directory counts towards the limit.
-  disk.setCurrentDirectory(std::string(120, 'D'));
-  EXPECT_EQ(fullFileName("ABCDE", disk).size(), 129U);
+  disk.setCurrentDirectory(std::string(4086, 'D'));
+  EXPECT_EQ(fullFileName("ABCDE", disk).size(), 4095U);
   EXPECT_FAILS_WITH(fullFileName("ABCDEF", disk), FailureCode::badFileName);
 }
 

@@ -86,9 +86,16 @@ struct HostPath {
 };
 
 // Walks the directories of a full name ("C:\A\B\FILE"), leaving the last
-// directory open and the spelling of the last part to use in it.
+// directory open and the spelling of the last part to use in it. The null
+// device is /dev/null.
 HostPath resolve(std::string_view fullName) {
   HostPath path;
+  if (namesNullDevice(fullName)) {
+    path.directory = UniqueFd(::open("/dev", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    path.name = "null";
+    if (path.directory.get() < 0) path.error = lastHostError();
+    return path;
+  }
   std::vector<std::string> parts;
   if (!splitFullName(fullName, parts)) {
     path.error = DiskError::unknownUnit;
@@ -145,6 +152,14 @@ std::optional<std::string> HostFileSystem::currentDirectory() {
     if (c == '/') c = '\\';
   }
   return directory;
+}
+
+bool HostFileSystem::hasEntry(std::string_view fullName) {
+  HostPath path = resolve(fullName);
+  if (path.error != DiskError::none) return false;
+  if (path.name.empty()) return true;
+  struct stat status {};
+  return ::fstatat(path.directory.get(), path.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 DiskResult<DiskHandle> HostFileSystem::openExisting(std::string_view fullName, DiskAccess access) {

@@ -171,6 +171,61 @@ TEST_F(HostFiles, PartsAreFoundWhateverTheirCase) {
   EXPECT_EQ(contents("Sub/Mail.Log"), "rewritten\r\n");
 }
 
+TEST_F(HostFiles, LinuxNamesThatAreThereAreUsedAsTheyAre) {
+  fs::create_directories("Logs/.hidden");
+  put("Logs/mailer_activity.log", "long\r\n");
+  put("Logs/LOGFILE.TEXT", "text\r\n");
+  put("Logs/.hidden/a.b.c.log", "dots\r\n");
+  for (auto [path, line] :
+       {std::pair{"Logs\\mailer_activity.log", "long"}, std::pair{"logs/logfile.text", "text"},
+        std::pair{"LOGS\\.HIDDEN\\A.B.C.LOG", "dots"}}) {
+    files.openLineFile(path, 1, FileMode::input);
+    EXPECT_EQ(files.readLine(1), line) << path;
+    files.closeFile(1);
+  }
+  // Written under its own name; a new name is still shaped or refused.
+  files.openLineFile("logs\\MAILER_ACTIVITY.LOG", 1, FileMode::output);
+  files.writeLine(1, "rewritten");
+  files.closeFile(1);
+  EXPECT_EQ(contents("Logs/mailer_activity.log"), "rewritten\r\n");
+  files.openLineFile("Logs\\mailer_summary", 1, FileMode::output);
+  files.closeFile(1);
+  EXPECT_FAILS_WITH(files.openLineFile("Logs\\mailer_summary.log", 1, FileMode::output),
+                    FailureCode::badFileName);
+  EXPECT_FAILS_WITH(files.openLineFile("Logs\\.new", 1, FileMode::output),
+                    FailureCode::badFileName);
+  std::vector<std::string> logs;
+  for (const auto& entry : fs::directory_iterator("Logs")) {
+    logs.push_back(entry.path().filename().string());
+  }
+  std::sort(logs.begin(), logs.end());
+  EXPECT_EQ(logs, (std::vector<std::string>{".hidden", "LOGFILE.TEXT", "mailer_activity.log",
+                                            "mailer_s.umm"}));
+}
+
+TEST_F(HostFiles, DosDeviceNames) {
+  fs::create_directory("Sub");
+  for (const char* path : {"NUL", "nul.txt", "Sub\\Nul.Bulletin.Ans", "C:\\no\\such\\NUL"}) {
+    SCOPED_TRACE(path);
+    files.openLineFile(path, 1, FileMode::output);
+    files.writeLine(1, std::string(2000, 'n'));
+    files.closeFile(1);
+    files.openLineFile(path, 1, FileMode::append);
+    files.closeFile(1);
+    files.openLineFile(path, 1, FileMode::input);
+    EXPECT_TRUE(files.atEnd(1));
+    files.closeFile(1);
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"Sub"});
+  EXPECT_TRUE(fs::is_empty("Sub"));
+  for (const char* path : {"CON", "LPT1", "aux.log", "Sub\\com2.txt", "PRN"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FAILS_WITH(files.openLineFile(path, 1, FileMode::output),
+                      FailureCode::deviceUnavailable);
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"Sub"});
+}
+
 TEST_F(HostFiles, AbsoluteNamesFromTheRoot) {
   const std::string here = fs::current_path().string();
   put("ABS.TXT", "abs\r\n");

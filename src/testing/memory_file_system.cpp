@@ -13,6 +13,7 @@ namespace quorvex {
 
 struct MemoryFileSystem::Entry {
   bool directory = false;
+  bool nullDevice = false;  // takes every write, reads as empty
   std::string bytes;
   bool readOnly = false;
   bool lockedElsewhere = false;
@@ -42,6 +43,15 @@ struct Resolved {
 
 Resolved resolve(Entry& root, std::string_view fullName) {
   Resolved resolved;
+  if (namesNullDevice(fullName)) {
+    static Entry nullDevice = [] {
+      Entry device;
+      device.nullDevice = true;
+      return device;
+    }();
+    resolved.entry = &nullDevice;
+    return resolved;
+  }
   std::vector<std::string> parts;
   if (!splitFullName(fullName, parts)) {
     resolved.error = DiskError::unknownUnit;
@@ -118,7 +128,11 @@ std::string MemoryFileSystem::fileContents(const std::string& fullName) const {
 
 bool MemoryFileSystem::hasFile(const std::string& fullName) const {
   Resolved found = resolve(*root_, fullName);
-  return found.entry != nullptr && !found.entry->directory;
+  return found.entry != nullptr && !found.entry->directory && !found.entry->nullDevice;
+}
+
+bool MemoryFileSystem::hasEntry(std::string_view fullName) {
+  return resolve(*root_, fullName).entry != nullptr;
 }
 
 std::vector<std::string> MemoryFileSystem::entryNames(const std::string& directoryFullName) const {
@@ -226,6 +240,7 @@ DiskResult<std::size_t> MemoryFileSystem::write(DiskHandle handle, const char* b
   if (DiskError error = injected(DiskOperation::write); error != DiskError::none) return {0, error};
   Handle* open = handleOf(handle);
   if (open == nullptr || open->access == DiskAccess::read) return {0, DiskError::accessDenied};
+  if (open->file->nullDevice) return {size, DiskError::none};
   std::string& file = open->file->bytes;
   std::size_t count = size;
   if (freeSpace_) {
@@ -265,6 +280,7 @@ DiskError MemoryFileSystem::truncate(DiskHandle handle, std::int64_t position) {
   if (open == nullptr || open->access == DiskAccess::read || position < 0) {
     return DiskError::accessDenied;
   }
+  if (open->file->nullDevice) return DiskError::none;
   open->file->bytes.resize(static_cast<std::size_t>(position));
   return DiskError::none;
 }
@@ -273,6 +289,7 @@ DiskError MemoryFileSystem::lock(DiskHandle handle) {
   if (DiskError error = injected(DiskOperation::lock); error != DiskError::none) return error;
   Handle* open = handleOf(handle);
   if (open == nullptr) return DiskError::other;
+  if (open->file->nullDevice) return DiskError::none;  // devices take no lock
   if (open->file->lockedElsewhere) return DiskError::sharingViolation;
   for (const auto& [number, other] : handles_) {
     if (number != handle && other.file == open->file && other.locked) {

@@ -52,6 +52,10 @@ class FileSystem {
   // system cannot give it.
   virtual std::optional<std::string> currentDirectory() = 0;
 
+  // Whether the full name names an entry that is there (a file, a
+  // directory, a link, a device), each part found as openExisting finds it.
+  virtual bool hasEntry(std::string_view fullName) = 0;
+
   // fullName is a full file name such as "C:\BBS\BULLETIN.1", in the spelling
   // written in the path (after shaping); "\" and "/" both separate its parts.
   virtual DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) = 0;

@@ -1,7 +1,10 @@
 // The full file name of a path: the drive, the current directory in front of
-// a relative path, every part checked and shaped to at most eight characters,
-// a dot and three. The name keeps the spelling of the path (a file that is
-// created gets it); full names are compared in upper case.
+// a relative path, then each part: one that names an existing entry of its
+// directory is that entry, whatever its name; one that names nothing is
+// checked and shaped to at most eight characters, a dot and three, and a
+// file created under it gets that spelling. A last part named after a DOS
+// device is that device: NUL the null device, the others unavailable. Full
+// names are compared in upper case.
 #pragma once
 
 #include <string>
@@ -14,12 +17,22 @@
 
 namespace quorvex {
 
-inline constexpr std::size_t maxFullNameLength = 129;
+// In bytes, the drive and every separator counted: as long as a path the
+// host takes.
+inline constexpr std::size_t maxFullNameLength = 4095;
+
+// The last part of the full name of the null device, in any directory.
+inline constexpr std::string_view nullDevicePart = "NUL";
 
 // Fails the run with "Bad file name or number" for an empty path, "Device
 // unavailable" for a drive other than C: (or one without a current
-// directory) and "Bad file name" for a path that breaks a rule of the parts.
+// directory) or a device other than NUL, and "Bad file name" for a path
+// that breaks a rule of the parts or gives a full name too long.
 Text fullFileName(std::string_view path, FileSystem& disk, const Where& where = Where::current());
+
+// Whether a full name (as fullFileName gives it) is the null device: reading
+// it gives nothing, writing to it keeps nothing.
+bool namesNullDevice(std::string_view fullName);
 
 // The form in which two full names are compared.
 Text comparableName(std::string_view fullName);

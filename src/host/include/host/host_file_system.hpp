@@ -1,7 +1,8 @@
 // The FileSystem on Linux. Drive C: is the host's root and its current
 // directory the working directory. Every part of a full name is looked up
 // case-insensitively (the exact spelling wins, otherwise the first match in
-// byte order); a file is created in the spelling written. A file that nobody
+// byte order); a file is created in the spelling written. The null device
+// is /dev/null. A file that nobody
 // may write counts as read-only, also for the superuser. Writers hold an
 // exclusive advisory lock. Input handles read ahead in large blocks under
 // the line layer's 512-byte reads.
@@ -25,6 +26,7 @@ class HostFileSystem final : public FileSystem {
   static constexpr std::size_t readAheadSize = 64 * 1024;
 
   std::optional<std::string> currentDirectory() override;
+  bool hasEntry(std::string_view fullName) override;
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
   DiskError create(std::string_view fullName) override;
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;

@@ -2,7 +2,8 @@
 // parts above them. Files are byte strings in a tree of directories on drive
 // C:; a file's directories exist once a file names them. Parts are found as
 // on the host: the exact spelling wins, otherwise the first match in byte
-// order that differs only in the case of a to z. Faults of a real disk can be
+// order that differs only in the case of a to z. The null device (NUL in any
+// directory) is one entry outside the tree that keeps nothing. Faults of a real disk can be
 // set up: read-only files, a lock held by another process, a disk that is
 // full after so many more bytes, a chosen error for the n-th call of an
 // operation, and a change made by someone else just before an opening.
@@ -45,7 +46,8 @@ class MemoryFileSystem final : public FileSystem {
   // Takes a file or a directory (with what it holds) away; none there is no
   // error. Handles open on it must be closed first.
   void removeEntry(const std::string& fullName);
-  // The bytes of a file; empty when there is none (see hasFile).
+  // The bytes of a file; empty when there is none (see hasFile). The null
+  // device is no file.
   std::string fileContents(const std::string& fullName) const;
   bool hasFile(const std::string& fullName) const;
   // The spellings of the entries of a directory, in byte order.
@@ -70,6 +72,7 @@ class MemoryFileSystem final : public FileSystem {
   const std::vector<std::size_t>& writeSizes() const { return writeSizes_; }
 
   std::optional<std::string> currentDirectory() override { return currentDirectory_; }
+  bool hasEntry(std::string_view fullName) override;
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
   DiskError create(std::string_view fullName) override;
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;

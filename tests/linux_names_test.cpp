@@ -1,0 +1,54 @@
+// Whole runs on a board set up with Linux names: a log under a long name in
+// a hidden directory, a bulletin under a name with several dots, the ANSI
+// bulletin thrown away on NUL or refused on another DOS device.
+#include <filesystem>
+#include <set>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testing/program_runner.hpp"
+
+namespace quorvex::testing {
+namespace {
+
+std::set<std::string> entriesOf(const TempDirectory& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(LinuxNames, ExistingNamesAreUsedAndDeviceNamesAreDevices) {
+  struct Case {
+    const char* ansiBulletin;
+    int status;
+  };
+  const Case cases[] = {{"NUL", 0}, {"nul.ans", 0}, {"CON", 68}, {"LPT1.ANS", 68}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ansiBulletin);
+    TempDirectory dir;
+    std::filesystem::create_directory(dir.path() / ".hidden");
+    dir.write(".hidden/mailer_activity.log",
+              "12-23-26 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n");
+    dir.write("Weekly.Bulletin.txt", "last week\r\n");
+    dir.write("QUORVEX.CFG", configText(".HIDDEN\\Mailer_Activity.log", "weekly.bulletin.TXT",
+                                        c.ansiBulletin, "7"));
+    ProgramOptions options;
+    options.fakeDate = "2026-12-23";
+    const ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_THAT(dir.read("Weekly.Bulletin.txt"), ::testing::HasSubstr("GENERAL"));
+    std::set<std::string> expected = {".hidden", "QUORVEX.CFG", "Weekly.Bulletin.txt"};
+    if (c.status == 0) {
+      expected.insert("NOTUSED.LST");
+    } else {
+      EXPECT_THAT(run.standardOutput, ::testing::HasSubstr("Device unavailable in module"));
+    }
+    EXPECT_EQ(entriesOf(dir), expected);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::testing
