@@ -344,7 +344,8 @@ void benchScanLog(benchmark::State& state) {
   for (auto _ : state) {
     quorvex::ScanState scan;
     auto table = std::make_unique<quorvex::AreaTable>();
-    scanLog(path, days, scan, *table, files, console);
+    quorvex::Warnings warnings;
+    scanLog(path, days, scan, *table, files, console, warnings);
     benchmark::DoNotOptimize(table->slot(1).sent);
   }
   console.finish();

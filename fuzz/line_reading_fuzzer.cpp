@@ -44,7 +44,7 @@ class ShortViewDisk final : public quorvex::FileSystem {
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override {
     return disk_.openExisting(fullName, access);
   }
-  DiskError create(std::string_view fullName) override { return disk_.create(fullName); }
+  quorvex::DiskStatus create(std::string_view fullName) override { return disk_.create(fullName); }
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override {
     return disk_.read(handle, buffer, std::min(size, limit_));
   }
@@ -67,11 +67,11 @@ class ShortViewDisk final : public quorvex::FileSystem {
     return disk_.seek(handle, position);
   }
   DiskResult<std::int64_t> size(DiskHandle handle) override { return disk_.size(handle); }
-  DiskError truncate(DiskHandle handle, std::int64_t position) override {
+  quorvex::DiskStatus truncate(DiskHandle handle, std::int64_t position) override {
     return disk_.truncate(handle, position);
   }
-  DiskError lock(DiskHandle handle) override { return disk_.lock(handle); }
-  DiskError close(DiskHandle handle) override { return disk_.close(handle); }
+  quorvex::DiskStatus lock(DiskHandle handle) override { return disk_.lock(handle); }
+  quorvex::DiskStatus close(DiskHandle handle) override { return disk_.close(handle); }
 
  private:
   quorvex::MemoryFileSystem& disk_;

@@ -85,4 +85,10 @@ void failRun(FailureCode code, const Where& where) {
   throw RunFailure(code, placeOf(where));
 }
 
+void failRunWithHostError(FailureCode code, int hostError, const Where& where) {
+  FailureSubject subject;
+  subject.hostError = hostError;
+  throw RunFailure(code, placeOf(where), std::move(subject));
+}
+
 }  // namespace quorvex

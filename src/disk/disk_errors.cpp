@@ -98,8 +98,8 @@ FailureCode failureOf(DiskError error, DiskStep step) {
   return rowOf(error).failures[static_cast<std::size_t>(step)];
 }
 
-void failDisk(DiskError error, DiskStep step, const Where& where) {
-  failRun(failureOf(error, step), where);
+void failDisk(DiskStatus refusal, DiskStep step, const Where& where) {
+  failRunWithHostError(failureOf(refusal.error, step), refusal.hostError, where);
 }
 
 }  // namespace quorvex

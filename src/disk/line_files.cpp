@@ -16,7 +16,7 @@ namespace quorvex {
 struct OpenFile {
   FileMode mode = FileMode::input;
   DiskHandle handle = -1;
-  std::string fullFileName;
+  FileNames names;
   // Writing stores into the buffer; reading takes up to readViewSize bytes
   // at a time from the disk's own buffer, without copying them (readView).
   std::array<char, fileBufferSize> buffer{};
@@ -93,14 +93,52 @@ void FileTable::giveUp(int number) {
   slot.reset();
 }
 
+FailureSubject FileTable::subjectOf(std::string_view pathAsWritten, int configLine,
+                                    std::string_view fullName, int hostError) {
+  FailureSubject subject;
+  subject.pathAsWritten = std::string(pathAsWritten);
+  subject.configLine = configLine;
+  if (!fullName.empty()) subject.hostPath = disk_.hostPath(fullName);
+  subject.hostError = hostError;
+  return subject;
+}
+
+void FileTable::failFile(const FileNames& names, DiskStatus refusal, DiskStep step,
+                         const Where& where) {
+  throw RunFailure(
+      failureOf(refusal.error, step), placeOf(where),
+      subjectOf(names.pathAsWritten, names.configLine, names.fullName, refusal.hostError));
+}
+
 void FileTable::openLineFile(std::string_view path, int number, FileMode mode, const Where& where) {
+  openLineFile(path, number, mode, 0, where);
+}
+
+void FileTable::openLineFile(std::string_view path, int number, FileMode mode, int configLine,
+                             const Where& where) {
+  openingFullName_.clear();
+  try {
+    openNamed(path, number, mode, where);
+  } catch (RunFailure& failure) {
+    // Every failure of an opening concerns the file being opened.
+    const int hostError = failure.subject().hostError;
+    failure.subject() = subjectOf(path, configLine, openingFullName_, hostError);
+    throw;
+  }
+  FileNames& names = files_[static_cast<std::size_t>(number)]->names;
+  names.pathAsWritten = std::string(path);
+  names.configLine = configLine;
+}
+
+void FileTable::openNamed(std::string_view path, int number, FileMode mode, const Where& where) {
   Text fullName = fullFileName(path, disk_, where);
+  openingFullName_ = fullName;
   if (!validNumber(number)) failRun(FailureCode::badFileNameOrNumber, where);
   if (files_[static_cast<std::size_t>(number)]) failRun(FailureCode::fileAlreadyOpen, where);
   if (mode != FileMode::input) {
     Text compared = comparableName(fullName);
     for (const auto& file : files_) {
-      if (file && comparableName(file->fullFileName) == compared) {
+      if (file && comparableName(file->names.fullName) == compared) {
         failRun(FailureCode::fileAlreadyOpen, where);
       }
     }
@@ -110,8 +148,8 @@ void FileTable::openLineFile(std::string_view path, int number, FileMode mode, c
   const DiskAccess access = accessOf(mode);
   DiskResult<DiskHandle> opened = disk_.openExisting(fullName, access);
   if (opened.error == DiskError::fileNotFound && mode != FileMode::input) {
-    DiskError created = disk_.create(fullName);
-    if (created != DiskError::none) {
+    DiskStatus created = disk_.create(fullName);
+    if (!created.ok()) {
       failDisk(created, mode == FileMode::output ? DiskStep::createOutput : DiskStep::createAppend,
                where);
     }
@@ -126,14 +164,14 @@ void FileTable::openLineFile(std::string_view path, int number, FileMode mode, c
       failRun(FailureCode::pathFileAccessError, where);
     }
   }
-  if (!opened.ok()) failDisk(opened.error, step, where);
+  if (!opened.ok()) failDisk(opened.status(), step, where);
   const DiskHandle handle = opened.value;
-  auto failOpen = [&](DiskError error) {
+  auto failOpen = [&](DiskStatus refusal) {
     disk_.close(handle);
-    failDisk(error, step, where);
+    failDisk(refusal, step, where);
   };
   if (mode != FileMode::input) {
-    if (DiskError locked = disk_.lock(handle); locked != DiskError::none) failOpen(locked);
+    if (DiskStatus locked = disk_.lock(handle); !locked.ok()) failOpen(locked);
   }
 
   std::unique_ptr<OpenFile> file;
@@ -145,23 +183,23 @@ void FileTable::openLineFile(std::string_view path, int number, FileMode mode, c
   }
   file->mode = mode;
   file->handle = handle;
-  file->fullFileName = std::move(fullName);
+  file->names.fullName = std::move(fullName);
   file->cutPending = mode == FileMode::output;
 
   if (mode == FileMode::append) {
     DiskResult<std::int64_t> size = disk_.size(handle);
-    if (!size.ok()) failOpen(size.error);
+    if (!size.ok()) failOpen(size.status());
     std::int64_t appendAt = size.value;
     if (size.value > 0) {
       const std::int64_t searchFrom = size.value > static_cast<std::int64_t>(appendSearchSize)
                                           ? size.value - static_cast<std::int64_t>(appendSearchSize)
                                           : 0;
-      if (auto moved = disk_.seek(handle, searchFrom); !moved.ok()) failOpen(moved.error);
+      if (auto moved = disk_.seek(handle, searchFrom); !moved.ok()) failOpen(moved.status());
       std::array<char, appendSearchSize> tail{};
       std::size_t got = 0;
       while (got < tail.size()) {
         auto read = disk_.read(handle, tail.data() + got, tail.size() - got);
-        if (!read.ok()) failOpen(read.error);
+        if (!read.ok()) failOpen(read.status());
         if (read.value == 0) break;
         got += read.value;
       }
@@ -169,7 +207,7 @@ void FileTable::openLineFile(std::string_view path, int number, FileMode mode, c
         appendAt = searchFrom + (static_cast<const char*>(mark) - tail.data());
       }
     }
-    if (auto moved = disk_.seek(handle, appendAt); !moved.ok()) failOpen(moved.error);
+    if (auto moved = disk_.seek(handle, appendAt); !moved.ok()) failOpen(moved.status());
   }
   files_[static_cast<std::size_t>(number)] = std::move(file);
 }
@@ -179,7 +217,7 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   file.count = 0;
   if (!file.dataMayRemain) return false;
   DiskResult<std::string_view> read = disk_.readView(file.handle, readViewSize);
-  if (!read.ok()) failDisk(read.error, DiskStep::transfer, where);
+  if (!read.ok()) failFile(file.names, read.status(), DiskStep::transfer, where);
   file.data = read.value.data();
   file.count = read.value.size();
   if (file.count == 0) file.dataMayRemain = false;
@@ -290,9 +328,10 @@ void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
 void FileTable::writeOut(int number, OpenFile& file, const Where& where) {
   if (file.cutPending) {
     file.cutPending = false;
-    if (DiskError cut = disk_.truncate(file.handle, 0); cut != DiskError::none) {
+    if (DiskStatus cut = disk_.truncate(file.handle, 0); !cut.ok()) {
+      const FileNames named = file.names;
       giveUp(number);
-      failDisk(cut, DiskStep::transfer, where);
+      failFile(named, cut, DiskStep::transfer, where);
     }
   }
   if (file.count == 0) return;
@@ -302,9 +341,11 @@ void FileTable::writeOut(int number, OpenFile& file, const Where& where) {
   if (!written.ok() || written.value < asked) {
     // The bytes that did not fit are lost either way; giving the file up
     // keeps the end of the run from writing it out again.
+    const FileNames named = file.names;
     giveUp(number);
-    if (written.ok()) failRun(FailureCode::diskFull, where);
-    failDisk(written.error, DiskStep::transfer, where);
+    // A short count is the disk running out of room.
+    failFile(named, written.ok() ? DiskStatus(DiskError::noRoom) : written.status(),
+             DiskStep::transfer, where);
   }
 }
 
@@ -330,9 +371,10 @@ void FileTable::closeFile(int number, const Where& where) {
   OpenFile& file = *files_[static_cast<std::size_t>(number)];
   if (file.mode != FileMode::input) writeOut(number, file, where);
   const DiskHandle handle = file.handle;
+  const FileNames named = file.names;
   files_[static_cast<std::size_t>(number)].reset();
-  if (DiskError closed = disk_.close(handle); closed != DiskError::none) {
-    failDisk(closed, DiskStep::transfer, where);
+  if (DiskStatus closed = disk_.close(handle); !closed.ok()) {
+    failFile(named, closed, DiskStep::transfer, where);
   }
 }
 

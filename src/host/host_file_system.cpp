@@ -49,8 +49,15 @@ class UniqueFd {
   int fd_;
 };
 
-DiskError lastHostError() {
-  return diskErrorOfHost(errno);
+// The refusal of the host call that just failed, with its errno.
+DiskStatus lastHostError() {
+  const int hostError = errno;
+  return {diskErrorOfHost(hostError), hostError};
+}
+
+template <typename Value>
+DiskResult<Value> refused(Value value, DiskStatus status) {
+  return {value, status.error, status.hostError};
 }
 
 // The spelling under which a part is found in a directory: the written one
@@ -82,7 +89,7 @@ std::string hostSpelling(int directory, const std::string& written) {
 struct HostPath {
   UniqueFd directory;
   std::string name;  // empty for the root itself
-  DiskError error = DiskError::none;
+  DiskStatus status;
 };
 
 // Walks the directories of a full name ("C:\A\B\FILE"), leaving the last
@@ -93,18 +100,18 @@ HostPath resolve(std::string_view fullName) {
   if (namesNullDevice(fullName)) {
     path.directory = UniqueFd(::open("/dev", O_PATH | O_DIRECTORY | O_CLOEXEC));
     path.name = "null";
-    if (path.directory.get() < 0) path.error = lastHostError();
+    if (path.directory.get() < 0) path.status = lastHostError();
     return path;
   }
   std::vector<std::string> parts;
   if (!splitFullName(fullName, parts)) {
-    path.error = DiskError::unknownUnit;
+    path.status = DiskError::unknownUnit;
     return path;
   }
 
   path.directory = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (path.directory.get() < 0) {
-    path.error = lastHostError();
+    path.status = lastHostError();
     return path;
   }
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -112,7 +119,10 @@ HostPath resolve(std::string_view fullName) {
     UniqueFd next(
         ::openat(path.directory.get(), spelling.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (next.get() < 0) {
-      path.error = errno == ENOENT || errno == ENOTDIR ? DiskError::pathNotFound : lastHostError();
+      path.status = lastHostError();
+      if (path.status.hostError == ENOENT || path.status.hostError == ENOTDIR) {
+        path.status.error = DiskError::pathNotFound;
+      }
       return path;
     }
     path.directory = std::move(next);
@@ -156,7 +166,7 @@ std::optional<std::string> HostFileSystem::currentDirectory() {
 
 bool HostFileSystem::hasEntry(std::string_view fullName) {
   HostPath path = resolve(fullName);
-  if (path.error != DiskError::none) return false;
+  if (!path.status.ok()) return false;
   if (path.name.empty()) return true;
   struct stat status {};
   return ::fstatat(path.directory.get(), path.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
@@ -164,17 +174,17 @@ bool HostFileSystem::hasEntry(std::string_view fullName) {
 
 DiskResult<DiskHandle> HostFileSystem::openExisting(std::string_view fullName, DiskAccess access) {
   HostPath path = resolve(fullName);
-  if (path.error != DiskError::none) return {-1, path.error};
-  if (path.name.empty()) return {-1, DiskError::accessDenied};
+  if (!path.status.ok()) return refused(-1, path.status);
+  if (path.name.empty()) return refused(-1, {DiskError::accessDenied, EISDIR});
   UniqueFd fd(
       ::openat(path.directory.get(), path.name.c_str(), openFlags(access) | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return {-1, lastHostError()};
+  if (fd.get() < 0) return refused(-1, lastHostError());
   struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) return {-1, lastHostError()};
-  if (S_ISDIR(status.st_mode)) return {-1, DiskError::accessDenied};
+  if (::fstat(fd.get(), &status) != 0) return refused(-1, lastHostError());
+  if (S_ISDIR(status.st_mode)) return refused(-1, {DiskError::accessDenied, EISDIR});
   // The read-only attribute: nobody may write, so not even the superuser.
   if (access != DiskAccess::read && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    return {-1, DiskError::accessDenied};
+    return refused(-1, {DiskError::accessDenied, EACCES});
   }
   Handle handle;
   handle.regular = S_ISREG(status.st_mode);
@@ -187,10 +197,10 @@ DiskResult<DiskHandle> HostFileSystem::openExisting(std::string_view fullName, D
   return {number, DiskError::none};
 }
 
-DiskError HostFileSystem::create(std::string_view fullName) {
+DiskStatus HostFileSystem::create(std::string_view fullName) {
   HostPath path = resolve(fullName);
-  if (path.error != DiskError::none) return path.error;
-  if (path.name.empty()) return DiskError::accessDenied;
+  if (!path.status.ok()) return path.status;
+  if (path.name.empty()) return {DiskError::accessDenied, EISDIR};
   UniqueFd fd(::openat(path.directory.get(), path.name.c_str(),
                        O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
   if (fd.get() < 0) return lastHostError();
@@ -214,7 +224,7 @@ DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::si
         open.blockCount = static_cast<std::size_t>(got);
         break;
       }
-      if (errno != EINTR) return {{}, lastHostError()};
+      if (errno != EINTR) return refused(std::string_view(), lastHostError());
     }
   }
   const std::size_t count = std::min(size, open.blockCount - open.blockPosition);
@@ -225,7 +235,7 @@ DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::si
 
 DiskResult<std::size_t> HostFileSystem::read(DiskHandle handle, char* buffer, std::size_t size) {
   DiskResult<std::string_view> view = readView(handle, size);
-  if (!view.ok()) return {0, view.error};
+  if (!view.ok()) return refused(std::size_t{0}, view.status());
   if (!view.value.empty()) std::memcpy(buffer, view.value.data(), view.value.size());
   return {view.value.size(), DiskError::none};
 }
@@ -240,10 +250,10 @@ DiskResult<std::size_t> HostFileSystem::write(DiskHandle handle, const char* byt
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
-    const DiskError error = put == 0 ? DiskError::noRoom : lastHostError();
+    const DiskStatus refusal = put == 0 ? DiskStatus(DiskError::noRoom) : lastHostError();
     // Running out of room is told by the short count.
-    if (error == DiskError::noRoom && written != 0) break;
-    return {written, error};
+    if (refusal.error == DiskError::noRoom && written != 0) break;
+    return refused(written, refusal);
   }
   return {written, DiskError::none};
 }
@@ -254,17 +264,17 @@ DiskResult<std::int64_t> HostFileSystem::seek(DiskHandle handle, std::int64_t po
   it->second.blockPosition = 0;
   it->second.blockCount = 0;
   off_t moved = ::lseek(handle, static_cast<off_t>(position), SEEK_SET);
-  if (moved < 0) return {0, lastHostError()};
+  if (moved < 0) return refused(std::int64_t{0}, lastHostError());
   return {static_cast<std::int64_t>(moved), DiskError::none};
 }
 
 DiskResult<std::int64_t> HostFileSystem::size(DiskHandle handle) {
   struct stat status {};
-  if (::fstat(handle, &status) != 0) return {0, lastHostError()};
+  if (::fstat(handle, &status) != 0) return refused(std::int64_t{0}, lastHostError());
   return {S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : 0, DiskError::none};
 }
 
-DiskError HostFileSystem::truncate(DiskHandle handle, std::int64_t position) {
+DiskStatus HostFileSystem::truncate(DiskHandle handle, std::int64_t position) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return DiskError::other;
   if (!it->second.regular) return DiskError::none;  // devices are not cut
@@ -274,7 +284,7 @@ DiskError HostFileSystem::truncate(DiskHandle handle, std::int64_t position) {
   return DiskError::none;
 }
 
-DiskError HostFileSystem::lock(DiskHandle handle) {
+DiskStatus HostFileSystem::lock(DiskHandle handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return DiskError::other;
   if (!it->second.regular) return DiskError::none;
@@ -284,11 +294,31 @@ DiskError HostFileSystem::lock(DiskHandle handle) {
   return DiskError::none;
 }
 
-DiskError HostFileSystem::close(DiskHandle handle) {
+DiskStatus HostFileSystem::close(DiskHandle handle) {
   if (handles_.erase(handle) == 0) return DiskError::other;
   // Linux releases the descriptor even when close reports an error.
   if (::close(handle) != 0 && errno != EINTR) return lastHostError();
   return DiskError::none;
+}
+
+std::string HostFileSystem::hostPath(std::string_view fullName) {
+  if (namesNullDevice(fullName)) return "/dev/null";
+  std::vector<std::string> parts;
+  if (!splitFullName(fullName, parts)) return FileSystem::hostPath(fullName);
+  // The spelling found on disk for each part as far as the directories go.
+  std::string path;
+  UniqueFd directory(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (const std::string& part : parts) {
+    std::string spelling = part;
+    if (directory.get() >= 0) {
+      spelling = hostSpelling(directory.get(), part);
+      directory =
+          UniqueFd(::openat(directory.get(), spelling.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    path += '/';
+    path += spelling;
+  }
+  return path.empty() ? std::string("/") : path;
 }
 
 }  // namespace quorvex

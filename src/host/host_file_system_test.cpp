@@ -276,6 +276,38 @@ TEST_F(HostFiles, MissingFilesAndDirectories) {
   EXPECT_TRUE(fs::is_directory("DIR"));
 }
 
+TEST_F(HostFiles, FailuresNameTheFileAndTheHostReason) {
+  put("PLAIN", "");
+  put("RO.TXT", "");
+  ::chmod("RO.TXT", 0444);
+  fs::create_directory("Dir");
+  const std::string here = fs::current_path().string();
+  struct Case {
+    const char* path;
+    FileMode mode;
+    int configLine;
+    std::string hostPath;  // the spelling found on disk
+    int hostError;
+  };
+  const Case cases[] = {
+      {"missing.log", FileMode::input, 6, here + "/missing.log", ENOENT},
+      {"nodir\\x", FileMode::output, 7, here + "/nodir/x", ENOENT},
+      {"plain\\x", FileMode::input, 0, here + "/PLAIN/x", ENOTDIR},
+      {"DIR", FileMode::input, 6, here + "/Dir", EISDIR},
+      {"ro.txt", FileMode::output, 8, here + "/RO.TXT", EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::optional<RunFailure> failure = testing::failureRaisedBy(
+        [&] { files.openLineFile(c.path, files.freeFileNumber(), c.mode, c.configLine); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->subject().pathAsWritten, c.path);
+    EXPECT_EQ(failure->subject().configLine, c.configLine);
+    EXPECT_EQ(failure->subject().hostPath, c.hostPath);
+    EXPECT_EQ(failure->subject().hostError, c.hostError);
+  }
+}
+
 TEST_F(HostFiles, ReadOnlyFilesEvenForTheSuperuser) {
   put("RO.TXT", "old\r\n");
   ::chmod("RO.TXT", 0444);

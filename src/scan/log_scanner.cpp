@@ -92,9 +92,9 @@ bool olderThanWindow(std::string_view keyText, Single days, Console& console) {
 }  // namespace
 
 void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
-             FileTable& files, Console& console) {
+             FileTable& files, Console& console, [[maybe_unused]] Warnings& warnings) {
   const int log = files.freeFileNumber();
-  files.openLineFile(logPath, log, FileMode::input);
+  files.openLineFile(logPath, log, FileMode::input, logConfigLine);
   // The log is another program's file: a line too long for a text is cut
   // rather than ending the run.
   files.cutLongLines(log);

@@ -26,7 +26,7 @@ namespace {
 // The scan's steps written out with the plain text operations, one new text
 // per piece.
 void referenceScan(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
-                   FileTable& files, Console& console) {
+                   FileTable& files, Console& console, Warnings& /*warnings*/) {
   const int log = files.freeFileNumber();
   files.openLineFile(logPath, log, FileMode::input);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
@@ -176,8 +176,9 @@ Outcome run(Scan scan, const std::string& log, Single days, const std::vector<Te
   if (redirected) setup.stream = &sink;
   Console console(setup);
   Outcome outcome;
+  Warnings warnings;
   outcome.failure = testing::failureCodeOf(
-      [&] { scan("MAIL.LOG", days, outcome.state, outcome.table, files, console); });
+      [&] { scan("MAIL.LOG", days, outcome.state, outcome.table, files, console, warnings); });
   outcome.stream = sink.bytes();
   outcome.screen = console.screen();
   return outcome;

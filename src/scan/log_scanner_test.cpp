@@ -78,6 +78,7 @@ struct ScanRun {
   ScanState state;
   std::unique_ptr<AreaTable> table = std::make_unique<AreaTable>();
   std::unique_ptr<Console> console;
+  Warnings warnings;
 
   void run(const std::vector<std::string>& lines, Single days = 7, bool redirected = false) {
     disk.addFile(logPath, joinLines(lines));
@@ -89,7 +90,7 @@ struct ScanRun {
     setup.stream = redirected ? &sink : nullptr;
     console = std::make_unique<Console>(setup);
     console->clearScreen();
-    scanLog(logPath, days, state, *table, files, *console);
+    scanLog(logPath, days, state, *table, files, *console, warnings);
   }
 
   std::string row(int number) const {
@@ -354,7 +355,7 @@ long allocationsOfScan(int days) {
   setup.outputIsConsole = true;
   Console console(setup);
   const long before = allocationCount.load();
-  scanLog(logPath, 60, scan.state, *scan.table, scan.files, console);
+  scanLog(logPath, 60, scan.state, *scan.table, scan.files, console, scan.warnings);
   const long taken = allocationCount.load() - before;
   EXPECT_EQ(scan.state.areaCount, 10);
   return taken;

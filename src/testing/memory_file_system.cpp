@@ -197,7 +197,7 @@ DiskResult<DiskHandle> MemoryFileSystem::openExisting(std::string_view fullName,
   return {handle, DiskError::none};
 }
 
-DiskError MemoryFileSystem::create(std::string_view fullName) {
+DiskStatus MemoryFileSystem::create(std::string_view fullName) {
   if (DiskError error = injected(DiskOperation::create); error != DiskError::none) return error;
   Resolved found = resolve(*root_, fullName);
   if (found.error != DiskError::none) return found.error;
@@ -274,7 +274,7 @@ DiskResult<std::int64_t> MemoryFileSystem::size(DiskHandle handle) {
   return {static_cast<std::int64_t>(open->file->bytes.size()), DiskError::none};
 }
 
-DiskError MemoryFileSystem::truncate(DiskHandle handle, std::int64_t position) {
+DiskStatus MemoryFileSystem::truncate(DiskHandle handle, std::int64_t position) {
   if (DiskError error = injected(DiskOperation::truncate); error != DiskError::none) return error;
   Handle* open = handleOf(handle);
   if (open == nullptr || open->access == DiskAccess::read || position < 0) {
@@ -285,7 +285,7 @@ DiskError MemoryFileSystem::truncate(DiskHandle handle, std::int64_t position) {
   return DiskError::none;
 }
 
-DiskError MemoryFileSystem::lock(DiskHandle handle) {
+DiskStatus MemoryFileSystem::lock(DiskHandle handle) {
   if (DiskError error = injected(DiskOperation::lock); error != DiskError::none) return error;
   Handle* open = handleOf(handle);
   if (open == nullptr) return DiskError::other;
@@ -300,7 +300,7 @@ DiskError MemoryFileSystem::lock(DiskHandle handle) {
   return DiskError::none;
 }
 
-DiskError MemoryFileSystem::close(DiskHandle handle) {
+DiskStatus MemoryFileSystem::close(DiskHandle handle) {
   const DiskError error = injected(DiskOperation::close);
   if (handles_.erase(handle) == 0 && error == DiskError::none) return DiskError::other;
   return error;

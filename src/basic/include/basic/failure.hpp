@@ -9,6 +9,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvex {
 
@@ -62,20 +63,39 @@ FailurePlace placeOf(const Where& where);
 // The four and four upper-case hexadecimal digits of the report line.
 std::string addressText(FailurePlace place);
 
+// What a failure concerns, for its line on standard error: the file as the
+// configuration wrote it, the configuration line it came from, the file on
+// the host and the host's own error number. Filled in as the failure passes
+// the layers that know each of them; empty fields are left out.
+struct FailureSubject {
+  std::string pathAsWritten;  // empty: the failure concerns no file
+  int configLine = 0;         // 0: not from a numbered line of the configuration
+  std::string hostPath;
+  int hostError = 0;  // errno; 0: none
+};
+
 class RunFailure : public std::exception {
  public:
-  RunFailure(FailureCode code, FailurePlace place) : code_(code), place_(place) {}
+  RunFailure(FailureCode code, FailurePlace place, FailureSubject subject = {})
+      : code_(code), place_(place), subject_(std::move(subject)) {}
 
   FailureCode code() const { return code_; }
   FailurePlace place() const { return place_; }
+  const FailureSubject& subject() const { return subject_; }
+  // For the layers that add what they know while the failure passes.
+  FailureSubject& subject() { return subject_; }
   const char* what() const noexcept override;
 
  private:
   FailureCode code_;
   FailurePlace place_;
+  FailureSubject subject_;
 };
 
 // Ends the run with a failure at the given call site; never returns.
 [[noreturn]] void failRun(FailureCode code, const Where& where = Where::current());
+// The same, for a refusal of the host with its error number.
+[[noreturn]] void failRunWithHostError(FailureCode code, int hostError,
+                                       const Where& where = Where::current());
 
 }  // namespace quorvex

@@ -26,6 +26,9 @@ DiskError diskErrorOfHost(int hostError);
 
 FailureCode failureOf(DiskError error, DiskStep step);
 
-[[noreturn]] void failDisk(DiskError error, DiskStep step, const Where& where = Where::current());
+// Ends the run with the failure of the refusal at that step; the host's
+// error number goes with it.
+[[noreturn]] void failDisk(DiskStatus refusal, DiskStep step,
+                           const Where& where = Where::current());
 
 }  // namespace quorvex

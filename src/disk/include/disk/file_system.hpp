@@ -36,11 +36,28 @@ enum class DiskAccess : std::uint8_t { read, write, readWrite };
 
 using DiskHandle = int;
 
+// A refusal (or none) together with the host's own error number behind it,
+// which the diagnostics on standard error name ("No such file or
+// directory"); 0 when there is none or the refusal is not the host's.
+struct DiskStatus {
+  DiskError error = DiskError::none;
+  int hostError = 0;
+
+  DiskStatus() = default;
+  DiskStatus(DiskError cause, int host = 0) : error(cause), hostError(host) {}  // NOLINT: implicit
+  bool ok() const { return error == DiskError::none; }
+  friend bool operator==(const DiskStatus& status, DiskError cause) {
+    return status.error == cause;
+  }
+};
+
 template <typename Value>
 struct DiskResult {
   Value value{};
   DiskError error = DiskError::none;
+  int hostError = 0;  // as in DiskStatus
   bool ok() const { return error == DiskError::none; }
+  DiskStatus status() const { return {error, hostError}; }
 };
 
 class FileSystem {
@@ -60,7 +77,7 @@ class FileSystem {
   // written in the path (after shaping); "\" and "/" both separate its parts.
   virtual DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) = 0;
   // Creates an empty file and leaves it closed.
-  virtual DiskError create(std::string_view fullName) = 0;
+  virtual DiskStatus create(std::string_view fullName) = 0;
   virtual DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) = 0;
   // Reads up to size bytes without copying them: a view into the file
   // system's own buffer, valid until the next call for the handle. An empty
@@ -71,11 +88,16 @@ class FileSystem {
   virtual DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) = 0;
   virtual DiskResult<std::int64_t> size(DiskHandle handle) = 0;
   // Cuts the file at the position (a no-op for devices).
-  virtual DiskError truncate(DiskHandle handle, std::int64_t position) = 0;
+  virtual DiskStatus truncate(DiskHandle handle, std::int64_t position) = 0;
   // Takes the exclusive lock of a writer without waiting.
-  virtual DiskError lock(DiskHandle handle) = 0;
+  virtual DiskStatus lock(DiskHandle handle) = 0;
   // Closes the handle; it is gone afterwards even when an error is reported.
-  virtual DiskError close(DiskHandle handle) = 0;
+  virtual DiskStatus close(DiskHandle handle) = 0;
+
+  // The path on the host that a full name stands for, for the diagnostics:
+  // "C:\BBS\MAIL.LOG" is "/BBS/MAIL.LOG" unless the system knows better
+  // (the spelling found on disk).
+  virtual std::string hostPath(std::string_view fullName);
 };
 
 }  // namespace quorvex

@@ -14,6 +14,7 @@
 
 #include "basic/failure.hpp"
 #include "basic/text_ops.hpp"
+#include "disk/disk_errors.hpp"
 #include "disk/file_system.hpp"
 
 namespace quorvex {
@@ -31,6 +32,13 @@ inline constexpr std::size_t readViewSize = 8192;
 
 struct OpenFile;
 
+// The names of an open file, for the diagnostics of its failures.
+struct FileNames {
+  std::string fullName;
+  std::string pathAsWritten;
+  int configLine = 0;  // the configuration line that gave the path; 0 none
+};
+
 class FileTable {
  public:
   explicit FileTable(FileSystem& disk);
@@ -40,6 +48,10 @@ class FileTable {
 
   int freeFileNumber() const;
   void openLineFile(std::string_view path, int number, FileMode mode,
+                    const Where& where = Where::current());
+  // The same for a path that a configuration line gave: the failures of the
+  // file name that line.
+  void openLineFile(std::string_view path, int number, FileMode mode, int configLine,
                     const Where& where = Where::current());
   bool atEnd(int number, const Where& where = Where::current());
   Text readLine(int number, const Where& where = Where::current());
@@ -67,6 +79,11 @@ class FileTable {
 
  private:
   OpenFile& fileFor(int number, const Where& where);
+  void openNamed(std::string_view path, int number, FileMode mode, const Where& where);
+  FailureSubject subjectOf(std::string_view pathAsWritten, int configLine,
+                           std::string_view fullName, int hostError);
+  [[noreturn]] void failFile(const FileNames& names, DiskStatus refusal, DiskStep step,
+                             const Where& where);
   bool fillBuffer(OpenFile& file, const Where& where);
   // Looks one byte ahead: true at the end of the data (no byte, or byte 26).
   bool meetsEnd(OpenFile& file, const Where& where);
@@ -75,6 +92,7 @@ class FileTable {
   void giveUp(int number);
 
   FileSystem& disk_;
+  std::string openingFullName_;  // of the file being opened, once known
   std::array<std::unique_ptr<OpenFile>, maxFileNumber + 1> files_;
 };
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "basic/failure.hpp"
+#include "basic/warnings.hpp"
 #include "disk/line_files.hpp"
 #include "run/settings.hpp"
 #include "scan/area_table.hpp"
@@ -22,6 +23,7 @@ struct RunRecord {
   AreaTable table;
   bool configured = false;            // the configuration had 9 lines or more
   std::optional<RunFailure> failure;  // the failure reported, if the run failed
+  Warnings warnings;                  // what the run passed over, for standard error
 };
 
 // Runs the sequence once up to the normal end, which it includes; returns

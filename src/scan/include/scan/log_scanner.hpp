@@ -3,6 +3,7 @@
 // header and the echoed lines, tallies the export lines and stops early on Q.
 #pragma once
 
+#include "basic/warnings.hpp"
 #include "disk/line_files.hpp"
 #include "scan/area_table.hpp"
 #include "scan/scan_state.hpp"
@@ -10,9 +11,12 @@
 
 namespace quorvex {
 
+// The configuration line that names the log.
+inline constexpr int logConfigLine = 6;
+
 // Scans the log at logPath (opened and closed here) over a window of days,
-// filling the state and the table.
+// filling the state and the table; what it passes over goes to warnings.
 void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
-             FileTable& files, Console& console);
+             FileTable& files, Console& console, Warnings& warnings);
 
 }  // namespace quorvex

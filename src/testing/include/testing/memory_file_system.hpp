@@ -74,15 +74,15 @@ class MemoryFileSystem final : public FileSystem {
   std::optional<std::string> currentDirectory() override { return currentDirectory_; }
   bool hasEntry(std::string_view fullName) override;
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
-  DiskError create(std::string_view fullName) override;
+  DiskStatus create(std::string_view fullName) override;
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;
   DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
   DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override;
   DiskResult<std::int64_t> size(DiskHandle handle) override;
-  DiskError truncate(DiskHandle handle, std::int64_t position) override;
-  DiskError lock(DiskHandle handle) override;
-  DiskError close(DiskHandle handle) override;
+  DiskStatus truncate(DiskHandle handle, std::int64_t position) override;
+  DiskStatus lock(DiskHandle handle) override;
+  DiskStatus close(DiskHandle handle) override;
 
   struct Entry;
 

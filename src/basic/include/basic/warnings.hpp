@@ -1,0 +1,54 @@
+// The warnings of a run: what went wrong without ending it (a log line passed
+// over, a configuration that asks for nothing). They are gathered while the
+// run goes on and written to standard error once the terminal is given back.
+// Of each kind the first ten are kept word for word and the rest only
+// counted, so that a log full of bad lines costs no memory per line and
+// gives a short summary.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex {
+
+enum class WarningKind : std::uint8_t {
+  configurationCreated,  // QUORVEX.CFG was missing and was created empty
+  configurationShort,    // fewer than 9 lines
+  windowTooShort,        // a window of days below 2 takes no dated line
+  exportLineNotCounted,  // an export line whose tally would end the run
+  lineCut,               // a log line beyond the longest text
+  noDatedLineInWindow,   // the scan found no dated line inside the window
+  areasLeftOut,          // the area table was full
+};
+
+inline constexpr std::size_t warningKindCount = 7;
+
+class Warnings {
+ public:
+  static constexpr int shownPerKind = 10;
+
+  // "quorvex: warning: <subject>[ line <lineNumber>]: <message>"; a line
+  // number of 0 is left out.
+  void add(WarningKind kind, std::string_view subject, std::int64_t lineNumber,
+           std::string_view message);
+
+  std::int64_t count(WarningKind kind) const { return counts_[index(kind)]; }
+  bool empty() const { return shown_.empty(); }
+
+  // Every line for standard error, each ended by a line feed: the kept ones
+  // in the order they came, then for each kind with more than ten how many
+  // more there were.
+  std::string text() const;
+
+ private:
+  static std::size_t index(WarningKind kind) { return static_cast<std::size_t>(kind); }
+
+  std::vector<std::string> shown_;
+  std::array<std::int64_t, warningKindCount> counts_{};
+  std::array<std::string, warningKindCount> subjects_;  // of the first of each kind
+};
+
+}  // namespace quorvex

@@ -1,0 +1,40 @@
+// The warnings' lines for standard error: their form, and the summary that
+// stands for all beyond the first ten of a kind.
+#include "basic/warnings.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quorvex {
+namespace {
+
+TEST(Warnings, LinesNameTheSubjectAndTheLineWhenThereIsOne) {
+  Warnings warnings;
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(warnings.text(), "");
+  warnings.add(WarningKind::configurationShort, "QUORVEX.CFG", 0, "only 4 lines");
+  warnings.add(WarningKind::exportLineNotCounted, "MAIL.LOG", 12345, "no IN after the count");
+  EXPECT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.text(),
+            "quorvex: warning: QUORVEX.CFG: only 4 lines\n"
+            "quorvex: warning: MAIL.LOG line 12345: no IN after the count\n");
+}
+
+TEST(Warnings, BeyondTenOfAKindOnlyTheirNumberIsGiven) {
+  Warnings warnings;
+  std::string expected;
+  for (int line = 1; line <= 25; ++line) {
+    warnings.add(WarningKind::exportLineNotCounted, "MAIL.LOG", line, "bad");
+    if (line <= 10)
+      expected += "quorvex: warning: MAIL.LOG line " + std::to_string(line) + ": bad\n";
+    // Another kind keeps its own ten.
+    if (line == 20) warnings.add(WarningKind::lineCut, "MAIL.LOG", 99, "cut");
+  }
+  expected += "quorvex: warning: MAIL.LOG line 99: cut\n";
+  expected += "quorvex: warning: MAIL.LOG: 15 more export lines not counted\n";
+  EXPECT_EQ(warnings.count(WarningKind::exportLineNotCounted), 25);
+  EXPECT_EQ(warnings.count(WarningKind::lineCut), 1);
+  EXPECT_EQ(warnings.text(), expected);
+}
+
+}  // namespace
+}  // namespace quorvex
