@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "basic/failure.hpp"
 #include "host/cp437.hpp"
@@ -63,9 +65,9 @@ std::string excerpt(const std::string& bytes, std::size_t at) {
 
 SentBytes takeApart(const std::string& output, bool signalResetAllowed) {
   // Region, whole-screen region, index, cursor move, colours, attributes
-  // reset, cursor-position request.
+  // reset, erase to the end of the row, cursor-position request.
   static const std::regex painterSequence(
-      "\x1b(\\[[0-9]+;[0-9]+[rH]|\\[r|D|\\[0;(5;)?(3[0-7]|9[0-7]);4[0-7]m|\\[0m|\\[6n)");
+      "\x1b(\\[[0-9]+;[0-9]+[rH]|\\[r|D|\\[0;(5;)?(3[0-7]|9[0-7]);4[0-7]m|\\[0m|\\[K|\\[6n)");
   static const std::regex resetSequence("\x1b[78]");  // cursor saved and restored
   SentBytes sent;
   std::size_t i = 0;
@@ -236,6 +238,92 @@ TEST(ProgramOnATerminal, ControlsOfALogLineAreShownAsTheirGlyphsUpToTheEndOfData
   EXPECT_TRUE(run.anyRowContains(U"Hostility NUL NUL"));
   // Nothing after the ^Z is read.
   EXPECT_EQ(run.output.find("NEVER"), std::string::npos);
+}
+
+// The shell's lines before a run: numbered, as wide as asked, then the
+// command line; the cursor ends on the row below it.
+std::vector<std::u32string> showShellLines(PtyRun& run, int count, std::size_t width) {
+  std::vector<std::u32string> rows;
+  for (int i = 1; i <= count; ++i) {
+    std::string line = "shell line " + std::to_string(i) + " ";
+    line.resize(width, 'x');
+    run.show(line + "\r\n");
+    rows.push_back(wide(line));
+  }
+  run.show("$ quorvex\r\n");
+  rows.push_back(wide("$ quorvex"));
+  return rows;
+}
+
+std::u32string trimmed(std::u32string row) {
+  row.erase(row.find_last_not_of(U' ') + 1);
+  return row;
+}
+
+// A board whose log has one dated line of today, for a run that ends at once.
+void writeShortLog(const Board& board) {
+  board.dir.write("MAIL.LOG",
+                  todayInLog() + " 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n");
+}
+
+TEST(ProgramOnATerminal, TheShellsLinesScrollIntoTheHistoryBeforeTheFirstClear) {
+  struct Size {
+    int rows, columns;
+  };
+  for (const Size size : {Size{25, 80}, Size{30, 120}}) {
+    SCOPED_TRACE(size.columns);
+    Board board;
+    writeShortLog(board);
+    PtyRun run(size.rows, size.columns);
+    const std::vector<std::u32string> shell = showShellLines(run, 60, 40);
+    run.start(board.quorvex());
+    ASSERT_EQ(run.wait(), 0);
+    // Every line, whole and in order, among the rows that left the screen.
+    std::vector<std::u32string> history;
+    for (const std::u32string& row : run.scrollback) history.push_back(trimmed(row));
+    const auto found = std::search(history.begin(), history.end(), shell.begin(), shell.end());
+    EXPECT_TRUE(found != history.end()) << "the shell's lines are not all in the history";
+    EXPECT_TRUE(run.anyRowContains(U"Start -=> "));
+  }
+}
+
+TEST(ProgramOnATerminal, AClearBlanksAWiderTerminalPastTheScreen) {
+  struct Case {
+    const char* name;
+    bool cursorHome;  // the old rows are below the cursor, so they are not history
+  };
+  for (const Case& c : {Case{"after the shell's lines", false}, Case{"cursor moved home", true}}) {
+    SCOPED_TRACE(c.name);
+    Board board;
+    writeShortLog(board);
+    PtyRun run(25, 120);
+    showShellLines(run, 60, 120);
+    if (c.cursorHome) run.show("\x1b[H");
+    run.start(board.quorvex());
+    ASSERT_EQ(run.wait(), 0);
+    for (int row = 1; row <= run.rows(); ++row) {
+      EXPECT_EQ(trimmed(run.rowText(row).substr(80)), U"") << "row " << row;
+    }
+  }
+}
+
+TEST(ProgramOnATerminal, ATerminalThatCannotBeDrawnOnGetsTheStream) {
+  for (const std::optional<std::string>& type :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>("dumb")}) {
+    SCOPED_TRACE(type.value_or("(unset)"));
+    Board board;
+    writeShortLog(board);
+    PtyRun run;
+    PtyCommand command = board.quorvex();
+    command.terminalType = type;
+    run.start(command);
+    ASSERT_EQ(run.wait(), 0);
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "an escape sequence was sent";
+    EXPECT_NE(run.output.find("06:00 Mail run"), std::string::npos);
+    EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
+    EXPECT_TRUE(board.dir.exists("BULLETIN.ANS"));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The host side of the console: which of standard input and output are
-// terminals, the buffered standard output, raw keyboard modes and their
+// terminals (standard output only when TERM names one that can be drawn on),
+// the buffered standard output, raw keyboard modes and their
 // restoration (also when a signal ends the process), the terminal's size and
 // cursor, and the local date.
 #include "host/host_console.hpp"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -280,6 +282,13 @@ std::optional<std::pair<int, int>> askControllingTerminal(ByteSink& output) {
 
 }  // namespace
 
+// Whether the terminal on standard output can be drawn on: not one that
+// TERM names as "dumb", or does not name at all.
+bool terminalDraws() {
+  const char* type = std::getenv("TERM");
+  return type != nullptr && *type != 0 && std::strcmp(type, "dumb") != 0;
+}
+
 class NoKeys final : public KeySource {
  public:
   Text takeKey() override { return {}; }
@@ -287,7 +296,8 @@ class NoKeys final : public KeySource {
 
 struct HostConsole::Parts {
   bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
-  bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+  // A terminal that cannot be drawn on gets the stream, as a file would.
+  bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1 && terminalDraws();
   // A run in the background of a shell leaves the keyboard alone.
   bool keyboardOwned = inputIsTerminal && inForeground(STDIN_FILENO);
   StandardOutput output;

@@ -13,6 +13,9 @@ namespace quorvex {
 
 namespace {
 
+// attribute_ after "reset attributes": no PC attribute, and known.
+constexpr int defaultAttributes = -2;
+
 // The PC's colour numbers (blue is 1, red 4) in ANSI order (red is 1, blue 4).
 constexpr std::array<int, 8> ansiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -51,6 +54,7 @@ TerminalPainter::TerminalPainter(ByteSink& out, TerminalSize size, CursorAnswer 
 void TerminalPainter::start(ScreenState& screen) {
   started_ = true;
   shown_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
+  blankPastModel_.assign(static_cast<std::size_t>(size_.rows), false);
   std::optional<std::pair<int, int>> answer;
   if (askCursor_) answer = askCursor_();
   if (answer) {
@@ -72,9 +76,72 @@ void TerminalPainter::scrolled(const ScreenState&, int top, int bottom, int coun
   pending_.count = std::min(pending_.count + count, bottom - top + 1);
 }
 
+void TerminalPainter::clearing(const ScreenState& screen, int top, int bottom) {
+  if (!historyKept_) {
+    historyKept_ = true;
+    keepHistory(screen);
+  }
+  if (size_.columns <= screen.columns) return;
+  for (int row = top; row <= std::min(bottom, size_.rows); ++row) {
+    blankPastModel_[static_cast<std::size_t>(row - 1)] = true;
+  }
+  if (screen.rows <= size_.rows) blankPastModel_[static_cast<std::size_t>(screen.rows - 1)] = true;
+}
+
+// Before the first clear: the rows down to the print position (the shell's
+// lines, and anything printed before the clear) scroll off the top of the
+// whole screen, which puts them into the terminal's history. Rows below the
+// print position are taken to be empty. When nothing has been written yet,
+// a scroll of a window at the top still to be drawn is made part of that
+// whole-screen scroll (not every terminal keeps the rows that leave a
+// scrolling region); otherwise what was written is drawn first.
+void TerminalPainter::keepHistory(const ScreenState& screen) {
+  bool anyWritten = false;
+  for (int row = 1; row <= screen.rows && !anyWritten; ++row) {
+    const ScreenCell* cells = screen.rowCells(row);
+    anyWritten = std::any_of(cells, cells + screen.columns,
+                             [](const ScreenCell& cell) { return cell.written; });
+  }
+  int count = screen.printColumn > 1 ? screen.printRow : screen.printRow - 1;
+  if (!anyWritten && pending_.count > 0 && pending_.top == 1) {
+    count += pending_.count;
+    pending_ = Scroll{};
+  } else {
+    draw(screen);
+  }
+  count = std::min(count, size_.rows);
+  if (count <= 0) return;
+  setRegion(0, 0);
+  moveTo(size_.rows, 1);
+  for (int i = 0; i < count; ++i) {
+    bytes_ += "\033D";
+  }
+  std::fill(shown_.begin(), shown_.end(), ScreenCell{});
+}
+
+// Columns past the model's: erased to the end of each cleared row, in the
+// terminal's own attributes.
+void TerminalPainter::blankBeyondModel(const ScreenState& screen) {
+  for (int row = 1; row <= size_.rows; ++row) {
+    if (!blankPastModel_[static_cast<std::size_t>(row - 1)]) continue;
+    blankPastModel_[static_cast<std::size_t>(row - 1)] = false;
+    moveTo(row, screen.columns + 1);
+    if (attribute_ != defaultAttributes) {
+      bytes_ += "\x1b[0m";
+      attribute_ = defaultAttributes;
+    }
+    bytes_ += "\x1b[K";
+  }
+}
+
+// Rows top..bottom scroll; 0, 0 is the whole screen.
 void TerminalPainter::setRegion(int top, int bottom) {
   if (top == regionTop_ && bottom == regionBottom_) return;
-  appendSequence(bytes_, top, bottom, 'r');
+  if (top == 0) {
+    bytes_ += "\x1b[r";
+  } else {
+    appendSequence(bytes_, top, bottom, 'r');
+  }
   regionTop_ = top;
   regionBottom_ = bottom;
   cursorRow_ = 0;  // the terminal puts its cursor home
@@ -135,6 +202,7 @@ void TerminalPainter::draw(const ScreenState& screen) {
     forgetShownPicture();
   }
   emitScroll();
+  blankBeyondModel(screen);
   const int rows = std::min(screen.rows, size_.rows);
   const int columns = std::min(screen.columns, size_.columns);
   for (int row = 1; row <= rows; ++row) {

@@ -58,6 +58,7 @@ void ScreenOutput::newLine() {
 }
 
 void ScreenOutput::clearWindow() {
+  if (painter_ != nullptr) painter_->clearing(screen_, screen_.windowTop, screen_.windowBottom);
   for (int row = screen_.windowTop; row <= screen_.windowBottom; ++row)
     screen_.clearRow(row, screen_.attribute);
   screen_.clearRow(screen_.rows, screen_.attribute);

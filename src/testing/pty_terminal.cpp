@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,6 +29,7 @@ PtyRun::PtyRun(int rows, int columns) : rows_(rows), columns_(columns) {
   screen_ = vterm_obtain_screen(terminal_);
   callbacks_.settermprop = &PtyRun::property;
   callbacks_.bell = &PtyRun::bellRung;
+  callbacks_.sb_pushline = &PtyRun::pushLine;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_reset(screen_, 1);
   properties.clear();  // the reset's own settings are the terminal's, not the program's
@@ -65,6 +67,11 @@ void PtyRun::start(const PtyCommand& command) {
     close(master_);
     close(slave_);
     if (!command.directory.empty() && chdir(command.directory.c_str()) != 0) _exit(126);
+    if (command.terminalType) {
+      setenv("TERM", command.terminalType->c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }
@@ -190,6 +197,16 @@ int PtyRun::property(VTermProp prop, VTermValue* value, void* user) {
     known->second = text;
     run->properties.push_back(prop);
   }
+  return 1;
+}
+
+int PtyRun::pushLine(int columns, const VTermScreenCell* cells, void* user) {
+  std::u32string text;
+  for (int column = 0; column < columns; ++column) {
+    const char32_t character = cells[column].chars[0];
+    text.push_back(character == 0 ? U' ' : character);
+  }
+  static_cast<PtyRun*>(user)->scrollback.push_back(std::move(text));
   return 1;
 }
 

@@ -1,8 +1,8 @@
 // The console of a real run: standard output drawn as the screen when it is
-// a terminal and a buffered stream otherwise, the keyboard from standard
-// input, the host's local date. The terminal's modes are restored when this
-// ends and on every signal that ends the process (faults and aborts
-// included); a stop gives the terminal back until the process goes on.
+// a terminal that TERM names (not "dumb") and a buffered stream otherwise,
+// the keyboard from standard input, the host's local date. The terminal's modes are restored when
+// this ends and on every signal that ends the process (faults and aborts included); a stop gives
+// the terminal back until the process goes on.
 #pragma once
 
 #include <memory>

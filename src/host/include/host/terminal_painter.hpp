@@ -3,6 +3,9 @@
 // of sixteen colours and blink, only the cells that changed since the last
 // drawing, the window's scrolling mirrored by the terminal's scrolling region
 // so that rows the program never wrote keep what the terminal showed there.
+// The first clear scrolls the rows that hold the terminal's own lines (those
+// down to the print position) up into its history instead of blanking them,
+// and every clear blanks a wider terminal's rows past the model's columns.
 // Drawing is deferred: the model may change many times between two drawings,
 // and a drawing happens when a change arrives after the interval has passed
 // (and at the end), so a fast scan is not held back by the terminal.
@@ -36,6 +39,7 @@ class TerminalPainter final : public ScreenPainter {
 
   void start(ScreenState& screen) override;
   void scrolled(const ScreenState& screen, int top, int bottom, int count) override;
+  void clearing(const ScreenState& screen, int top, int bottom) override;
   void changed(const ScreenState& screen) override;
   void bell() override;
   void finish(const ScreenState& screen) override;
@@ -56,6 +60,8 @@ class TerminalPainter final : public ScreenPainter {
 
   void draw(const ScreenState& screen);
   void emitScroll();
+  void keepHistory(const ScreenState& screen);
+  void blankBeyondModel(const ScreenState& screen);
   void moveTo(int row, int column);
   void useAttribute(std::uint8_t attribute);
   void setRegion(int top, int bottom);
@@ -76,6 +82,10 @@ class TerminalPainter final : public ScreenPainter {
   int skipStep_ = 0;
   int changesToSkip_ = 0;
   bool started_ = false;
+  bool historyKept_ = false;
+  // Terminal rows cleared since the last drawing, whose columns past the
+  // model's are still to be blanked (only on a terminal wider than it).
+  std::vector<bool> blankPastModel_;
   // What the terminal shows in each of its cells, as far as the program drew
   // it; written = false: not drawn by the program (or scrolled in since).
   std::vector<ScreenCell> shown_;
@@ -84,7 +94,7 @@ class TerminalPainter final : public ScreenPainter {
   int regionBottom_ = 0;
   int cursorRow_ = 0;  // 0: not known
   int cursorColumn_ = 0;
-  int attribute_ = -1;  // -1: not known
+  int attribute_ = -1;  // -1: not known; -2: the terminal's own, after a reset
   std::string bytes_;
 };
 

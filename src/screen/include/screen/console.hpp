@@ -93,6 +93,9 @@ class ScreenPainter {
   virtual void start(ScreenState& screen) = 0;
   // Rows top..bottom moved up by count rows.
   virtual void scrolled(const ScreenState& screen, int top, int bottom, int count) = 0;
+  // Rows top..bottom and the last row are about to be cleared; the model,
+  // the print position included, is still as it was before the clear.
+  virtual void clearing(const ScreenState& screen, int top, int bottom) = 0;
   virtual void changed(const ScreenState& screen) = 0;
   virtual void bell() = 0;
   // Draw everything now (end of run).

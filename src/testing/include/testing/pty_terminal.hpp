@@ -1,7 +1,7 @@
 // Test support: a program run on a fresh pseudo-terminal behind an emulated
 // terminal (libvterm). The program gets the pty's slave side as standard
 // input, output and (optionally) error, in a session of its own with the pty
-// as its controlling terminal; what it writes is kept byte for byte and fed
+// as its controlling terminal, and TERM set as asked; what it writes is kept byte for byte and fed
 // into the emulator, which answers the program's requests (the cursor
 // position) as a real terminal would. Every run is bounded in time: a
 // program still running when the wait ends is killed.
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,8 @@ struct PtyCommand {
   std::filesystem::path directory;     // its working directory; empty: ours
   bool inputRedirected = false;        // standard input from /dev/null instead
   bool errorOnTerminal = true;         // standard error on the pty too
+  // TERM for the program; none leaves it unset.
+  std::optional<std::string> terminalType = "xterm-256color";
 };
 
 class PtyRun {
@@ -72,11 +75,15 @@ class PtyRun {
   std::vector<VTermProp> properties;
   int bells = 0;
   std::string output;  // every byte the program wrote
+  // The rows scrolled off the top of the screen into the terminal's
+  // history, oldest first (also those of show()).
+  std::vector<std::u32string> scrollback;
 
  private:
   static void answer(const char* bytes, size_t length, void* user);
   static int property(VTermProp prop, VTermValue* value, void* user);
   static int bellRung(void* user);
+  static int pushLine(int columns, const VTermScreenCell* cells, void* user);
 
   int rows_;
   int columns_;
