@@ -45,6 +45,16 @@ class ShortViewDisk final : public quorvex::FileSystem {
     return disk_.openExisting(fullName, access);
   }
   quorvex::DiskStatus create(std::string_view fullName) override { return disk_.create(fullName); }
+  DiskResult<quorvex::OutputFile> openOutput(std::string_view fullName) override {
+    return disk_.openOutput(fullName);
+  }
+  quorvex::DiskStatus commitOutput(DiskHandle handle) override {
+    return disk_.commitOutput(handle);
+  }
+  void discardOutput(DiskHandle handle) override { disk_.discardOutput(handle); }
+  std::optional<quorvex::FileIdentity> identity(std::string_view fullName) override {
+    return disk_.identity(fullName);
+  }
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override {
     return disk_.read(handle, buffer, std::min(size, limit_));
   }

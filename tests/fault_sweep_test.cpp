@@ -1,13 +1,15 @@
 // The whole program under every file-size limit from 0 bytes to one past its
 // largest output. The run writes the plain bulletin, the ANSI bulletin and
-// NOTUSED.LST in that order, each through the 512-byte buffer; a limit of N
-// bytes must either let the run end normally with all three complete, or end
-// it with "Disk full" (exit status 61) in the first file longer than N, which
-// then holds exactly its first N bytes, the files before it complete and the
-// files after it untouched. Nothing may reach standard error and no signal
-// may end the run. The runs go several at a time; each has its own directory
-// and its outcome is checked against the limit alone, so the sweep is the
-// same whatever the order.
+// NOTUSED.LST in that order, each through the 512-byte buffer to a new file
+// that replaces the old one when it is closed; a limit of N bytes must
+// either let the run end normally with all three new, or end it with "Disk
+// full" (exit status 61) in the first file longer than N, which then keeps
+// its old content as the files after it do, the files before it new, and
+// no other file in the directory. Nothing may reach standard error and no
+// signal may end the run. The runs go several at a time, in memory where
+// the system allows (flushing to the disk is then free); each has its own
+// directory and its outcome is checked against the limit alone, so the
+// sweep is the same whatever the order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +17,10 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,7 +98,7 @@ bool endsWithOneReport(const std::string& stream, const std::string& message) {
 
 // What is wrong with the run under the limit; empty when nothing is.
 std::string faultOf(const Limit& limit, const std::array<std::string, 3>& complete) {
-  TempDirectory dir;
+  TempDirectory dir(memoryBackedBase());
   const ProgramRun run = runLimited(limit, dir);
   const std::string where = "limit " + std::to_string(limit.bytes) +
                             (limit.ignoreSignal ? "" : " (SIGXFSZ left to the program)") + ": ";
@@ -115,18 +119,22 @@ std::string faultOf(const Limit& limit, const std::array<std::string, 3>& comple
   }
   for (std::size_t i = 0; i < complete.size(); ++i) {
     const std::string held = dir.read(outputNames[i]);
-    std::string expected = complete[i];
-    if (i == failing) expected.resize(static_cast<std::size_t>(limit.bytes));
-    if (i > failing) expected = sentinelOf(outputNames[i]);
+    const std::string expected = i < failing ? complete[i] : sentinelOf(outputNames[i]);
     if (held != expected) {
       return where + outputNames[i] + " holds " + std::to_string(held.size()) +
              " bytes that are not the expected " + std::to_string(expected.size());
     }
   }
+  std::set<std::string> expectedNames(outputNames.begin(), outputNames.end());
+  expectedNames.insert({"QUORVEX.CFG", "MAIL.LOG"});
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (!expectedNames.contains(name)) return where + "left behind: " + name;
+  }
   return {};
 }
 
-TEST(FaultSweep, EveryFileSizeLimitEndsWithCompleteFilesOrDiskFullInTheFirstLongerOne) {
+TEST(FaultSweep, EveryFileSizeLimitEndsWithNewFilesOrDiskFullAndTheOldFromTheFirstLongerOne) {
   TempDirectory reference;
   const ProgramRun unlimited = runLimited(std::nullopt, reference);
   ASSERT_EQ(unlimited.exitStatus, 0);

@@ -80,7 +80,8 @@ void expectCleanEnd(const ProgramRun& run) {
   EXPECT_EQ(run.standardError, "");
 }
 
-enum class Fault { readOnly, locked, directory, fullDevice };
+// A lock stops only a file written in place: here one with a second name.
+enum class Fault { readOnly, lockedWithSecondName, directory, fullDevice };
 
 TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenOrFirstWriteAndLeavesItAsItWas) {
   struct Case {
@@ -90,7 +91,7 @@ TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenOrFirstWriteAndLeavesItAsI
   };
   const Case cases[] = {
       {Fault::readOnly, "Path/File access error", 75},
-      {Fault::locked, "Permission denied", 70},
+      {Fault::lockedWithSecondName, "Permission denied", 70},
       {Fault::directory, "Path/File access error", 75},
       // The device takes no byte: the first write-out fails.
       {Fault::fullDevice, "Disk full", 61},
@@ -108,7 +109,8 @@ TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenOrFirstWriteAndLeavesItAsI
         case Fault::readOnly:
           ASSERT_EQ(chmod(target.c_str(), 0444), 0);
           break;
-        case Fault::locked:
+        case Fault::lockedWithSecondName:
+          std::filesystem::create_hard_link(target, dir.path() / "SECOND.NAM");
           holder = open(target.c_str(), O_RDONLY | O_CLOEXEC);
           ASSERT_GE(holder, 0);
           ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);

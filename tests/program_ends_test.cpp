@@ -97,15 +97,18 @@ TEST(RunEnds, FailuresOfTheConfiguredPaths) {
   }
 }
 
-TEST(RunEnds, ReadOnlyConfigurationFailsBeforeAnythingElse) {
+TEST(RunEnds, ReadOnlyConfigurationIsReadAndLeftAsItIs) {
   TempDirectory dir;
-  std::string config = configText("MAIL.LOG", "BULL.TXT", "BULL.ANS", "7");
+  const std::string config = configText("MAIL.LOG", "BULL.TXT", "BULL.ANS", "7");
   dir.write("QUORVEX.CFG", config);
+  dir.write("MAIL.LOG", "04-07-93 22:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n");
   ASSERT_EQ(chmod((dir.path() / "QUORVEX.CFG").c_str(), 0444), 0);
-  ProgramRun run = runProgram(dir.path());
-  EXPECT_EQ(run.exitStatus, 75);
-  EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern("Path/File access error")));
+  ProgramOptions options;
+  options.fakeDate = "1993-04-07";
+  const ProgramRun run = runProgram(dir.path(), options);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
   EXPECT_EQ(dir.read("QUORVEX.CFG"), config);
+  EXPECT_THAT(dir.read("BULL.TXT"), ::testing::HasSubstr("GENERAL"));
 }
 
 TEST(RunEnds, HelpAndVersionTouchNoFile) {

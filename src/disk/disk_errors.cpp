@@ -36,10 +36,13 @@ constexpr std::array diskErrorTable = {
                  {EWOULDBLOCK, ETXTBSY},
                  {F::permissionDenied, F::permissionDenied, F::permissionDenied,
                   F::permissionDenied, F::permissionDenied, F::permissionDenied}},
+    // Whatever the step, and also while the directories of a path are looked
+    // up: the operator has to know that handles ran out, not that a file is
+    // missing or refused.
     DiskErrorRow{DiskError::tooManyOpenFiles,
                  {EMFILE, ENFILE},
-                 {F::fileNotFound, F::tooManyFiles, F::pathFileAccessError, F::tooManyFiles,
-                  F::pathFileAccessError, F::pathFileAccessError}},
+                 {F::tooManyFiles, F::tooManyFiles, F::tooManyFiles, F::tooManyFiles,
+                  F::tooManyFiles, F::tooManyFiles}},
     DiskErrorRow{DiskError::noRoom,
                  {ENOSPC, EDQUOT, EFBIG},
                  {F::fileNotFound, F::tooManyFiles, F::pathFileAccessError, F::tooManyFiles,

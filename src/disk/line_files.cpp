@@ -1,11 +1,12 @@
 // The text-line file layer over a FileSystem: opening with its modes and
 // refusals, the 512-byte buffer, line ends, byte 26, the cut of an output
-// file and the append position.
+// file and the append position, replacements of outputs.
 #include "disk/line_files.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "basic/byte_scan.hpp"
 #include "disk/disk_errors.hpp"
@@ -27,6 +28,7 @@ struct OpenFile {
   bool cutPending = false;
   bool cutsLongLines = false;  // a line past the text limit is cut, not a failure
   bool lineWasCut = false;     // the line just read was cut
+  bool replacement = false;    // takes the old file's place when closed
 };
 
 namespace {
@@ -67,9 +69,15 @@ bool validNumber(int number) {
 FileTable::FileTable(FileSystem& disk) : disk_(disk) {}
 FileTable::~FileTable() {
   // Files left open by a caller that did not end the run are released, not
-  // written out: writing belongs to the ends of the run.
+  // written out, and replacements dropped: writing belongs to the ends of
+  // the run.
   for (auto& file : files_) {
-    if (file) disk_.close(file->handle);
+    if (!file) continue;
+    if (file->replacement) {
+      disk_.discardOutput(file->handle);
+    } else {
+      disk_.close(file->handle);
+    }
   }
 }
 
@@ -89,7 +97,11 @@ OpenFile& FileTable::fileFor(int number, const Where& where) {
 
 void FileTable::giveUp(int number) {
   auto& slot = files_[static_cast<std::size_t>(number)];
-  disk_.close(slot->handle);
+  if (slot->replacement) {
+    disk_.discardOutput(slot->handle);
+  } else {
+    disk_.close(slot->handle);
+  }
   slot.reset();
 }
 
@@ -116,9 +128,33 @@ void FileTable::openLineFile(std::string_view path, int number, FileMode mode, c
 
 void FileTable::openLineFile(std::string_view path, int number, FileMode mode, int configLine,
                              const Where& where) {
+  openWithSubject(path, number, mode, configLine, false, where);
+}
+
+void FileTable::openInputCreating(std::string_view path, int number, const Where& where) {
+  openWithSubject(path, number, FileMode::input, 0, true, where);
+}
+
+bool FileTable::sameFile(std::string_view first, std::string_view second) {
+  Text firstName;
+  Text secondName;
+  try {
+    firstName = fullFileName(first, disk_);
+    secondName = fullFileName(second, disk_);
+  } catch (const RunFailure&) {
+    return false;  // fails where it is opened
+  }
+  const std::optional<FileIdentity> firstFile = disk_.identity(firstName);
+  const std::optional<FileIdentity> secondFile = disk_.identity(secondName);
+  if (firstFile && secondFile) return *firstFile == *secondFile;
+  return comparableName(firstName) == comparableName(secondName);
+}
+
+void FileTable::openWithSubject(std::string_view path, int number, FileMode mode, int configLine,
+                                bool createMissing, const Where& where) {
   openingFullName_.clear();
   try {
-    openNamed(path, number, mode, where);
+    openNamed(path, number, mode, createMissing, where);
   } catch (RunFailure& failure) {
     // Every failure of an opening concerns the file being opened.
     const int hostError = failure.subject().hostError;
@@ -130,7 +166,8 @@ void FileTable::openLineFile(std::string_view path, int number, FileMode mode, i
   names.configLine = configLine;
 }
 
-void FileTable::openNamed(std::string_view path, int number, FileMode mode, const Where& where) {
+void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
+                          const Where& where) {
   Text fullName = fullFileName(path, disk_, where);
   openingFullName_ = fullName;
   if (!validNumber(number)) failRun(FailureCode::badFileNameOrNumber, where);
@@ -146,14 +183,20 @@ void FileTable::openNamed(std::string_view path, int number, FileMode mode, cons
 
   const DiskStep step = openStep(mode);
   const DiskAccess access = accessOf(mode);
-  DiskResult<DiskHandle> opened = disk_.openExisting(fullName, access);
-  if (opened.error == DiskError::fileNotFound && mode != FileMode::input) {
-    DiskStatus created = disk_.create(fullName);
-    if (!created.ok()) {
-      failDisk(created, mode == FileMode::output ? DiskStep::createOutput : DiskStep::createAppend,
-               where);
-    }
+  bool replacement = false;
+  DiskResult<DiskHandle> opened;
+  if (mode == FileMode::output) {
+    const DiskResult<OutputFile> output = disk_.openOutput(fullName);
+    opened = {output.value.handle, output.error, output.hostError};
+    replacement = output.ok() && output.value.replacement;
+  } else {
     opened = disk_.openExisting(fullName, access);
+    if (opened.error == DiskError::fileNotFound && (mode == FileMode::append || createMissing)) {
+      if (DiskStatus created = disk_.create(fullName); !created.ok()) {
+        failDisk(created, DiskStep::createAppend, where);
+      }
+      opened = disk_.openExisting(fullName, access);
+    }
   }
   if (opened.error == DiskError::accessDenied && mode == FileMode::append) {
     // Refused reading and writing: a file that can be written but not read
@@ -170,7 +213,9 @@ void FileTable::openNamed(std::string_view path, int number, FileMode mode, cons
     disk_.close(handle);
     failDisk(refusal, step, where);
   };
-  if (mode != FileMode::input) {
+  // A replacement is nobody else's file yet: only a file written in place
+  // is locked against other writers.
+  if (mode != FileMode::input && !replacement) {
     if (DiskStatus locked = disk_.lock(handle); !locked.ok()) failOpen(locked);
   }
 
@@ -184,7 +229,8 @@ void FileTable::openNamed(std::string_view path, int number, FileMode mode, cons
   file->mode = mode;
   file->handle = handle;
   file->names.fullName = std::move(fullName);
-  file->cutPending = mode == FileMode::output;
+  file->cutPending = mode == FileMode::output && !replacement;
+  file->replacement = replacement;
 
   if (mode == FileMode::append) {
     DiskResult<std::int64_t> size = disk_.size(handle);
@@ -372,14 +418,25 @@ void FileTable::closeFile(int number, const Where& where) {
   if (file.mode != FileMode::input) writeOut(number, file, where);
   const DiskHandle handle = file.handle;
   const FileNames named = file.names;
+  const bool replacement = file.replacement;
   files_[static_cast<std::size_t>(number)].reset();
-  if (DiskStatus closed = disk_.close(handle); !closed.ok()) {
-    failFile(named, closed, DiskStep::transfer, where);
-  }
+  const DiskStatus closed = replacement ? disk_.commitOutput(handle) : disk_.close(handle);
+  if (!closed.ok()) failFile(named, closed, DiskStep::transfer, where);
 }
 
 void FileTable::closeAllFiles(const Where& where) {
   for (int number = 1; number <= maxFileNumber; ++number) closeFile(number, where);
+}
+
+void FileTable::closeAllAfterFailure(const Where& where) {
+  for (int number = 1; number <= maxFileNumber; ++number) {
+    const auto& file = files_[static_cast<std::size_t>(number)];
+    if (file && file->replacement) {
+      giveUp(number);
+    } else {
+      closeFile(number, where);
+    }
+  }
 }
 
 }  // namespace quorvex

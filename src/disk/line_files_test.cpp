@@ -393,6 +393,7 @@ TEST_F(LineFiles, UseOfANumber) {
 
 TEST_F(LineFiles, SameFileOpenTwice) {
   disk.addFile(logName, "AB\r\n");
+  disk.addFile("C:\\BBS\\OUT.TXT", "");
   files.openLineFile("MAIL.LOG", 1, FileMode::input);
   files.openLineFile("c:\\bbs\\mail.log", 2, FileMode::input);  // reading twice is allowed
   EXPECT_FAILS_WITH(files.openLineFile("mail.log", 3, FileMode::output),
@@ -401,7 +402,7 @@ TEST_F(LineFiles, SameFileOpenTwice) {
   EXPECT_FAILS_WITH(files.openLineFile("\\BBS\\OUT.TXT", 4, FileMode::append),
                     FailureCode::fileAlreadyOpen);
   files.openLineFile("OUT.TXT", 4, FileMode::input);  // input makes no test
-  EXPECT_TRUE(files.atEnd(4));
+  EXPECT_TRUE(files.atEnd(4)) << "the old file until the output is closed";
 }
 
 }  // namespace
@@ -410,23 +411,71 @@ TEST_F(LineFiles, SameFileOpenTwice) {
 namespace quorvex {
 namespace {
 
+// A replacement that meets a full disk is dropped and the old file stays;
+// a file written in place keeps the bytes that fitted.
 TEST_F(LineFiles, DiskFullGivesUpTheFile) {
-  disk.setFreeSpace(1000);
-  files.openLineFile("OUT.TXT", 1, FileMode::output);
-  files.writeLine(1, std::string(1000, 'a'));  // the first write-out fits
-  EXPECT_FAILS_WITH(files.writeLine(1, std::string(100, 'b')), FailureCode::diskFull);
-  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), std::string(1000, 'a'));
-  EXPECT_EQ(files.freeFileNumber(), 1) << "given up";
-  EXPECT_EQ(disk.openHandleCount(), 0U);
-  files.closeAllFiles();  // nothing left to write out again
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+    disk.addFile("C:\\BBS\\OUT.TXT", "old");
+    disk.addFile("C:\\BBS\\TWO.TXT", "old two");
+    disk.setWrittenInPlace("C:\\BBS\\OUT.TXT", inPlace);
+    disk.setWrittenInPlace("C:\\BBS\\TWO.TXT", inPlace);
+    disk.setFreeSpace(1000);
+    files.openLineFile("OUT.TXT", 1, FileMode::output);
+    files.writeLine(1, std::string(1000, 'a'));  // the first write-out fits
+    EXPECT_FAILS_WITH(files.writeLine(1, std::string(100, 'b')), FailureCode::diskFull);
+    EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), inPlace ? std::string(1000, 'a') : "old");
+    EXPECT_EQ(files.freeFileNumber(), 1) << "given up";
+    EXPECT_EQ(disk.openHandleCount(), 0U);
+    files.closeAllFiles();  // nothing left to write out again
 
-  // At closing: the last write-out does not fit.
-  disk.setFreeSpace(10);
-  files.openLineFile("TWO.TXT", 1, FileMode::output);
-  files.writeLine(1, "0123456789");
+    // At closing: the last write-out does not fit.
+    disk.setFreeSpace(10);
+    files.openLineFile("TWO.TXT", 1, FileMode::output);
+    files.writeLine(1, "0123456789");
+    EXPECT_FAILS_WITH(files.closeFile(1), FailureCode::diskFull);
+    EXPECT_EQ(disk.fileContents("C:\\BBS\\TWO.TXT"), inPlace ? "0123456789" : "old two");
+    EXPECT_EQ(files.freeFileNumber(), 1);
+    EXPECT_EQ(disk.openHandleCount(), 0U);
+  }
+}
+
+// The end of a failed run drops the replacement being written and writes
+// out a file written in place; a table left behind drops both unwritten.
+TEST_F(LineFiles, OpenOutputsAtTheEndOfAFailedRun) {
+  disk.addFile("C:\\BBS\\NEW.TXT", "old new");
+  disk.addFile("C:\\BBS\\DEV.TXT", "old dev");
+  disk.setWrittenInPlace("C:\\BBS\\DEV.TXT");
+  files.openLineFile("NEW.TXT", 1, FileMode::output);
+  files.openLineFile("DEV.TXT", 2, FileMode::output);
+  files.openLineFile("ABSENT.TXT", 3, FileMode::output);
+  for (int number = 1; number <= 3; ++number) files.writeLine(number, "written");
+  files.closeAllAfterFailure();
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\NEW.TXT"), "old new");
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\DEV.TXT"), "written\r\n");
+  EXPECT_FALSE(disk.hasFile("C:\\BBS\\ABSENT.TXT"));
+  EXPECT_EQ(disk.openHandleCount(), 0U);
+
+  {
+    FileTable abandoned(disk);
+    abandoned.openLineFile("NEW.TXT", 1, FileMode::output);
+    abandoned.writeLine(1, "never");
+  }
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\NEW.TXT"), "old new");
+  EXPECT_EQ(disk.openHandleCount(), 0U);
+}
+
+// Two outputs of one file: each replaces what the file held when it was
+// closed, and a later one that fails leaves what the earlier one wrote.
+TEST_F(LineFiles, TwoOutputsOfOneFile) {
+  files.openLineFile("OUT.TXT", 1, FileMode::output);
+  files.writeLine(1, "first");
+  files.closeFile(1);
+  disk.setFreeSpace(0);
+  files.openLineFile("c:\\bbs\\out.txt", 1, FileMode::output);
+  files.writeLine(1, "second");
   EXPECT_FAILS_WITH(files.closeFile(1), FailureCode::diskFull);
-  EXPECT_EQ(disk.fileContents("C:\\BBS\\TWO.TXT"), "0123456789");
-  EXPECT_EQ(files.freeFileNumber(), 1);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), "first\r\n");
 }
 
 TEST_F(LineFiles, CloseAllGoesOnAfterAFailure) {
@@ -438,7 +487,7 @@ TEST_F(LineFiles, CloseAllGoesOnAfterAFailure) {
   EXPECT_FAILS_WITH(files.closeAllFiles(), FailureCode::deviceIoError);
   EXPECT_EQ(files.freeFileNumber(), 1);
   EXPECT_EQ(disk.fileContents("C:\\BBS\\F1"), "line 1\r\n");
-  EXPECT_EQ(disk.fileContents("C:\\BBS\\F2"), "");
+  EXPECT_FALSE(disk.hasFile("C:\\BBS\\F2")) << "its replacement dropped";
   files.closeAllFiles();
   EXPECT_EQ(disk.fileContents("C:\\BBS\\F3"), "line 3\r\n");
   EXPECT_EQ(disk.openHandleCount(), 0U);
@@ -455,6 +504,9 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
   disk.setReadOnly("C:\\BBS\\RO.TXT");
   disk.addFile("C:\\BBS\\LOCKED.TXT", "old\r\n");
   disk.setLockedElsewhere("C:\\BBS\\LOCKED.TXT");
+  disk.addFile("C:\\BBS\\LOCKED.DEV", "old\r\n");
+  disk.setLockedElsewhere("C:\\BBS\\LOCKED.DEV");
+  disk.setWrittenInPlace("C:\\BBS\\LOCKED.DEV");
   disk.addDirectory("C:\\BBS\\DIR");
   disk.addFile("C:\\BBS\\PLAIN", "");
   constexpr auto input = FileMode::input;
@@ -480,8 +532,11 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
       {"RO.TXT", output, F::pathFileAccessError},
       {"RO.TXT", append, F::pathFileAccessError},
       {"LOCKED.TXT", input, opens},
-      {"LOCKED.TXT", output, F::permissionDenied},
+      // Another writer's lock stops only a file written in place: a
+      // replacement is a new file.
+      {"LOCKED.TXT", output, opens},
       {"LOCKED.TXT", append, F::permissionDenied},
+      {"LOCKED.DEV", output, F::permissionDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(static_cast<int>(c.mode)));
@@ -493,7 +548,7 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
     EXPECT_EQ(disk.openHandleCount(), 0U);
   }
   EXPECT_EQ(disk.fileContents("C:\\BBS\\RO.TXT"), "old\r\n");
-  EXPECT_EQ(disk.fileContents("C:\\BBS\\LOCKED.TXT"), "old\r\n");
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\LOCKED.DEV"), "old\r\n");
 }
 
 TEST_F(LineFiles, RefusalsByModeAndStep) {
@@ -506,8 +561,8 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
   };
   // The file exists except for create, whose cases open a missing file.
   const Case cases[] = {
-      {DiskOperation::openExisting, DiskError::tooManyOpenFiles, F::fileNotFound, F::tooManyFiles,
-       F::pathFileAccessError},
+      {DiskOperation::openExisting, DiskError::tooManyOpenFiles, F::tooManyFiles, F::tooManyFiles,
+       F::tooManyFiles},
       {DiskOperation::openExisting, DiskError::other, F::fileNotFound, F::tooManyFiles,
        F::pathFileAccessError},
       {DiskOperation::openExisting, DiskError::writeProtected, F::permissionDenied,
@@ -522,7 +577,7 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
       {DiskOperation::create, DiskError::accessDenied, F::fileNotFound, F::pathFileAccessError,
        F::pathFileAccessError},
       {DiskOperation::create, DiskError::tooManyOpenFiles, F::fileNotFound, F::tooManyFiles,
-       F::pathFileAccessError},
+       F::tooManyFiles},
       {DiskOperation::read, DiskError::ioError, F::deviceIoError, unmet, F::deviceIoError},
       {DiskOperation::read, DiskError::sharingViolation, F::permissionDenied, unmet,
        F::permissionDenied},
@@ -530,6 +585,7 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
        F::pathFileAccessError},
       {DiskOperation::write, DiskError::writeFault, unmet, F::deviceFault, F::deviceFault},
       {DiskOperation::write, DiskError::noRoom, unmet, F::diskFull, F::diskFull},
+      // Only a file written in place is cut.
       {DiskOperation::truncate, DiskError::accessDenied, unmet, F::pathFileAccessError, unmet},
   };
   int round = 0;
@@ -541,6 +597,7 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
                    std::to_string(static_cast<int>(mode)));
       const std::string name = "F" + std::to_string(round++);
       if (c.operation != DiskOperation::create) disk.addFile("C:\\BBS\\" + name, "some text");
+      if (c.operation == DiskOperation::truncate) disk.setWrittenInPlace("C:\\BBS\\" + name);
       disk.failOperation(c.operation, c.error);
       const std::optional<FailureCode> got = testing::failureCodeOf([&] {
         files.openLineFile(name, 1, mode);

@@ -1,17 +1,21 @@
 // Linux side of the file layer: full names become host paths found part by
-// part, host errors become disk errors through the table of disk_errors.hpp.
+// part, host errors become disk errors through the table of disk_errors.hpp,
+// outputs are replaced by a rename or written in place.
 #include "host/host_file_system.hpp"
 
 #include "disk/full_file_name.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,6 +135,122 @@ HostPath resolve(std::string_view fullName) {
   return path;
 }
 
+// Symbolic links followed from an output path before the chain counts as a loop.
+constexpr int maxLinkHops = 40;
+
+// Follows the symbolic links from the entry `name` of `directory` to the
+// entry the chain ends at, which may be missing (a dangling link names the
+// file to create). A link's target is read as the host reads it, relative to
+// the link's own directory.
+DiskStatus followLinks(UniqueFd& directory, std::string& name, bool& exists) {
+  for (int hops = 0;; ++hops) {
+    struct stat status {};
+    if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return lastHostError();
+      exists = false;
+      return {};
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      exists = true;
+      return {};
+    }
+    if (hops == maxLinkHops) return {diskErrorOfHost(ELOOP), ELOOP};
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length =
+        ::readlinkat(directory.get(), name.c_str(), target.data(), target.size());
+    if (length < 0) return lastHostError();
+    target.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = target.rfind('/');
+    if (slash != std::string::npos) {
+      const std::string parent = target.substr(0, slash + 1);
+      UniqueFd next(::openat(directory.get(), parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (next.get() < 0) {
+        DiskStatus refusal = lastHostError();
+        if (errno == ENOENT || errno == ENOTDIR) refusal.error = DiskError::pathNotFound;
+        return refusal;
+      }
+      directory = std::move(next);
+      target.erase(0, slash + 1);
+    }
+    // A link ending in "/" names a directory.
+    name = target.empty() ? "." : target;
+  }
+}
+
+// The name a replacement has before it takes the target's place: one per
+// process, so that runs at the same time never share one.
+std::string temporaryPrefixOf(const std::string& target) {
+  return "." + target + ".quorvex-";
+}
+std::string temporaryNameOf(const std::string& target, pid_t process) {
+  return temporaryPrefixOf(target) + std::to_string(process);
+}
+
+// Removes the temporary names beside target that processes now gone left
+// behind (killed between the link and the rename, or on a file system
+// without unnamed files), so that leftovers never pile up.
+void removeLeftovers(int directory, const std::string& target) {
+  const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
+  const std::string prefix = temporaryPrefixOf(target);
+  std::vector<std::string> gone;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view digits = name.substr(prefix.size());
+    pid_t owner = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), owner);
+    if (error != std::errc() || end != digits.data() + digits.size() || owner <= 0) continue;
+    if (owner == ::getpid() || ::kill(owner, 0) == 0 || errno == EPERM) continue;
+    gone.emplace_back(name);
+  }
+  ::closedir(entries);
+  for (const std::string& name : gone) ::unlinkat(directory, name.c_str(), 0);
+}
+
+// A new file in directory to replace target: unnamed where the file system
+// has unnamed files, otherwise under the process's temporary name. Mode 0666
+// less the umask, as for any file the program creates. None (-1) when the
+// directory takes no new file.
+UniqueFd makeReplacement(int directory, const std::string& target, bool unnamed,
+                         std::string& temporaryName) {
+  if (unnamed) {
+    UniqueFd fd(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (fd.get() >= 0) return fd;
+    // Only a file system without unnamed files is worth the named way; no
+    // room or no permission refuses that way too.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return UniqueFd();
+  }
+  temporaryName = temporaryNameOf(target, ::getpid());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UniqueFd fd(::openat(directory, temporaryName.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() >= 0) return fd;
+    if (errno != EEXIST) break;
+    // Left by an earlier process that had this one's number.
+    ::unlinkat(directory, temporaryName.c_str(), 0);
+  }
+  temporaryName.clear();
+  return UniqueFd();
+}
+
+// Gives an unnamed file a name in directory.
+bool linkUnnamed(int fd, int directory, const std::string& name) {
+  if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  // Linking the descriptor itself needs a capability; its entry in /proc does not.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool countsAsReadOnly(const struct stat& status) {
+  return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 int openFlags(DiskAccess access) {
   switch (access) {
     case DiskAccess::read:
@@ -146,7 +266,15 @@ int openFlags(DiskAccess access) {
 }  // namespace
 
 HostFileSystem::~HostFileSystem() {
-  for (const auto& entry : handles_) ::close(entry.first);
+  for (auto& [handle, open] : handles_) release(handle, open);
+}
+
+int HostFileSystem::release(DiskHandle handle, Handle& open) {
+  if (!open.temporaryName.empty()) ::unlinkat(open.directory, open.temporaryName.c_str(), 0);
+  if (open.directory >= 0) ::close(open.directory);
+  open.directory = -1;
+  // Linux releases the descriptor even when close reports an error.
+  return ::close(handle) != 0 && errno != EINTR ? errno : 0;
 }
 
 std::optional<std::string> HostFileSystem::currentDirectory() {
@@ -183,7 +311,7 @@ DiskResult<DiskHandle> HostFileSystem::openExisting(std::string_view fullName, D
   if (::fstat(fd.get(), &status) != 0) return refused(-1, lastHostError());
   if (S_ISDIR(status.st_mode)) return refused(-1, {DiskError::accessDenied, EISDIR});
   // The read-only attribute: nobody may write, so not even the superuser.
-  if (access != DiskAccess::read && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+  if (access != DiskAccess::read && countsAsReadOnly(status)) {
     return refused(-1, {DiskError::accessDenied, EACCES});
   }
   Handle handle;
@@ -206,6 +334,117 @@ DiskStatus HostFileSystem::create(std::string_view fullName) {
   if (fd.get() < 0) return lastHostError();
   if (::close(fd.release()) != 0 && errno != EINTR) return lastHostError();
   return DiskError::none;
+}
+
+DiskResult<OutputFile> HostFileSystem::openOutput(std::string_view fullName) {
+  HostPath path = resolve(fullName);
+  if (!path.status.ok()) return refused(OutputFile{}, path.status);
+  if (path.name.empty()) return refused(OutputFile{}, {DiskError::accessDenied, EISDIR});
+  bool exists = false;
+  if (DiskStatus followed = followLinks(path.directory, path.name, exists); !followed.ok()) {
+    return refused(OutputFile{}, followed);
+  }
+  const int directory = path.directory.get();
+  UniqueFd target;
+  struct stat status {};
+  if (exists) {
+    // Opened for writing also when it is replaced: the permission to write
+    // the file is what allows an output over it.
+    target = UniqueFd(::openat(directory, path.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (target.get() < 0) return refused(OutputFile{}, lastHostError());
+    if (::fstat(target.get(), &status) != 0) return refused(OutputFile{}, lastHostError());
+    if (S_ISDIR(status.st_mode)) return refused(OutputFile{}, {DiskError::accessDenied, EISDIR});
+    if (countsAsReadOnly(status)) return refused(OutputFile{}, {DiskError::accessDenied, EACCES});
+  }
+  // A rename would split a file with several names from the others.
+  if (!exists || (S_ISREG(status.st_mode) && status.st_nlink == 1)) {
+    removeLeftovers(directory, path.name);
+    std::string temporaryName;
+    UniqueFd made = makeReplacement(directory, path.name, unnamedReplacements_, temporaryName);
+    if (made.get() >= 0) {
+      if (exists) {
+        // Owner first: giving a file away clears its set-id bits. Only the
+        // superuser may give a file away, which is no failure.
+        (void)!::fchown(made.get(), status.st_uid, status.st_gid);
+        (void)!::fchmod(made.get(), status.st_mode & 07777);
+      }
+      Handle handle;
+      handle.regular = true;
+      handle.replacement = true;
+      handle.directory = path.directory.release();
+      handle.targetName = std::move(path.name);
+      handle.temporaryName = std::move(temporaryName);
+      const int number = made.release();
+      handles_[number] = std::move(handle);
+      return {{number, true}, DiskError::none};
+    }
+  }
+  if (!exists) {
+    target = UniqueFd(
+        ::openat(directory, path.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (target.get() < 0) return refused(OutputFile{}, lastHostError());
+    if (::fstat(target.get(), &status) != 0) return refused(OutputFile{}, lastHostError());
+  }
+  Handle handle;
+  handle.regular = S_ISREG(status.st_mode);
+  const int number = target.release();
+  handles_[number] = std::move(handle);
+  return {{number, false}, DiskError::none};
+}
+
+DiskStatus HostFileSystem::commitOutput(DiskHandle handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return DiskError::other;
+  Handle& open = it->second;
+  if (!open.replacement) return close(handle);
+  auto fail = [&](DiskStatus refusal) {
+    release(handle, open);
+    handles_.erase(it);
+    return refusal;
+  };
+  // The data reaches the disk before the name does: a crash leaves the old
+  // file or the whole new one.
+  while (::fsync(handle) != 0) {
+    if (errno != EINTR) return fail(lastHostError());
+  }
+  if (open.temporaryName.empty()) {
+    const std::string name = temporaryNameOf(open.targetName, ::getpid());
+    ::unlinkat(open.directory, name.c_str(), 0);  // left by an earlier process of this number
+    if (!linkUnnamed(handle, open.directory, name)) return fail(lastHostError());
+    open.temporaryName = name;
+  }
+  if (::renameat(open.directory, open.temporaryName.c_str(), open.directory,
+                 open.targetName.c_str()) != 0) {
+    return fail(lastHostError());
+  }
+  open.temporaryName.clear();
+  DiskStatus synced;
+  // The rename reaches the disk with its directory.
+  const int listing = ::openat(open.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing >= 0) {
+    if (::fsync(listing) != 0 && errno == EIO) synced = lastHostError();
+    ::close(listing);
+  }
+  const int closed = release(handle, open);
+  handles_.erase(it);
+  if (!synced.ok()) return synced;
+  return closed == 0 ? DiskStatus() : DiskStatus(diskErrorOfHost(closed), closed);
+}
+
+void HostFileSystem::discardOutput(DiskHandle handle) {
+  close(handle);
+}
+
+std::optional<FileIdentity> HostFileSystem::identity(std::string_view fullName) {
+  HostPath path = resolve(fullName);
+  if (!path.status.ok()) return std::nullopt;
+  struct stat status {};
+  if (::fstatat(path.directory.get(), path.name.empty() ? "." : path.name.c_str(), &status, 0) !=
+      0) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
 }
 
 DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::size_t size) {
@@ -295,10 +534,11 @@ DiskStatus HostFileSystem::lock(DiskHandle handle) {
 }
 
 DiskStatus HostFileSystem::close(DiskHandle handle) {
-  if (handles_.erase(handle) == 0) return DiskError::other;
-  // Linux releases the descriptor even when close reports an error.
-  if (::close(handle) != 0 && errno != EINTR) return lastHostError();
-  return DiskError::none;
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return DiskError::other;
+  const int closed = release(handle, it->second);
+  handles_.erase(it);
+  return closed == 0 ? DiskStatus() : DiskStatus(diskErrorOfHost(closed), closed);
 }
 
 std::string HostFileSystem::hostPath(std::string_view fullName) {

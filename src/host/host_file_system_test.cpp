@@ -321,8 +321,12 @@ TEST_F(HostFiles, ReadOnlyFilesEvenForTheSuperuser) {
   EXPECT_EQ(contents("RO.TXT"), "");
 }
 
+// Another process's lock stops the files written in place (appended to, or
+// with a second name); a replaced file is a new file and takes no lock.
 TEST_F(HostFiles, LockHeldByAnotherProcess) {
   put("HELD.TXT", "held\r\n");
+  put("LINKED.TXT", "linked\r\n");
+  fs::create_hard_link("LINKED.TXT", "LINKED.TWO");
   int ready[2];
   int release[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -331,8 +335,10 @@ TEST_F(HostFiles, LockHeldByAnotherProcess) {
   const pid_t holder = ::fork();
   if (holder == 0) {
     ::close(release[1]);  // so that the holder also ends when the test process dies
-    int fd = ::open("HELD.TXT", O_RDWR);
-    char signal = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    char signal = 'y';
+    for (const char* name : {"HELD.TXT", "LINKED.TXT"}) {
+      if (::flock(::open(name, O_RDWR), LOCK_EX | LOCK_NB) != 0) signal = 'n';
+    }
     (void)!::write(ready[1], &signal, 1);
     (void)!::read(release[0], &signal, 1);
     ::_exit(0);
@@ -340,21 +346,23 @@ TEST_F(HostFiles, LockHeldByAnotherProcess) {
   char locked = 0;
   ASSERT_EQ(::read(ready[0], &locked, 1), 1);
   ASSERT_EQ(locked, 'y');
-  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::output), permissionDenied);
   EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::append), permissionDenied);
+  EXPECT_EQ(openingFailure(files, "LINKED.TXT", FileMode::output), permissionDenied);
   EXPECT_EQ(contents("HELD.TXT"), "held\r\n");
-  files.openLineFile("HELD.TXT", 1, FileMode::input);  // readers take no lock
-  EXPECT_EQ(files.readLine(1), "held");
+  EXPECT_EQ(contents("LINKED.TWO"), "linked\r\n");
+  files.openLineFile("LINKED.TXT", 1, FileMode::input);  // readers take no lock
+  EXPECT_EQ(files.readLine(1), "linked");
   files.closeFile(1);
+  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::output), noFailure);
+  EXPECT_EQ(contents("HELD.TXT"), "");
   (void)!::write(release[1], "x", 1);
   ::waitpid(holder, nullptr, 0);
   for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
-  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::append), noFailure);
+  EXPECT_EQ(openingFailure(files, "LINKED.TXT", FileMode::append), noFailure);
 
-  // Our own writer's lock keeps a second name for the same file out.
-  fs::create_symlink("HELD.TXT", "ALIAS.TXT");
-  files.openLineFile("HELD.TXT", 1, FileMode::output);
-  EXPECT_FAILS_WITH(files.openLineFile("ALIAS.TXT", 2, FileMode::output),
+  // Our own writer's lock keeps the other name of a file out.
+  files.openLineFile("LINKED.TXT", 1, FileMode::output);
+  EXPECT_FAILS_WITH(files.openLineFile("LINKED.TWO", 2, FileMode::output),
                     FailureCode::permissionDenied);
   files.closeFile(1);
 }
@@ -378,27 +386,50 @@ TEST_F(HostFiles, Devices) {
   EXPECT_EQ(files.freeFileNumber(), 1);
 }
 
+// The limit stops a file at 1000 bytes: the first write-out of 512 fits, the
+// second only in part. A replacement is dropped, the old file (or none)
+// stays; a file written in place keeps what fitted.
 TEST_F(HostFiles, FileSizeLimitIsAFullDisk) {
-  // The limit stops the file at 1000 bytes: the first write-out of 512 fits,
-  // the second only in part.
-  const int result = inChild([] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, 1000};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 200;
-    HostFileSystem childDisk;
-    FileTable childFiles(childDisk);
-    childFiles.openLineFile("LIMITED.TXT", 1, FileMode::output);
-    return failureNumberOf([&] {
-      for (int i = 0; i < 100; ++i)
-        childFiles.writeLine(1, std::string(18, static_cast<char>('a' + i % 26)));
-      childFiles.closeFile(1);
-    });
-  });
-  EXPECT_EQ(result, diskFull);
   std::string expected;
-  for (int i = 0; i < 100; ++i)
+  for (int i = 0; i < 100; ++i) {
     expected += std::string(18, static_cast<char>('a' + i % 26)) + "\r\n";
-  EXPECT_EQ(contents("LIMITED.TXT"), expected.substr(0, 1000));
+  }
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;
+    bool secondName;
+    std::optional<std::string> after;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, false, std::nullopt},
+      {"replaced", "old\r\n", false, "old\r\n"},
+      {"with a second name", "old\r\n", true, expected.substr(0, 1000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) put("LIMITED.TXT", *c.before);
+    if (c.secondName) fs::create_hard_link("LIMITED.TXT", "SECOND.TXT");
+    const int result = inChild([] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{1000, 1000};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 200;
+      HostFileSystem childDisk;
+      FileTable childFiles(childDisk);
+      childFiles.openLineFile("LIMITED.TXT", 1, FileMode::output);
+      return failureNumberOf([&] {
+        for (int i = 0; i < 100; ++i) {
+          childFiles.writeLine(1, std::string(18, static_cast<char>('a' + i % 26)));
+        }
+        childFiles.closeFile(1);
+      });
+    });
+    EXPECT_EQ(result, diskFull);
+    EXPECT_EQ(fs::exists("LIMITED.TXT") ? std::optional(contents("LIMITED.TXT")) : std::nullopt,
+              c.after);
+    EXPECT_EQ(names().size(), (c.before ? 1U : 0U) + (c.secondName ? 1U : 0U)) << "nothing else";
+    fs::remove("LIMITED.TXT");
+    fs::remove("SECOND.TXT");
+  }
 }
 
 TEST_F(HostFiles, TooManyOpenFiles) {
@@ -408,10 +439,13 @@ TEST_F(HostFiles, TooManyOpenFiles) {
     FileMode mode;
     int failure;
   };
+  // Whatever the mode: the path cannot even be looked up.
   const Case cases[] = {
-      {"EXISTS.TXT", FileMode::input, fileNotFound}, {"EXISTS.TXT", FileMode::output, tooManyFiles},
-      {"EXISTS.TXT", FileMode::append, accessError}, {"NEW.TXT", FileMode::output, tooManyFiles},
-      {"NEW.TXT", FileMode::append, accessError},
+      {"EXISTS.TXT", FileMode::input, tooManyFiles},
+      {"EXISTS.TXT", FileMode::output, tooManyFiles},
+      {"EXISTS.TXT", FileMode::append, tooManyFiles},
+      {"NEW.TXT", FileMode::output, tooManyFiles},
+      {"NEW.TXT", FileMode::append, tooManyFiles},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(static_cast<int>(c.mode)));
@@ -496,26 +530,40 @@ TEST_F(HostFiles, NoRoomForANewFile) {
   }
 }
 
-TEST_F(HostFiles, FullFileSystemKeepsWhatFitted) {
+// A file system that fills up: a replacement is dropped and leaves the old
+// file (or none) and nothing else; a file written in place keeps what fitted.
+TEST_F(HostFiles, FullFileSystemKeepsTheOldFileOrWhatFitted) {
   std::string expected;
   for (int i = 0; i < 2000; ++i) expected += "line " + std::to_string(i) + " of the bulletin\r\n";
-  const int result = withSmallFileSystem("size=8k", [&] {
-    HostFileSystem childDisk;
-    FileTable childFiles(childDisk);
-    const int failure = failureNumberOf([&] {
-      childFiles.openLineFile("SMALL\\FULL.TXT", 1, FileMode::output);
-      for (int i = 0; i < 2000; ++i) {
-        childFiles.writeLine(1, "line " + std::to_string(i) + " of the bulletin");
+  for (const char* before : {"", "old", "linked"}) {
+    SCOPED_TRACE(*before == 0 ? "missing" : before);
+    const int result = withSmallFileSystem("size=8k", [&] {
+      if (*before != 0) put("SMALL/FULL.TXT", before);
+      if (std::string(before) == "linked") fs::create_hard_link("SMALL/FULL.TXT", "SMALL/LINK");
+      HostFileSystem childDisk;
+      FileTable childFiles(childDisk);
+      const int failure = failureNumberOf([&] {
+        childFiles.openLineFile("SMALL\\FULL.TXT", 1, FileMode::output);
+        for (int i = 0; i < 2000; ++i) {
+          childFiles.writeLine(1, "line " + std::to_string(i) + " of the bulletin");
+        }
+        childFiles.closeFile(1);
+      });
+      std::size_t entries = 0;
+      for ([[maybe_unused]] const auto& entry : fs::directory_iterator("SMALL")) ++entries;
+      const std::string kept = contents("SMALL/FULL.TXT");
+      if (std::string(before) == "linked") {
+        if (entries != 2) return 204;
+        if (kept.empty() || kept.size() >= expected.size()) return 202;
+        if (kept != expected.substr(0, kept.size())) return 203;
+      } else if (entries != (*before == 0 ? 0U : 1U) || kept != before) {
+        return 205;
       }
-      childFiles.closeFile(1);
+      return failure;
     });
-    const std::string kept = contents("SMALL/FULL.TXT");
-    if (kept.empty() || kept.size() >= expected.size()) return 202;
-    if (kept != expected.substr(0, kept.size())) return 203;
-    return failure;
-  });
-  if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
-  EXPECT_EQ(result, diskFull);
+    if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
+    EXPECT_EQ(result, diskFull);
+  }
 }
 
 }  // namespace

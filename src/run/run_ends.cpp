@@ -14,11 +14,11 @@ std::string reportLineText(const RunFailure& failure) {
 
 int reportFailure(const RunFailure& failure, Console& console, FileTable& files) {
   console.reportLine(reportLineText(failure));
-  // A file that fails to close gives a report of its own; the others are
-  // still closed.
+  // An output being replaced keeps its old file. A file that fails to close
+  // gives a report of its own; the others are still closed.
   for (;;) {
     try {
-      files.closeAllFiles();
+      files.closeAllAfterFailure();
       break;
     } catch (const RunFailure& closing) {
       console.reportLine(reportLineText(closing));

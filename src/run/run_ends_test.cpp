@@ -1,7 +1,8 @@
 // Tests of the failure report's placement: on the screen from the row below
 // the print position, with the closing line only when input and output are
-// both the console; on the redirected stream the report line alone; one
-// more report for a file that fails to close.
+// both the console; on the redirected stream the report line alone; the
+// output being replaced dropped, and one more report for a file that fails
+// to close.
 #include "run/run_ends.hpp"
 
 #include <gtest/gtest.h>
@@ -78,18 +79,27 @@ TEST_F(FailureReport, TheRedirectedStreamGetsTheReportLineOnly) {
             "0001:0002\r\n");
 }
 
+// The output being replaced is dropped and keeps its old file; one written
+// in place is written out, and a failure of that gives one more report.
 TEST_F(FailureReport, AFileFailingToCloseGivesOneMoreReport) {
-  disk.setFreeSpace(10);
-  files.openLineFile("BULLETIN.TXT", 1, FileMode::output);
-  files.writeLine(1, "0123456789");
-  auto console = make(true, false);
-  EXPECT_EQ(reportFailure(failure(FailureCode::illegalFunctionCall), *console, files), 5);
-  const std::string& bytes = sink.bytes();
-  EXPECT_EQ(bytes.find("\r\nIllegal function call in module QUORVEX  at address 0001:0002\r\n"),
-            0U);
-  EXPECT_NE(bytes.find("\r\nDisk full in module QUORVEX  at address "), std::string::npos);
-  EXPECT_EQ(disk.fileContents("C:\\BULLETIN.TXT"), "0123456789");
-  EXPECT_EQ(disk.openHandleCount(), 0U);
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+    const std::size_t start = sink.bytes().size();
+    disk.addFile("C:\\BULLETIN.TXT", "old");
+    disk.setWrittenInPlace("C:\\BULLETIN.TXT", inPlace);
+    disk.setFreeSpace(10);
+    files.openLineFile("BULLETIN.TXT", 1, FileMode::output);
+    files.writeLine(1, "0123456789");
+    auto console = make(true, false);
+    EXPECT_EQ(reportFailure(failure(FailureCode::illegalFunctionCall), *console, files), 5);
+    const std::string bytes = sink.bytes().substr(start);
+    EXPECT_EQ(bytes.find("\r\nIllegal function call in module QUORVEX  at address 0001:0002\r\n"),
+              0U);
+    EXPECT_EQ(bytes.find("\r\nDisk full in module QUORVEX  at address ") != std::string::npos,
+              inPlace);
+    EXPECT_EQ(disk.fileContents("C:\\BULLETIN.TXT"), inPlace ? "0123456789" : "old");
+    EXPECT_EQ(disk.openHandleCount(), 0U);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,32 @@
 #include "scan/log_scanner.hpp"
 
 namespace quorvex {
+namespace {
+
+// An output that is the log or the configuration would write over the input
+// that the board's other programs keep: the run ends before anything is
+// written.
+void refuseOutputsOverInputs(const Settings& settings, FileTable& files,
+                             const Where& where = Where::current()) {
+  struct Output {
+    const Text& path;
+    int configLine;  // 0 for NOTUSED.LST, which no line names
+  };
+  for (const Output output :
+       {Output{settings.plainBulletinPath, 7}, Output{settings.ansiBulletinPath, 8},
+        Output{settings.unusedListPath, 0}}) {
+    for (std::string_view input : {std::string_view(settings.logPath), configFileName}) {
+      if (files.sameFile(output.path, input)) {
+        FailureSubject subject;
+        subject.pathAsWritten = output.path;
+        subject.configLine = output.configLine;
+        throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(where), std::move(subject));
+      }
+    }
+  }
+}
+
+}  // namespace
 
 int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   Settings& settings = record.settings;
@@ -16,6 +42,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   settings.creditLine = Text(creditText);
   record.configured = loadSettings(files, settings, record.config);
   if (!record.configured) return endRun(files);
+  refuseOutputsOverInputs(settings, files);
 
   ScanState& state = record.state;
   state.startText.clear();

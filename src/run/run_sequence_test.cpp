@@ -1,7 +1,7 @@
 // The whole run sequence in process, on the in-memory disk and the
 // redirected screen stream, for what cannot be staged on a real disk in
-// time: the configuration taken away or replaced by a directory by someone
-// else between its opening for append and its opening for reading.
+// time: a missing configuration taken away or replaced by a directory by
+// someone else between its creation and its opening for reading.
 #include "run/run_sequence.hpp"
 
 #include <gmock/gmock.h>
@@ -43,7 +43,7 @@ InProcessRun runOn(MemoryFileSystem& disk) {
   return run;
 }
 
-TEST(RunSequence, ConfigurationChangedBetweenItsTwoOpeningsEndsTheRunAtTheSecond) {
+TEST(RunSequence, ConfigurationChangedAfterItsCreationEndsTheRunWhenItIsRead) {
   struct Case {
     const char* name;
     std::function<void(MemoryFileSystem&)> change;
@@ -51,7 +51,7 @@ TEST(RunSequence, ConfigurationChangedBetweenItsTwoOpeningsEndsTheRunAtTheSecond
     int status;
   };
   const Case cases[] = {
-      {"left alone", [](MemoryFileSystem&) {}, "", 0},
+      {"left alone", [](MemoryFileSystem& disk) { disk.addFile(configName, "short\r\n"); }, "", 0},
       {"taken away", [](MemoryFileSystem& disk) { disk.removeEntry(configName); }, "File not found",
        53},
       {"replaced by a directory",
@@ -65,22 +65,20 @@ TEST(RunSequence, ConfigurationChangedBetweenItsTwoOpeningsEndsTheRunAtTheSecond
     SCOPED_TRACE(c.name);
     MemoryFileSystem disk;
     disk.setCurrentDirectory("BBS");
-    disk.addFile(configName,
-                 "Board\r\n\r\n\r\n\r\n\r\nMAIL.LOG\r\nBULLETIN.TXT\r\nBULLETIN.ANS\r\n7\r\n");
-    disk.addFile("C:\\BBS\\MAIL.LOG",
-                 "04-07-93 22:00 Mail run\r\nMessages exported : 0 in GENERAL\r\n");
     int readOpenings = 0;
     disk.setOpenHook([&](std::string_view fullName, DiskAccess access) {
-      if (fullName == configName && access == DiskAccess::read && readOpenings++ == 0) {
+      // The first opening finds no file, which is then created.
+      if (fullName == configName && access == DiskAccess::read && readOpenings++ == 1) {
         c.change(disk);
       }
     });
     const InProcessRun run = runOn(disk);
-    EXPECT_EQ(readOpenings, 1);
+    EXPECT_EQ(readOpenings, 2);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(disk.openHandleCount(), 0U);
     if (c.message.empty()) {
-      for (const std::string& name : outputNames) EXPECT_TRUE(disk.hasFile(name)) << name;
+      EXPECT_EQ(run.stream, "");
+      EXPECT_EQ(disk.fileContents(configName), "short\r\n");
       continue;
     }
     // Nothing was shown before the report: the screen had not been cleared.

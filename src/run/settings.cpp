@@ -15,15 +15,11 @@ constexpr int linesNeeded = 9;
 }  // namespace
 
 bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config) {
-  // Opening for appending creates the file when it is missing and leaves an
-  // existing one as it is.
-  int number = files.freeFileNumber();
-  files.openLineFile(configFileName, number, FileMode::append);
-  files.closeFile(number);
-
+  // Only read, so that a read-only configuration or one of another user
+  // serves; created empty when it is missing.
   config = ConfigLines{};
-  number = files.freeFileNumber();
-  files.openLineFile(configFileName, number, FileMode::input);
+  const int number = files.freeFileNumber();
+  files.openInputCreating(configFileName, number);
   Text line;
   while (!files.atEnd(number)) {
     files.readLineInto(number, line);

@@ -17,6 +17,7 @@ struct MemoryFileSystem::Entry {
   std::string bytes;
   bool readOnly = false;
   bool lockedElsewhere = false;
+  bool writtenInPlace = false;
   std::map<std::string, std::unique_ptr<Entry>> children;
 };
 
@@ -158,6 +159,10 @@ void MemoryFileSystem::setLockedElsewhere(const std::string& fullName, bool lock
   makeEntry(*root_, fullName, false).lockedElsewhere = locked;
 }
 
+void MemoryFileSystem::setWrittenInPlace(const std::string& fullName, bool inPlace) {
+  makeEntry(*root_, fullName, false).writtenInPlace = inPlace;
+}
+
 void MemoryFileSystem::failOperation(DiskOperation operation, DiskError error, int after) {
   injected_.push_back(Injected{operation, error, after});
 }
@@ -193,7 +198,10 @@ DiskResult<DiskHandle> MemoryFileSystem::openExisting(std::string_view fullName,
   if (found.entry->directory) return {-1, DiskError::accessDenied};
   if (access != DiskAccess::read && found.entry->readOnly) return {-1, DiskError::accessDenied};
   const DiskHandle handle = nextHandle_++;
-  handles_.emplace(handle, Handle{found.entry, access, 0, false});
+  Handle open;
+  open.file = found.entry;
+  open.access = access;
+  handles_.emplace(handle, std::move(open));
   return {handle, DiskError::none};
 }
 
@@ -208,6 +216,75 @@ DiskStatus MemoryFileSystem::create(std::string_view fullName) {
   if (found.lastPart.empty()) return DiskError::accessDenied;
   found.parent->children.emplace(found.lastPart, std::make_unique<Entry>());
   return DiskError::none;
+}
+
+DiskResult<OutputFile> MemoryFileSystem::openOutput(std::string_view fullName) {
+  if (openHook_) openHook_(fullName, DiskAccess::write);
+  if (DiskError error = injected(DiskOperation::openExisting); error != DiskError::none) {
+    return {{}, error};
+  }
+  Resolved found = resolve(*root_, fullName);
+  if (found.error != DiskError::none) return {{}, found.error};
+  if (found.entry == nullptr) {
+    if (DiskError error = injected(DiskOperation::create); error != DiskError::none) {
+      return {{}, error};
+    }
+    if (found.lastPart.empty()) return {{}, DiskError::accessDenied};
+  } else if (found.entry->directory || found.entry->readOnly) {
+    return {{}, DiskError::accessDenied};
+  }
+  const DiskHandle handle = nextHandle_++;
+  if (found.entry != nullptr && (found.entry->writtenInPlace || found.entry->nullDevice)) {
+    Handle open;
+    open.file = found.entry;
+    open.access = DiskAccess::write;
+    handles_.emplace(handle, std::move(open));
+    return {{handle, false}, DiskError::none};
+  }
+  Handle open;
+  open.pending = std::make_shared<Entry>();
+  open.file = open.pending.get();
+  open.access = DiskAccess::write;
+  open.parent = found.parent;
+  open.name = found.lastPart;
+  handles_.emplace(handle, std::move(open));
+  return {{handle, true}, DiskError::none};
+}
+
+DiskStatus MemoryFileSystem::commitOutput(DiskHandle handle) {
+  DiskError error = injected(DiskOperation::commit);
+  if (error == DiskError::none) error = injected(DiskOperation::close);
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return DiskError::other;
+  Handle open = std::move(it->second);
+  handles_.erase(it);
+  if (!open.pending) return error;
+  if (error != DiskError::none) return error;
+  Entry* target = findPart(*open.parent, open.name);
+  if (target == nullptr) {
+    auto made = std::make_unique<Entry>();
+    target = made.get();
+    open.parent->children.emplace(open.name, std::move(made));
+  } else if (target->directory) {
+    return DiskError::accessDenied;
+  }
+  // The old bytes give their room back.
+  if (freeSpace_) *freeSpace_ += target->bytes.size();
+  target->bytes = std::move(open.pending->bytes);
+  return DiskError::none;
+}
+
+void MemoryFileSystem::discardOutput(DiskHandle handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return;
+  if (freeSpace_ && it->second.pending) *freeSpace_ += it->second.pending->bytes.size();
+  handles_.erase(it);
+}
+
+std::optional<FileIdentity> MemoryFileSystem::identity(std::string_view fullName) {
+  Resolved found = resolve(*root_, fullName);
+  if (found.error != DiskError::none || found.entry == nullptr) return std::nullopt;
+  return FileIdentity{0, reinterpret_cast<std::uintptr_t>(found.entry)};
 }
 
 DiskResult<std::size_t> MemoryFileSystem::read(DiskHandle handle, char* buffer, std::size_t size) {
@@ -302,7 +379,13 @@ DiskStatus MemoryFileSystem::lock(DiskHandle handle) {
 
 DiskStatus MemoryFileSystem::close(DiskHandle handle) {
   const DiskError error = injected(DiskOperation::close);
-  if (handles_.erase(handle) == 0 && error == DiskError::none) return DiskError::other;
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return error == DiskError::none ? DiskError::other : error;
+  if (it->second.pending) {
+    discardOutput(handle);
+  } else {
+    handles_.erase(it);
+  }
   return error;
 }
 

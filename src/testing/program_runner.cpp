@@ -5,7 +5,9 @@
 #include "testing/program_runner.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +27,10 @@ extern char** environ;
 
 namespace quorvex::testing {
 
-TempDirectory::TempDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-test-XXXXXX").string();
+TempDirectory::TempDirectory(const std::filesystem::path& base) {
+  std::string pattern =
+      ((base.empty() ? std::filesystem::temp_directory_path() : base) / "quorvex-test-XXXXXX")
+          .string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
@@ -39,6 +43,11 @@ TempDirectory::~TempDirectory() {
                                  std::filesystem::perm_options::add, ignored);
   }
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path memoryBackedBase() {
+  const std::filesystem::path shared = "/dev/shm";
+  return ::access(shared.c_str(), W_OK | X_OK) == 0 ? shared : std::filesystem::path();
 }
 
 void TempDirectory::write(const std::string& name, const std::string& bytes) const {
@@ -175,12 +184,25 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
     if (outputFile < 0) throw std::runtime_error("cannot open the standard output file");
     output.closeRead();
   }
+  uid_t nobodyUser = 0;
+  gid_t nobodyGroup = 0;
+  if (options.runAsNobody) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) throw std::runtime_error("no user nobody");
+    nobodyUser = nobody->pw_uid;
+    nobodyGroup = nobody->pw_gid;
+  }
+  const auto started = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     becomeStandardStreams(input.readEnd, outputFile >= 0 ? outputFile : output.writeEnd,
                           error.writeEnd);
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
+    if (options.runAsNobody &&
+        (setgroups(0, nullptr) != 0 || setgid(nobodyGroup) != 0 || setuid(nobodyUser) != 0)) {
+      _exit(126);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -202,13 +224,28 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
   char buffer[4096];
   // Standard input is fed while both outputs are drained, so that no pipe
   // fills up while the other side waits.
+  bool killPending = options.killAfter.has_value();
   while (input.writeEnd >= 0 || output.readEnd >= 0 || error.readEnd >= 0) {
     pollfd watched[3] = {
         {input.writeEnd, POLLOUT, 0}, {output.readEnd, POLLIN, 0}, {error.readEnd, POLLIN, 0}};
-    if (poll(watched, 3, -1) < 0) {
+    timespec wait{};
+    if (killPending) {
+      const auto left = started + *options.killAfter - std::chrono::steady_clock::now();
+      if (left <= std::chrono::nanoseconds::zero()) {
+        ::kill(child, SIGKILL);
+        killPending = false;
+      } else {
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        wait.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+        wait.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+      }
+    }
+    const int ready = ppoll(watched, 3, killPending ? &wait : nullptr, nullptr);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error("poll failed");
     }
+    if (ready == 0) continue;
     if (watched[0].revents != 0) {
       const ssize_t n = ::write(input.writeEnd, options.standardInput.data() + inputDone,
                                 options.standardInput.size() - inputDone);

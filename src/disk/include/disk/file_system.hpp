@@ -2,7 +2,9 @@
 // on. The line-file rules (buffering, line ends, byte 26, the cut, the append
 // position, the full file name) are written once against this interface;
 // HostFileSystem puts it on Linux, MemoryFileSystem keeps files in memory for
-// the tests of those rules.
+// the tests of those rules. An output is written either to a replacement, a
+// new file that takes the old one's place only when it is committed, or in
+// place where no replacement can be made.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +53,22 @@ struct DiskStatus {
   }
 };
 
+// An output opened for writing from its start. A replacement is a new file:
+// readers see the old one until commitOutput puts it in its place. Otherwise
+// the file itself is written (a device, a FIFO, a file with other names, a
+// directory that takes no new file) and the caller locks and cuts it.
+struct OutputFile {
+  DiskHandle handle = -1;
+  bool replacement = false;
+};
+
+// Two names lead to one file when they give the same identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 template <typename Value>
 struct DiskResult {
   Value value{};
@@ -76,8 +94,19 @@ class FileSystem {
   // fullName is a full file name such as "C:\BBS\BULLETIN.1", in the spelling
   // written in the path (after shaping); "\" and "/" both separate its parts.
   virtual DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) = 0;
-  // Creates an empty file and leaves it closed.
+  // Creates an empty file and leaves it closed; an existing file stays as it is.
   virtual DiskStatus create(std::string_view fullName) = 0;
+  // Opens an output, creating it when missing. A file that counts as
+  // read-only, or a directory, is refused with accessDenied.
+  virtual DiskResult<OutputFile> openOutput(std::string_view fullName) = 0;
+  // Puts a replacement in the place of the file it replaces, its data on the
+  // disk first. The handle is gone afterwards; on an error the old file stays.
+  virtual DiskStatus commitOutput(DiskHandle handle) = 0;
+  // Drops a replacement, leaving the old file as it was; the handle is gone.
+  virtual void discardOutput(DiskHandle handle) = 0;
+  // The file that a full name leads to, links followed; none when nothing is
+  // there or the name cannot be looked up.
+  virtual std::optional<FileIdentity> identity(std::string_view fullName) = 0;
   virtual DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) = 0;
   // Reads up to size bytes without copying them: a view into the file
   // system's own buffer, valid until the next call for the handle. An empty
@@ -92,6 +121,7 @@ class FileSystem {
   // Takes the exclusive lock of a writer without waiting.
   virtual DiskStatus lock(DiskHandle handle) = 0;
   // Closes the handle; it is gone afterwards even when an error is reported.
+  // A replacement that is closed is discarded.
   virtual DiskStatus close(DiskHandle handle) = 0;
 
   // The path on the host that a full name stands for, for the diagnostics:

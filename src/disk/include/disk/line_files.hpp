@@ -3,6 +3,9 @@
 // when written; reading takes CR LF, a lone CR, a lone LF or the end of the
 // data as the end of a line, drops NUL bytes and stops at byte 26. A line
 // longer than a text can hold fails, or is cut for a file that asks for it.
+// An output is written to a replacement where the disk makes one: readers
+// see the old file until the output is closed, and a run that fails while
+// it is open leaves the old file as it was.
 #pragma once
 
 #include <array>
@@ -53,6 +56,13 @@ class FileTable {
   // file name that line.
   void openLineFile(std::string_view path, int number, FileMode mode, int configLine,
                     const Where& where = Where::current());
+  // Opens a file for input, creating it empty first when it is missing; an
+  // existing file is only read.
+  void openInputCreating(std::string_view path, int number, const Where& where = Where::current());
+  // Whether two paths lead to one file: the same file on the disk (a link to
+  // it counts), or for a file not there the same full name. A path that
+  // breaks the rules of a full name leads to none.
+  bool sameFile(std::string_view first, std::string_view second);
   bool atEnd(int number, const Where& where = Where::current());
   Text readLine(int number, const Where& where = Where::current());
   // readLine into a text that the caller keeps, so that reading a long file
@@ -76,10 +86,16 @@ class FileTable {
   // is given up before the failure is raised, so calling again goes on with
   // the files that are left.
   void closeAllFiles(const Where& where = Where::current());
+  // The end of a failed run: replacements still open are dropped, so that
+  // their old files stay; the other files are closed as by closeAllFiles.
+  void closeAllAfterFailure(const Where& where = Where::current());
 
  private:
   OpenFile& fileFor(int number, const Where& where);
-  void openNamed(std::string_view path, int number, FileMode mode, const Where& where);
+  void openWithSubject(std::string_view path, int number, FileMode mode, int configLine,
+                       bool createMissing, const Where& where);
+  void openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
+                 const Where& where);
   FailureSubject subjectOf(std::string_view pathAsWritten, int configLine,
                            std::string_view fullName, int hostError);
   [[noreturn]] void failFile(const FileNames& names, DiskStatus refusal, DiskStep step,

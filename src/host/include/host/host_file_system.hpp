@@ -2,15 +2,22 @@
 // directory the working directory. Every part of a full name is looked up
 // case-insensitively (the exact spelling wins, otherwise the first match in
 // byte order); a file is created in the spelling written. The null device
-// is /dev/null. A file that nobody
-// may write counts as read-only, also for the superuser. Writers hold an
-// exclusive advisory lock. Input handles read ahead in large blocks under
-// the line layer's 512-byte reads.
+// is /dev/null. A file that nobody may write counts as read-only, also for
+// the superuser. An output that is a regular file with one name, or a
+// missing one, is replaced: written to an unnamed file in its directory (or,
+// where the file system has none, to ".<name>.quorvex-<pid>", which a later
+// run removes once that process is gone) that takes the old one's
+// permission bits, owner and group, reaches the disk and is renamed over
+// it. A symbolic link is followed to the file it names, which is replaced
+// (or created) while the link stays. Other outputs are written in place
+// under an exclusive advisory lock. Input handles read ahead in large
+// blocks under the line layer's 512-byte reads.
 #pragma once
 
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "disk/file_system.hpp"
 
@@ -18,7 +25,10 @@ namespace quorvex {
 
 class HostFileSystem final : public FileSystem {
  public:
-  HostFileSystem() = default;
+  // Without unnamed files every replacement takes the named way, as on a
+  // file system that has no unnamed files (for the tests of that way).
+  explicit HostFileSystem(bool unnamedReplacements = true)
+      : unnamedReplacements_(unnamedReplacements) {}
   ~HostFileSystem() override;
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
@@ -29,6 +39,10 @@ class HostFileSystem final : public FileSystem {
   bool hasEntry(std::string_view fullName) override;
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
   DiskStatus create(std::string_view fullName) override;
+  DiskResult<OutputFile> openOutput(std::string_view fullName) override;
+  DiskStatus commitOutput(DiskHandle handle) override;
+  void discardOutput(DiskHandle handle) override;
+  std::optional<FileIdentity> identity(std::string_view fullName) override;
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;
   DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
@@ -46,7 +60,18 @@ class HostFileSystem final : public FileSystem {
     std::unique_ptr<char[]> block;
     std::size_t blockPosition = 0;
     std::size_t blockCount = 0;
+    // A replacement: the directory it goes to, the name it takes there and
+    // the name it has until then (empty for an unnamed file).
+    bool replacement = false;
+    int directory = -1;
+    std::string targetName;
+    std::string temporaryName;
   };
+  // Closes a handle's descriptors and drops a replacement's temporary name;
+  // the errno of a failed close, or 0.
+  static int release(DiskHandle handle, Handle& open);
+
+  bool unnamedReplacements_ = true;
   std::map<DiskHandle, Handle> handles_;
 };
 

@@ -30,7 +30,8 @@ struct ConfigLines {
   Single configLineCount = 0;
 };
 
-// Creates QUORVEX.CFG when missing, reads it up to its end or its end
+// Creates QUORVEX.CFG empty when missing (an existing one is only read,
+// without a lock), reads it up to its end or its end
 // marker, and fills the settings from lines 6 to 9. False when fewer than 9
 // lines were counted: the run ends at once.
 bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config);

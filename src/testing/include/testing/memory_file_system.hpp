@@ -6,7 +6,10 @@
 // directory) is one entry outside the tree that keeps nothing. Faults of a real disk can be
 // set up: read-only files, a lock held by another process, a disk that is
 // full after so many more bytes, a chosen error for the n-th call of an
-// operation, and a change made by someone else just before an opening.
+// operation, and a change made by someone else just before an opening. An
+// output is a replacement (a pending file put in place when committed)
+// unless its name is marked as written in place, as a device or a file with
+// several names is on the host. The identity of a file is its entry.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,7 @@ enum class DiskOperation : std::uint8_t {
   truncate,
   lock,
   close,
+  commit,
 };
 
 class MemoryFileSystem final : public FileSystem {
@@ -58,6 +62,9 @@ class MemoryFileSystem final : public FileSystem {
 
   void setReadOnly(const std::string& fullName, bool readOnly = true);
   void setLockedElsewhere(const std::string& fullName, bool locked = true);
+  // Outputs of this name are written into the file itself (made empty when
+  // missing), locked and cut as on the host.
+  void setWrittenInPlace(const std::string& fullName, bool inPlace = true);
   // The disk takes this many more bytes; a write beyond them comes back short.
   void setFreeSpace(std::size_t bytes) { freeSpace_ = bytes; }
   // The call of an operation after `after` successful ones fails with the error.
@@ -75,6 +82,10 @@ class MemoryFileSystem final : public FileSystem {
   bool hasEntry(std::string_view fullName) override;
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
   DiskStatus create(std::string_view fullName) override;
+  DiskResult<OutputFile> openOutput(std::string_view fullName) override;
+  DiskStatus commitOutput(DiskHandle handle) override;
+  void discardOutput(DiskHandle handle) override;
+  std::optional<FileIdentity> identity(std::string_view fullName) override;
   DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;
   DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
@@ -92,6 +103,10 @@ class MemoryFileSystem final : public FileSystem {
     DiskAccess access = DiskAccess::read;
     std::size_t position = 0;
     bool locked = false;
+    // A replacement: its pending file, and where it goes when committed.
+    std::shared_ptr<Entry> pending;
+    Entry* parent = nullptr;
+    std::string name;
   };
   struct Injected {
     DiskOperation operation;

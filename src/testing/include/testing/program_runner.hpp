@@ -2,11 +2,13 @@
 // directory of its own, optionally under faketime with a fixed date, with the
 // given bytes as standard input, capturing standard output, standard error
 // and how the program ended. Faults can be set up from outside: a file-size
-// limit, and a reader of standard output that goes away early. runProgram
+// limit, a reader of standard output that goes away early, a kill at a
+// chosen moment; and the program can run as an unprivileged user. runProgram
 // may be called from several threads at once.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +19,8 @@ namespace quorvex::testing {
 
 class TempDirectory {
  public:
-  TempDirectory();
+  // Made in base, or in the system's temporary directory when base is empty.
+  explicit TempDirectory(const std::filesystem::path& base = {});
   ~TempDirectory();
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;
@@ -30,6 +33,11 @@ class TempDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// A directory in memory (/dev/shm) where the system has one, for tests that
+// run the program many times: there, flushing a file to the disk costs
+// nothing. Empty otherwise.
+std::filesystem::path memoryBackedBase();
 
 struct ProgramOptions {
   // "YYYY-MM-DD": run under faketime at noon of that day; empty: real time.
@@ -46,6 +54,11 @@ struct ProgramOptions {
   // Standard output written to this file (or device, such as /dev/full)
   // instead of a pipe; standardOutput then stays empty.
   std::optional<std::filesystem::path> standardOutputFile;
+  // The program is killed (SIGKILL) this long after its start, unless it
+  // has ended by then.
+  std::optional<std::chrono::microseconds> killAfter;
+  // The program runs as the user nobody (the runner must be root).
+  bool runAsNobody = false;
 };
 
 struct ProgramRun {
