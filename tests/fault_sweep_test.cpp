@@ -5,11 +5,12 @@
 // either let the run end normally with all three new, or end it with "Disk
 // full" (exit status 61) in the first file longer than N, which then keeps
 // its old content as the files after it do, the files before it new, and
-// no other file in the directory. Nothing may reach standard error and no
-// signal may end the run. The runs go several at a time, in memory where
-// the system allows (flushing to the disk is then free); each has its own
-// directory and its outcome is checked against the limit alone, so the
-// sweep is the same whatever the order.
+// no other file in the directory. Standard error holds nothing on a normal
+// end and one line naming the file on a failed one; no signal may end the
+// run. The runs go several at a time, in memory where the system allows
+// (flushing to the disk is then free); each has its own directory and its
+// outcome is checked against the limit alone, so the sweep is the same
+// whatever the order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,9 +104,16 @@ std::string faultOf(const Limit& limit, const std::array<std::string, 3>& comple
   const std::string where = "limit " + std::to_string(limit.bytes) +
                             (limit.ignoreSignal ? "" : " (SIGXFSZ left to the program)") + ": ";
   if (run.endSignal != 0) return where + "ended by signal " + std::to_string(run.endSignal);
-  if (!run.standardError.empty()) return where + "standard error: " + run.standardError;
   std::size_t failing = 0;
   while (failing < complete.size() && complete[failing].size() <= limit.bytes) ++failing;
+  const std::string& diagnostic = run.standardError;
+  const bool namesTheFile = failing < complete.size() &&
+                            diagnostic.starts_with("quorvex: " + outputNames[failing] + " (") &&
+                            diagnostic.ends_with("): Disk full (File too large)\n") &&
+                            diagnostic.find('\n') == diagnostic.size() - 1;
+  if (failing == complete.size() ? !diagnostic.empty() : !namesTheFile) {
+    return where + "standard error: " + diagnostic;
+  }
   if (failing == complete.size()) {
     if (run.exitStatus != 0) return where + "exit status " + std::to_string(run.exitStatus);
     if (run.standardOutput.find(" in module QUORVEX ") != std::string::npos) {

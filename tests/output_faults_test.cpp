@@ -75,9 +75,21 @@ std::string reportPattern(const std::string& message) {
   return "(.|\r|\n)*\r\n" + reportLinePattern(message);
 }
 
-void expectCleanEnd(const ProgramRun& run) {
+// A failed run ends without a signal and says on standard error, in one
+// line, which file failed: as the configuration wrote it, the configuration
+// line (0: none), the host path, the message and the host's reason.
+void expectFailureNamed(const ProgramRun& run, const std::string& name, int configLine,
+                        const std::string& message) {
   EXPECT_EQ(run.endSignal, 0);
-  EXPECT_EQ(run.standardError, "");
+  const std::string line =
+      configLine != 0 ? "QUORVEX.CFG line " + std::to_string(configLine) + ", " : "";
+  EXPECT_THAT(run.standardError, MatchesRegex("quorvex: " + name + " \\(" + line + "/.*/" + name +
+                                              "\\): " + message + " \\([^)]+\\)\n"));
+}
+
+// The configuration line of each output (NOTUSED.LST has a fixed name).
+int configLineOf(std::size_t output) {
+  return output < 2 ? 7 + static_cast<int>(output) : 0;
 }
 
 // A lock stops only a file written in place: here one with a second name.
@@ -126,7 +138,7 @@ TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenOrFirstWriteAndLeavesItAsI
       }
       const ProgramRun run = runProgram(dir.path(), onTheDay());
       if (holder >= 0) close(holder);
-      expectCleanEnd(run);
+      expectFailureNamed(run, outputNames[failing], configLineOf(failing), c.message);
       EXPECT_EQ(run.exitStatus, c.status);
       EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern(c.message)));
       for (std::size_t i = 0; i < outputNames.size(); ++i) {
@@ -152,7 +164,7 @@ TEST(OutputFaults, AnInputThatIsADirectoryEndsTheRunBeforeAnyBulletin) {
     std::filesystem::remove(dir.path() / input);
     std::filesystem::create_directory(dir.path() / input);
     const ProgramRun run = runProgram(dir.path(), onTheDay());
-    expectCleanEnd(run);
+    expectFailureNamed(run, input, input == "MAIL.LOG" ? 6 : 0, "Path/File access error");
     EXPECT_EQ(run.exitStatus, 75);
     EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern("Path/File access error")));
     for (const std::string& name : outputNames) EXPECT_FALSE(dir.exists(name)) << name;
@@ -187,7 +199,12 @@ TEST(OutputFaults, StandardOutputThatTakesNoBytesChangesNothingOnDisk) {
       options.closeOutputAfter = c.closeOutputAfter;
       if (c.onFullDevice) options.standardOutputFile = "/dev/full";
       const ProgramRun run = runProgram(dir.path(), options);
-      expectCleanEnd(run);
+      if (plainFails) {
+        expectFailureNamed(run, outputNames[0], 7, "Disk full");
+      } else {
+        EXPECT_EQ(run.endSignal, 0);
+        EXPECT_EQ(run.standardError, "");
+      }
       EXPECT_EQ(run.exitStatus, plainFails ? 61 : 0);
       EXPECT_EQ(run.standardOutput.size(), c.closeOutputAfter.value_or(0));
       for (std::size_t i = plainFails ? 1 : 0; i < outputNames.size(); ++i) {

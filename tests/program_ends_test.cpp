@@ -67,6 +67,9 @@ TEST(RunEnds, MissingLogIsReportedWithItsExitStatusAndNoFileWritten) {
   ProgramRun run = runProgram(dir.path());
   EXPECT_EQ(run.exitStatus, 53);
   EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern("File not found")));
+  EXPECT_EQ(run.standardError, "quorvex: MAIL.LOG (QUORVEX.CFG line 6, " +
+                                   (std::filesystem::canonical(dir.path()) / "MAIL.LOG").string() +
+                                   "): File not found (No such file or directory)\n");
   EXPECT_EQ(fileCount(dir), 1U);
 }
 
@@ -76,16 +79,22 @@ TEST(RunEnds, FailuresOfTheConfiguredPaths) {
     std::string config;
     std::string message;
     int status;
+    std::string diagnostic;  // on standard error; <dir> stands for the directory of the run
   };
   const Case cases[] = {
-      {"empty log path", configText("", "BULL.TXT", "BULL.ANS", "7"), "Bad file name or number",
-       52},
+      {"empty log path", configText("", "BULL.TXT", "BULL.ANS", "7"), "Bad file name or number", 52,
+       "quorvex: QUORVEX.CFG line 6: Bad file name or number\n"},
       {"a part with a second dot", configText("C:\\BBS\\BULLETINS.TXT", "B.TXT", "B.ANS", "7"),
-       "Bad file name", 64},
-      {"another drive", configText("D:\\MAIL.LOG", "B.TXT", "B.ANS", "7"), "Device unavailable",
-       68},
+       "Bad file name", 64,
+       "quorvex: C:\\BBS\\BULLETINS.TXT (QUORVEX.CFG line 6): Bad file name\n"},
+      {"a missing directory", configText("LOGS\\MAIL.LOG", "B.TXT", "B.ANS", "7"), "Path not found",
+       76,
+       "quorvex: LOGS\\MAIL.LOG (QUORVEX.CFG line 6, <dir>/LOGS/MAIL.LOG): Path not found (No such "
+       "file or directory)\n"},
+      {"another drive", configText("D:\\MAIL.LOG", "B.TXT", "B.ANS", "7"), "Device unavailable", 68,
+       "quorvex: D:\\MAIL.LOG (QUORVEX.CFG line 6): Device unavailable\n"},
       {"a type mark that does not fit the window", configText("MAIL.LOG", "B.TXT", "B.ANS", "%"),
-       "Type mismatch", 13},
+       "Type mismatch", 13, "quorvex: QUORVEX.CFG line 9: Type mismatch\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,6 +103,11 @@ TEST(RunEnds, FailuresOfTheConfiguredPaths) {
     ProgramRun run = runProgram(dir.path());
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern(c.message)));
+    std::string diagnostic = c.diagnostic;
+    if (const std::size_t at = diagnostic.find("<dir>"); at != std::string::npos) {
+      diagnostic.replace(at, 5, std::filesystem::canonical(dir.path()).string());
+    }
+    EXPECT_EQ(run.standardError, diagnostic);
   }
 }
 
@@ -112,22 +126,46 @@ TEST(RunEnds, ReadOnlyConfigurationIsReadAndLeftAsItIs) {
 }
 
 TEST(RunEnds, HelpAndVersionTouchNoFile) {
-  for (const char* option : {"--help", "--version"}) {
+  struct Case {
+    const char* option;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"-h", "Usage: quorvex "}, {"--help", "Usage: quorvex "}, {"/?", "Usage: quorvex "},
+      {"-V", "quorvex "},        {"--version", "quorvex "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    TempDirectory dir;
+    ProgramOptions options;
+    options.arguments = c.option;
+    ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_TRUE(run.standardOutput.starts_with(c.shown)) << run.standardOutput;
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(fileCount(dir), 0U);
+  }
+}
+
+TEST(RunEnds, AnyOtherOptionIsRefusedWithoutTouchingAFile) {
+  for (const char* option : {"--bogus", "-", "--", "-v", "--HELP"}) {
     SCOPED_TRACE(option);
     TempDirectory dir;
     ProgramOptions options;
     options.arguments = option;
     ProgramRun run = runProgram(dir.path(), options);
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_THAT(run.standardOutput, ::testing::HasSubstr("quorvex"));
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError,
+              "quorvex: unknown option '" + std::string(option) + "' (see quorvex --help)\n");
     EXPECT_EQ(fileCount(dir), 0U);
   }
 }
 
-TEST(RunEnds, OtherArgumentsAreIgnored) {
+TEST(RunEnds, AnArgumentThatIsNoOptionIsIgnored) {
   TempDirectory dir;
   ProgramOptions options;
-  options.arguments = "--bogus";
+  options.arguments = "BBS";
   ProgramRun run = runProgram(dir.path(), options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_TRUE(dir.exists("QUORVEX.CFG"));

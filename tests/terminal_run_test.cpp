@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +116,27 @@ SentBytes takeApart(const std::string& output, bool signalResetAllowed) {
 }
 
 // The terminal scrolls as a whole again and draws in its own attributes.
+// What the terminal received, taken apart: the program's picture, and the
+// diagnostics that it writes to standard error only once it has given the
+// terminal back, as whole lines at the very end ("quorvex: ..." and a line
+// end, which the terminal makes CR LF).
+struct TerminalOutput {
+  std::string picture;
+  std::string diagnostics;
+};
+
+TerminalOutput splitDiagnostics(const std::string& output) {
+  static const std::regex diagnosticLines("(quorvex: [^\r\n\x1b]*\r\n)+");
+  for (std::size_t at = output.find("quorvex: "); at != std::string::npos;
+       at = output.find("quorvex: ", at + 1)) {
+    if (std::regex_match(output.begin() + static_cast<std::ptrdiff_t>(at), output.end(),
+                         diagnosticLines)) {
+      return {output.substr(0, at), output.substr(at)};
+    }
+  }
+  return {output, ""};
+}
+
 void expectDrawingStateGivenBack(PtyRun& run) {
   const std::u32string secondRow = run.rowText(2);
   // A line feed on the last row scrolls the whole screen, not a region.
@@ -213,7 +235,12 @@ TEST(ProgramOnATerminal, HostileLogsEndAsSpecifiedAndReachTheTerminalOnlyAsGlyph
     }
 
     expectNoPropertyChanged(run);
-    const SentBytes sent = takeApart(run.output, false);
+    const TerminalOutput output = splitDiagnostics(run.output);
+    if (!finished) {
+      const std::string report(failureMessage(static_cast<FailureCode>(exitStatus)));
+      EXPECT_THAT(output.diagnostics, ::testing::HasSubstr(report)) << "not on standard error";
+    }
+    const SentBytes sent = takeApart(output.picture, false);
     EXPECT_EQ(sent.fault, "");
     // Every byte 7 of a line shown rings the bell once.
     if (finished) {

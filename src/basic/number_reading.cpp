@@ -17,6 +17,8 @@
 namespace quorvex {
 namespace {
 
+using Refusal = std::optional<FailureCode>;
+
 // A number ends after this many characters counted from its first one.
 constexpr std::size_t numberCharLimit = 255;
 // Digits of the mantissa beyond these are dropped without rounding.
@@ -103,7 +105,7 @@ double scaledValue(std::uint64_t digits, long exponent) {
   return std::strtod(text, nullptr);
 }
 
-double readRadixForm(std::string_view t, std::size_t pos, const Where& where) {
+double readRadixForm(std::string_view t, std::size_t pos, Refusal& refusal) {
   ++pos;  // the "&"
   unsigned radix = 8;
   if (pos < t.size() && upperLetter(t[pos]) == 'H') {
@@ -138,11 +140,10 @@ double readRadixForm(std::string_view t, std::size_t pos, const Where& where) {
     }
   }
   const char after = pos < t.size() ? t[pos] : '\0';
-  if (after == '%' && !fitsMark('%', negative, magnitude, tooLarge, 65535)) {
-    failRun(FailureCode::typeMismatch, where);
-  }
-  if (after == '&' && !fitsMark('&', negative, magnitude, tooLarge, 2147483647)) {
-    failRun(FailureCode::typeMismatch, where);
+  if ((after == '%' && !fitsMark('%', negative, magnitude, tooLarge, 65535)) ||
+      (after == '&' && !fitsMark('&', negative, magnitude, tooLarge, 2147483647))) {
+    refusal = FailureCode::typeMismatch;
+    return 0.0;
   }
   if (negative && magnitude != 0) return -static_cast<double>(magnitude);
   if (magnitude <= 0xFFFF) {
@@ -152,7 +153,7 @@ double readRadixForm(std::string_view t, std::size_t pos, const Where& where) {
   return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude)));
 }
 
-double readDecimalForm(std::string_view t, std::size_t start, const Where& where) {
+double readDecimalForm(std::string_view t, std::size_t start, Refusal& refusal) {
   const std::size_t limit = start + std::min(t.size() - start, numberCharLimit);
   std::size_t pos = start;
   // The next character of the number that is not ignored, or '\0' at its end.
@@ -229,32 +230,36 @@ double readDecimalForm(std::string_view t, std::size_t start, const Where& where
     const bool fits =
         beginsWithDigit && !hasExponent &&
         fitsMark(mark, negative, wholePart, wholeTooLarge, mark == '%' ? 32767 : 2147483647);
-    if (!fits) failRun(FailureCode::typeMismatch, where);
+    if (!fits) {
+      refusal = FailureCode::typeMismatch;
+      return 0.0;
+    }
   }
 
   if (digits == 0) return 0.0;
   double magnitude = scaledValue(digits, scale + exponent);
-  if (std::isinf(magnitude)) failRun(FailureCode::overflow, where);
+  if (std::isinf(magnitude)) {
+    refusal = FailureCode::overflow;
+    return 0.0;
+  }
   if (magnitude == 0.0) return 0.0;  // too small: 0, never a negative zero
   return negative ? -magnitude : magnitude;
 }
 
-}  // namespace
-
-double numberFromTextReference(std::string_view t, const Where& where) {
+double readReference(std::string_view t, Refusal& refusal) {
   std::size_t pos = 0;
   while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\n')) ++pos;
-  if (pos < t.size() && t[pos] == '&') return readRadixForm(t, pos, where);
-  return readDecimalForm(t, pos, where);
+  if (pos < t.size() && t[pos] == '&') return readRadixForm(t, pos, refusal);
+  return readDecimalForm(t, pos, refusal);
 }
 
-double numberFromText(std::string_view t, const Where& where) {
+double readWithFastPath(std::string_view t, Refusal& refusal) {
   // Most texts read here are log lines' key texts and counts: junk that
   // cannot begin a number, or a few plain digits.
   if (t.empty() || !mayBeginNumber(t.front())) return 0.0;
   std::size_t pos = 0;
   while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\n')) ++pos;
-  if (pos < t.size() && t[pos] == '&') return readRadixForm(t, pos, where);
+  if (pos < t.size() && t[pos] == '&') return readRadixForm(t, pos, refusal);
 
   // Plain digits, at most 15 of them (exact as a real), then the end of the
   // text or, after any blanks, a character that cannot go on the number.
@@ -275,7 +280,31 @@ double numberFromText(std::string_view t, const Where& where) {
       return static_cast<double>(value);
     }
   }
-  return readDecimalForm(t, first, where);
+  return readDecimalForm(t, first, refusal);
+}
+
+double readOrFail(double (*read)(std::string_view, Refusal&), std::string_view t,
+                  const Where& where) {
+  Refusal refusal;
+  const double value = read(t, refusal);
+  if (refusal) failRun(*refusal, where);
+  return value;
+}
+
+}  // namespace
+
+double numberFromTextReference(std::string_view t, const Where& where) {
+  return readOrFail(readReference, t, where);
+}
+
+double numberFromText(std::string_view t, const Where& where) {
+  return readOrFail(readWithFastPath, t, where);
+}
+
+NumberReading readNumber(std::string_view t) {
+  NumberReading reading;
+  reading.value = readWithFastPath(t, reading.refusal);
+  return reading;
 }
 
 }  // namespace quorvex

@@ -390,7 +390,8 @@ void FileTable::writeOut(int number, OpenFile& file, const Where& where) {
     const FileNames named = file.names;
     giveUp(number);
     // A short count is the disk running out of room.
-    failFile(named, written.ok() ? DiskStatus(DiskError::noRoom) : written.status(),
+    failFile(named,
+             written.ok() ? DiskStatus(DiskError::noRoom, written.hostError) : written.status(),
              DiskStep::transfer, where);
   }
 }

@@ -490,8 +490,11 @@ DiskResult<std::size_t> HostFileSystem::write(DiskHandle handle, const char* byt
     }
     if (put < 0 && errno == EINTR) continue;
     const DiskStatus refusal = put == 0 ? DiskStatus(DiskError::noRoom) : lastHostError();
-    // Running out of room is told by the short count.
-    if (refusal.error == DiskError::noRoom && written != 0) break;
+    // Running out of room is told by the short count, which keeps the
+    // host's reason.
+    if (refusal.error == DiskError::noRoom && written != 0) {
+      return {written, DiskError::none, refusal.hostError};
+    }
     return refused(written, refusal);
   }
   return {written, DiskError::none};

@@ -1,44 +1,40 @@
-// The program's entry: the command line's two informational options, then
-// one run on the host's files and console. A failure anywhere in the run
-// arrives here as a RunFailure and is reported once.
+// The program's entry: the command line first (usage, version, or a refusal
+// that touches no file), then one run on the host's files and console. A
+// failure anywhere in the run arrives here as a RunFailure and is reported
+// once. The diagnostics go to standard error after the console has given
+// the terminal back, so that they stand below the last picture.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/host_console.hpp"
 #include "host/host_file_system.hpp"
+#include "run/command_line.hpp"
+#include "run/diagnostics.hpp"
 #include "run/run_sequence.hpp"
 
 #ifndef QUORVEX_VERSION
 #define QUORVEX_VERSION "0"
 #endif
 
-namespace {
-
-constexpr const char* usageText =
-    "Usage: quorvex\n"
-    "\n"
-    "Reads QUORVEX.CFG in the current directory, scans the mail program's\n"
-    "activity log that it names over the configured window of days, and writes\n"
-    "the plain and the ANSI area bulletin and NOTUSED.LST.\n"
-    "Q stops the scan early; the bulletins are then written from what was counted.\n"
-    "\n"
-    "Exit status: 0 for a normal end, otherwise the number of the failure reported.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
-    "See quorvex(1) for the configuration file.\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(usageText, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("quorvex " QUORVEX_VERSION "\n", stdout);
-    return 0;
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const quorvex::CommandLineChoice choice = quorvex::chooseAction(arguments);
+  switch (choice.action) {
+    case quorvex::CommandLineAction::showUsage:
+      std::fwrite(quorvex::usageText.data(), 1, quorvex::usageText.size(), stdout);
+      return 0;
+    case quorvex::CommandLineAction::showVersion:
+      std::fputs("quorvex " QUORVEX_VERSION "\n", stdout);
+      return 0;
+    case quorvex::CommandLineAction::refuse:
+      std::fputs(quorvex::refusalLine(choice.refused).c_str(), stderr);
+      return quorvex::commandLineRefused;
+    case quorvex::CommandLineAction::run:
+      break;
   }
 
   // A file-size limit (ulimit -f) then fails the write that crosses it, which
@@ -46,7 +42,13 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   quorvex::HostFileSystem disk;
   quorvex::FileTable files(disk);
-  quorvex::HostConsole host;
   auto record = std::make_unique<quorvex::RunRecord>();
-  return quorvex::runAndReport(files, host.console(), *record);
+  int status = 0;
+  {
+    quorvex::HostConsole host;
+    status = quorvex::runAndReport(files, host.console(), *record);
+  }  // the terminal is given back here
+  const std::string diagnostics = quorvex::diagnosticsText(*record);
+  if (!diagnostics.empty()) std::fwrite(diagnostics.data(), 1, diagnostics.size(), stderr);
+  return status;
 }

@@ -12,7 +12,8 @@ std::string reportLineText(const RunFailure& failure) {
   return line;
 }
 
-int reportFailure(const RunFailure& failure, Console& console, FileTable& files) {
+int reportFailure(const RunFailure& failure, Console& console, FileTable& files,
+                  std::vector<RunFailure>* closingFailures) {
   console.reportLine(reportLineText(failure));
   // An output being replaced keeps its old file. A file that fails to close
   // gives a report of its own; the others are still closed.
@@ -22,6 +23,7 @@ int reportFailure(const RunFailure& failure, Console& console, FileTable& files)
       break;
     } catch (const RunFailure& closing) {
       console.reportLine(reportLineText(closing));
+      if (closingFailures != nullptr) closingFailures->push_back(closing);
     }
   }
   if (console.inputAndOutputAreConsole()) console.closingLine("Hit any key to return to system");

@@ -70,7 +70,9 @@ int runAndReport(FileTable& files, Console& console, RunRecord& record) {
     // The host ran out of memory for a text or a buffer.
     record.failure = RunFailure(FailureCode::outOfMemory, placeOf(Where::current()));
   }
-  if (record.failure) status = reportFailure(*record.failure, console, files);
+  if (record.failure) {
+    status = reportFailure(*record.failure, console, files, &record.closingFailures);
+  }
   console.finish();
   return status;
 }

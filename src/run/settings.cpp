@@ -39,7 +39,13 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config) {
   settings.plainBulletinPath = config.lines[firstUsedLine + 1];
   settings.ansiBulletinPath = config.lines[firstUsedLine + 2];
   // A 4-byte real: a window beyond its range is an overflow, not infinity.
-  settings.days = singleFromReal(numberFromText(config.lines[firstUsedLine + 3]));
+  try {
+    settings.days = singleFromReal(numberFromText(config.lines[firstUsedLine + 3]));
+  } catch (RunFailure& failure) {
+    // The window is no file: the failure names its line.
+    failure.subject().configLine = firstUsedLine + 3;
+    throw;
+  }
   settings.unusedListPath = Text(unusedListName);
   return true;
 }

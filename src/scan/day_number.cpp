@@ -6,23 +6,71 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "basic/text_ops.hpp"
 
 namespace quorvex {
 namespace {
 
+using Refusal = std::optional<FailureCode>;
+
 // A date piece read as a number need not be whole (".5" from a line with a
 // point among its date characters). It is made whole the way a real becomes
 // a 32-bit whole number everywhere in the program: the nearest one, ties to
-// even; beyond the 32-bit range it is an overflow.
-std::int32_t wholePiece(std::string_view piece, const Where& where) {
-  const double value = std::nearbyint(numberFromText(piece, where));
+// even; beyond the 32-bit range it is an overflow. A refusal gives 0 and is
+// kept in refusal, the first one only.
+std::int32_t wholePiece(std::string_view piece, Refusal& refusal) {
+  if (refusal) return 0;
+  const NumberReading reading = readNumber(piece);
+  if (reading.refusal) {
+    refusal = reading.refusal;
+    return 0;
+  }
+  const double value = std::nearbyint(reading.value);
   if (value < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
       value > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    failRun(FailureCode::overflow, where);
+    refusal = FailureCode::overflow;
+    return 0;
   }
   return static_cast<std::int32_t>(value);
+}
+
+std::int32_t wholePieceOrFail(std::string_view piece, const Where& where) {
+  Refusal refusal;
+  const std::int32_t value = wholePiece(piece, refusal);
+  if (refusal) failRun(*refusal, where);
+  return value;
+}
+
+// The year of a key's year piece. A two-digit year (a whole number from 0
+// to 99) lies in the century that puts it nearest to today: from today's
+// year minus 50 to today's year plus 49, so that on 01-02-2000 the year 99
+// is 1999. Any other piece is joined to today's century digits and read
+// with them.
+std::int32_t lineYear(std::string_view keyYear, std::string_view dateText, Refusal& refusal) {
+  const NumberReading twoDigits = readNumber(keyYear);
+  if (!twoDigits.refusal && twoDigits.value >= 0 && twoDigits.value <= 99 &&
+      twoDigits.value == std::floor(twoDigits.value)) {
+    const std::int32_t todayYear = wholePiece(rightPart(dateText, 4), refusal);
+    const std::int32_t earliest = todayYear - 50;
+    const auto yy = static_cast<std::int32_t>(twoDigits.value);
+    return earliest + ((yy - earliest) % 100 + 100) % 100;
+  }
+  // The century digits and the key's year digits, joined in place (at most
+  // four characters) so that the window test takes no new text per line.
+  const std::string_view century = midPart(dateText, 7, 2);
+  std::array<char, 4> yearText{};
+  const std::size_t centuryLength = century.copy(yearText.data(), 2);
+  const std::size_t yearLength = centuryLength + keyYear.copy(yearText.data() + centuryLength, 2);
+  return wholePiece(std::string_view(yearText.data(), yearLength), refusal);
+}
+
+std::int32_t lineDay(std::string_view keyText, std::string_view dateText, Refusal& refusal) {
+  const std::int32_t year = lineYear(leftPart(keyText, 2), dateText, refusal);
+  const std::int32_t month = wholePiece(midPart(keyText, 3, 2), refusal);
+  const std::int32_t day = wholePiece(rightPart(keyText, 2), refusal);
+  return dayNumber(year, month, day);
 }
 
 }  // namespace
@@ -41,26 +89,26 @@ std::int32_t dayNumber(std::int32_t year, std::int32_t month, std::int32_t day) 
 }
 
 std::int32_t todayDayNumber(std::string_view dateText, const Where& where) {
-  const std::int32_t year = wholePiece(rightPart(dateText, 4, where), where);
-  const std::int32_t month = wholePiece(leftPart(dateText, 2, where), where);
-  const std::int32_t day = wholePiece(midPart(dateText, 4, 2, where), where);
+  const std::int32_t year = wholePieceOrFail(rightPart(dateText, 4, where), where);
+  const std::int32_t month = wholePieceOrFail(leftPart(dateText, 2, where), where);
+  const std::int32_t day = wholePieceOrFail(midPart(dateText, 4, 2, where), where);
   return dayNumber(year, month, day);
 }
 
 std::int32_t lineDayNumber(std::string_view keyText, std::string_view dateText,
                            const Where& where) {
-  // The century digits and the key's year digits, joined in place (at most
-  // four characters) so that the window test takes no new text per line.
-  const std::string_view century = midPart(dateText, 7, 2, where);
-  const std::string_view keyYear = leftPart(keyText, 2, where);
-  std::array<char, 4> yearText{};
-  const std::size_t centuryLength = century.copy(yearText.data(), 2);
-  const std::size_t yearLength = centuryLength + keyYear.copy(yearText.data() + centuryLength, 2);
+  Refusal refusal;
+  const std::int32_t number = lineDay(keyText, dateText, refusal);
+  if (refusal) failRun(*refusal, where);
+  return number;
+}
 
-  const std::int32_t year = wholePiece(std::string_view(yearText.data(), yearLength), where);
-  const std::int32_t month = wholePiece(midPart(keyText, 3, 2, where), where);
-  const std::int32_t day = wholePiece(rightPart(keyText, 2, where), where);
-  return dayNumber(year, month, day);
+std::optional<std::int32_t> readableLineDayNumber(std::string_view keyText,
+                                                  std::string_view dateText) {
+  Refusal refusal;
+  const std::int32_t number = lineDay(keyText, dateText, refusal);
+  if (refusal) return std::nullopt;
+  return number;
 }
 
 }  // namespace quorvex

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+#include "testing/failure_assertions.hpp"
+
 namespace quorvex {
 namespace {
 
@@ -68,23 +70,43 @@ struct KeyCase {
   std::int32_t expected;
 };
 
-TEST(DayNumber, LineDateFromTheKeyInTodaysCentury) {
+TEST(DayNumber, LineDateFromTheKeyInTheNearestCentury) {
   const KeyCase cases[] = {
       {"930407", "04-07-1993", 2449085},
-      {"991231", "01-01-2000", 2488069},  // 12-31-99 read in 2000 is 2099
       {"991231", "12-31-1999", 2451544},
+      // Two-digit years lie from today's year minus 50 to plus 49.
+      {"991231", "01-01-2000", 2451544},                  // 1999, not 2099
+      {"000101", "12-31-1999", 2451545},                  // 2000 seen from 1999
+      {"761223", "12-23-2026", dayNumber(1976, 12, 23)},  // minus 50
+      {"751223", "12-23-2026", dayNumber(2075, 12, 23)},  // plus 49
+      {"800615", "12-23-2026", dayNumber(1980, 6, 15)},
+      {"491231", "01-01-2000", dayNumber(2049, 12, 31)},
+      {"500101", "01-01-2000", dayNumber(1950, 1, 1)},
       // Short keys: the year takes the first two characters, the month
       // characters 3 and 4, the day the last two.
       {"9304", "04-07-1993", 2449082},  // 1993, month 04, day 04
       {"93", "04-07-1993", 2449050},    // 1993, month 0, day 93
+      {"9", "04-07-1993", dayNumber(2009, 0, 9)},
       // Pieces that are not whole go to the nearest whole number, ties to
       // even: ".9" is day 1, ".5" is day 0 and month 0.
       {"9304.9", "04-07-1993", 2449079},
       {"9304.5", "04-07-1993", 2449078},
       {"93.501", "04-07-1993", 2448958},
+      // A year piece that is no whole number from 0 to 99 is read behind
+      // today's century digits: "19.5" is the year 20, "19-1" the year 19.
+      {".50407", "04-07-1993", dayNumber(20, 4, 7)},
+      {"-10407", "04-07-1993", dayNumber(19, 4, 7)},
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(lineDayNumber(c.keyText, c.dateText), c.expected) << c.keyText << " " << c.dateText;
+    EXPECT_EQ(readableLineDayNumber(c.keyText, c.dateText), c.expected) << c.keyText;
+  }
+}
+
+TEST(DayNumber, APieceTheReadingRefusesLeavesTheLogLineWithoutADate) {
+  for (const char* key : {"93%407", "9304%%", "93%%07"}) {
+    EXPECT_EQ(readableLineDayNumber(key, "04-07-1993"), std::nullopt) << key;
+    EXPECT_FAILS_WITH(lineDayNumber(key, "04-07-1993"), FailureCode::typeMismatch) << key;
   }
 }
 

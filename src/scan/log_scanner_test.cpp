@@ -159,7 +159,7 @@ TEST(LogScanner, WhichDatesOpenTheWindow) {
 
 TEST(LogScanner, AllDatesOlderGiveOneDotEachAndNoHeader) {
   ScanRun scan;
-  scan.run({"03-01-93 one", "MESSAGES EXPORTED : 1 IN NET", "ran 0:42 a dated line by its key",
+  scan.run({"03-01-93 one", "MESSAGES EXPORTED : 1 IN NET", "ran 0:80 a dated line by its key",
             "some text", "03-03-93 three"});
   EXPECT_EQ(scan.row(1), "Searching for Date ...");
   EXPECT_EQ(scan.row(2), "");
@@ -209,7 +209,7 @@ TEST(LogScanner, DateTextsComeFromTheRawLineAndTheKeyFromTheWorkingForm) {
       {{"04-05-93 first", " 04-05-93 same date"}, "04-05-93", " 04-05-9", 1},
       {{"  04-05-93 blanks first"}, "  04-05-", "  04-05-", 1},
       {{"04-05-93", "04-06-93", "04-05-93"}, "04-05-93", "04-05-93", 3},  // comes back
-      {{"04-06"}, "", "", 0},  // key "0406" is dated, 1906-06-06 older
+      {{"04-06"}, "04-06", "04-06", 1},  // key "0406" is dated, 2004-06-06 ahead
   };
   for (const Case& c : cases) {
     ScanRun scan;

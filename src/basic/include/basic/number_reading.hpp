@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "basic/failure.hpp"
@@ -30,6 +31,15 @@ constexpr bool mayBeginNumber(char c) {
 
 // The reading, with a fast path for texts of a few plain digits.
 double numberFromText(std::string_view t, const Where& where = Where::current());
+
+// The same reading for a text that another program wrote, where a refusal
+// passes the text over instead of ending the run: the value, or the failure
+// that numberFromText would raise.
+struct NumberReading {
+  double value = 0;
+  std::optional<FailureCode> refusal;
+};
+NumberReading readNumber(std::string_view t);
 
 // The same reading without the fast path: every text through the general
 // rules. The tests and the fuzz target hold numberFromText to it.

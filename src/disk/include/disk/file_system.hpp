@@ -112,7 +112,8 @@ class FileSystem {
   // system's own buffer, valid until the next call for the handle. An empty
   // view without an error is the end of the file.
   virtual DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) = 0;
-  // Writes at the position; a short count without an error means no room.
+  // Writes at the position; a short count without an error means no room
+  // (its hostError may still give the host's reason).
   virtual DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) = 0;
   virtual DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) = 0;
   virtual DiskResult<std::int64_t> size(DiskHandle handle) = 0;

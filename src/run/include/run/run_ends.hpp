@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "basic/failure.hpp"
 #include "disk/line_files.hpp"
@@ -17,8 +18,11 @@ inline constexpr std::string_view moduleName = "QUORVEX ";
 // "<message> in module QUORVEX  at address XXXX:XXXX"
 std::string reportLineText(const RunFailure& failure);
 
-// Reports the failure and ends the run; returns the exit status.
-int reportFailure(const RunFailure& failure, Console& console, FileTable& files);
+// Reports the failure and ends the run; returns the exit status. The
+// failures of closing the files after it are reported too, and kept in
+// closingFailures when it is given.
+int reportFailure(const RunFailure& failure, Console& console, FileTable& files,
+                  std::vector<RunFailure>* closingFailures = nullptr);
 
 // The normal end: closes all files; returns the exit status (0).
 int endRun(FileTable& files);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "basic/failure.hpp"
 #include "basic/warnings.hpp"
@@ -21,9 +22,10 @@ struct RunRecord {
   ConfigLines config;
   ScanState state;
   AreaTable table;
-  bool configured = false;            // the configuration had 9 lines or more
-  std::optional<RunFailure> failure;  // the failure reported, if the run failed
-  Warnings warnings;                  // what the run passed over, for standard error
+  bool configured = false;                  // the configuration had 9 lines or more
+  std::optional<RunFailure> failure;        // the failure reported, if the run failed
+  std::vector<RunFailure> closingFailures;  // of files closed after that failure
+  Warnings warnings;                        // what the run passed over, for standard error
 };
 
 // Runs the sequence once up to the normal end, which it includes; returns

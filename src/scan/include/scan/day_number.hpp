@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "basic/failure.hpp"
@@ -19,11 +20,19 @@ std::int32_t dayNumber(std::int32_t year, std::int32_t month, std::int32_t day);
 // and 5.
 std::int32_t todayDayNumber(std::string_view dateText, const Where& where = Where::current());
 
-// A log line's date from its key text (YYMMDD): the year is the century
-// digits of today's date text (its characters 7 and 8) followed by the key's
-// first two characters, the month the key's characters 3 and 4, the day its
-// last two. A short key gives shorter pieces, read all the same.
+// A log line's date from its key text (YYMMDD) and today's date text: the
+// month is the key's characters 3 and 4, the day its last two. The year is
+// the one from today's year minus 50 to today's year plus 49 that ends in
+// the key's first two characters, when they read as a whole number from 0
+// to 99; otherwise today's century digits (characters 7 and 8 of the date
+// text) followed by those two characters, read as one number. A short key
+// gives shorter pieces, read all the same.
 std::int32_t lineDayNumber(std::string_view keyText, std::string_view dateText,
                            const Where& where = Where::current());
+
+// The same for the log, where a piece that the number reading refuses, or
+// one beyond the 32-bit range, leaves the line without a date: none.
+std::optional<std::int32_t> readableLineDayNumber(std::string_view keyText,
+                                                  std::string_view dateText);
 
 }  // namespace quorvex

@@ -1,0 +1,44 @@
+// The text for standard error at the end of a run.
+#include "run/diagnostics.hpp"
+
+#include <cstring>
+
+#include "run/settings.hpp"
+
+namespace quorvex {
+
+std::string failureDiagnostic(const RunFailure& failure) {
+  const FailureSubject& subject = failure.subject();
+  std::string line = "quorvex: ";
+  const std::string configLine = subject.configLine != 0 ? std::string(configFileName) + " line " +
+                                                               std::to_string(subject.configLine)
+                                                         : std::string();
+  if (!subject.pathAsWritten.empty()) {
+    line += subject.pathAsWritten;
+    std::string where = configLine;
+    if (!subject.hostPath.empty()) where += (where.empty() ? "" : ", ") + subject.hostPath;
+    if (!where.empty()) line += " (" + where + ")";
+    line += ": ";
+  } else if (!configLine.empty()) {
+    // A line that gave no path (empty) or no file at all (the window).
+    line += configLine + ": ";
+  }
+  line += failureMessage(failure.code());
+  if (subject.hostError != 0) {
+    line += " (";
+    line += std::strerror(subject.hostError);
+    line += ")";
+  }
+  line += '\n';
+  return line;
+}
+
+std::string diagnosticsText(const RunRecord& record) {
+  std::string text;
+  if (record.failure) text += failureDiagnostic(*record.failure);
+  for (const RunFailure& closing : record.closingFailures) text += failureDiagnostic(closing);
+  text += record.warnings.text();
+  return text;
+}
+
+}  // namespace quorvex
