@@ -398,8 +398,9 @@ inline void widenCodes(const char* codes, std::size_t count, CellTail after, voi
 // A short copy (the log lines put into an output buffer are mostly 8 to 32
 // bytes): two overlapping fixed-size copies instead of a library call.
 
+// An empty range may come as null pointers, which memcpy must not be given.
 inline void copyShortBytesReference(char* to, const char* from, std::size_t size) {
-  std::memcpy(to, from, size);
+  if (size != 0) std::memcpy(to, from, size);
 }
 
 inline void copyShortBytes(char* to, const char* from, std::size_t size) {
@@ -418,7 +419,7 @@ inline void copyShortBytes(char* to, const char* from, std::size_t size) {
     copyTwo(Sixteen{});
   } else if (size >= 8 && size < 16) {
     copyTwo(std::uint64_t{});
-  } else {
+  } else if (size != 0) {
     std::memcpy(to, from, size);
   }
 }
