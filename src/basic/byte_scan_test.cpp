@@ -152,6 +152,29 @@ TEST(ByteScan, SearchesFindWhatTheirReferenceFinds) {
   }
 }
 
+TEST(ByteScan, LineByteMasksMarkWhatTheReferenceMarks) {
+  // The mask of 64 bytes against the reference, which the block scan also
+  // takes for the bytes short of a whole 64 at a block's end.
+  forEverySoughtPlace(lineBytes, lineBytes, [](const char* from, const char* to, const Spot& spot) {
+    const auto length = static_cast<std::size_t>(to - from);
+    if (length < lineMaskWidth) return;
+    const std::uint64_t expected = lineByteMaskReference(from, lineMaskWidth);
+    ASSERT_EQ(lineByteMask(from), expected) << spot;
+#if defined(__SSE2__)
+    ASSERT_EQ(lineByteMaskSse2(from), expected) << spot;
+#endif
+    // Each set bit is a line byte, and the first one is the one found.
+    const std::size_t first =
+        expected == 0 ? lineMaskWidth : static_cast<std::size_t>(std::countr_zero(expected));
+    ASSERT_EQ(static_cast<std::size_t>(findLineByteReference(from, from + lineMaskWidth) - from),
+              first)
+        << spot;
+  });
+  const std::string bytes = std::string("a\rb\n", 4) + std::string(1, '\0') + "\x1a";
+  EXPECT_EQ(lineByteMaskReference(bytes.data(), bytes.size()), 0b111010U);
+  EXPECT_EQ(lineByteMaskReference(bytes.data(), 3), 0b10U);
+}
+
 struct HoldsCase {
   const char* name;
   Holds fast;

@@ -326,6 +326,20 @@ bool FileTable::readLineView(int number, std::string_view& line, Text& spill, co
   return true;
 }
 
+std::string_view FileTable::unreadBytes(int number, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  if (!file.dataMayRemain) return {};
+  return std::string_view(file.data + file.position, file.count - file.position);
+}
+
+void FileTable::skipBytes(int number, std::size_t count, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  file.position += std::min(count, file.count - file.position);
+  file.lineWasCut = false;
+}
+
 void FileTable::cutLongLines(int number, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);

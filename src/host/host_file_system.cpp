@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -447,12 +449,20 @@ std::optional<FileIdentity> HostFileSystem::identity(std::string_view fullName) 
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
+void HostFileSystem::FreeBlock::operator()(char* block) const {
+  std::free(block);
+}
+
 DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::size_t size) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return {{}, DiskError::other};
   Handle& open = it->second;
   if (open.blockPosition == open.blockCount) {
-    if (!open.block) open.block = std::make_unique_for_overwrite<char[]>(readAheadSize);
+    if (!open.block) {
+      void* block = std::aligned_alloc(blockAlignment, readAheadSize);
+      if (block == nullptr) throw std::bad_alloc();
+      open.block.reset(static_cast<char*>(block));
+    }
     open.blockPosition = 0;
     open.blockCount = 0;
     // Only an input handle reads ahead; the others take what is asked for.

@@ -162,14 +162,16 @@ void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, S
   const int countStart = exportedPos + exportedMarkerLength;
   const std::string_view countText = trimBoth(midPart(line, countStart, inPos - countStart, where));
   const Single count = singleFromReal(numberFromText(countText, where), where);
+  addToArea(name, count, table, state);
+}
 
+int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state) {
   const int slotNumber = table.index.slotFor(table, name);
-  if (slotNumber == 0) return;  // all 1000 slots hold other areas: dropped
+  if (slotNumber == 0) return 0;  // all 1000 slots hold other areas: dropped
   AreaRecord& record = table.slot(slotNumber);
   if (!isEmptySlot(record)) {
-    record.sent += count;
-    record.lastDay = state.dayCount;
-    return;
+    addToUsedSlot(record, count, state);
+    return slotNumber;
   }
   storeField(record.name, name);
   record.longName.clear();
@@ -179,6 +181,7 @@ void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, S
   record.firstDay = state.dayCount;
   state.areaCount = static_cast<Single>(slotNumber);
   table.index.filled(table, slotNumber, name);
+  return slotNumber;
 }
 
 }  // namespace quorvex

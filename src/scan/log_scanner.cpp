@@ -1,18 +1,22 @@
-// The log scanner: one pass over the log, one line at a time. A line is
-// seen where it lies in the file's buffer when it can be (the end test and
-// the read in one call), and its working form and key text are held in
+// The log scanner: one pass over the log. The exact path reads one line at a
+// time, seen where it lies in the file's buffer when it can be (the end test
+// and the read in one call), and takes every step for it; the block path
+// (log_blocks.hpp) takes the common lines straight from the buffer in
+// between and hands it the rest. The working form and key text are held in
 // buffers that live for the whole scan, so that the steady state takes no
 // new memory. Most lines are neither dated nor export lines: only their
 // working head is built (line_head.hpp), for the key and the comparison with
 // "MESSAGES", and the whole working form for the lines that pass it.
 #include "scan/log_scanner.hpp"
-#include "basic/number_reading.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
+#include "basic/number_reading.hpp"
 #include "basic/single_real.hpp"
+#include "log_blocks.hpp"
+#include "log_scan_steps.hpp"
 #include "scan/day_number.hpp"
 #include "scan/line_head.hpp"
 
@@ -26,46 +30,45 @@ constexpr int echoBottom = 20;
 constexpr int brightWhite = 15;
 constexpr int blue = 1;
 constexpr int black = 0;
-constexpr int dateTextLength = 8;
 // From this dayCount on, the status line is not ended before the dated line.
 constexpr Single twoDigitDays = 10;
 
-// The date key of a key text. Key texts that take the whole reading of a
-// number repeat line after line (every export line gives ESMESA), so the
-// last of them is kept with its value; the reading depends on the text
-// alone.
-class DateKeyReader {
- public:
-  Single valueOf(std::string_view key) {
-    if (key.empty() || !mayBeginNumber(key.front())) return 0;
-    const std::uint64_t packed = pack(key);
-    if (packed == last_) return lastValue_;
-    const Single value = singleFromReal(numberFromText(key));
-    last_ = packed;
-    lastValue_ = value;
-    return value;
-  }
-
- private:
-  // Up to 6 characters and the length in one number, to compare at once.
-  static std::uint64_t pack(std::string_view key) {
-    std::uint64_t packed = key.size();
-    for (char c : key) packed = packed << 8 | static_cast<unsigned char>(c);
-    return packed;
-  }
-
-  std::uint64_t last_ = 0;  // no key packs to 0: the empty one never gets here
-  Single lastValue_ = 0;
-};
+// Up to 6 characters and the length in one number, to compare at once.
+std::uint64_t packKey(std::string_view key) {
+  std::uint64_t packed = key.size();
+  for (char c : key) packed = packed << 8 | static_cast<unsigned char>(c);
+  return packed;
+}
 
 bool isStopKey(std::string_view key) {
   return key.size() == 1 && (key[0] == 'Q' || key[0] == 'q');
 }
 
-void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console) {
+}  // namespace
+
+Single DateKeyReader::valueOf(std::string_view key) {
+  if (key.empty() || !mayBeginNumber(key.front())) return 0;
+  const std::uint64_t packed = packKey(key);
+  if (packed == last_) return lastValue_;
+  const Single value = singleFromReal(numberFromText(key));
+  last_ = packed;
+  lastValue_ = value;
+  return value;
+}
+
+void beginStatusHeader(Console& console) {
   console.setTextWindow(headerTop, headerBottom);
   console.clearScreen();
   console.setColour(brightWhite, blue);
+}
+
+void endStatusHeader(Console& console) {
+  console.setTextWindow(echoTop, echoBottom);
+  console.setColour(brightWhite, black);
+}
+
+void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console) {
+  beginStatusHeader(console);
   console.printText("Start -=> ", PrintEnding::noLineEnd);
   console.printText(state.startText, PrintEnding::nextZone);
   console.printText(state.endText, PrintEnding::noLineEnd);
@@ -74,25 +77,65 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
   console.printText("  ", PrintEnding::noLineEnd);
   if (state.dayCount < twoDigitDays) console.printText(" ", PrintEnding::lineEnd);
   console.printText(rawLine, PrintEnding::lineEnd);
-  console.setTextWindow(echoTop, echoBottom);
-  console.setColour(brightWhite, black);
+  endStatusHeader(console);
 }
 
-// The window test for a dated line while no line has opened the window:
-// true when the line is older than the window. Today's date is read afresh
-// for every line tested.
-bool olderThanWindow(std::string_view keyText, Single days, Console& console) {
-  const Text dateText = console.currentDateText();
+// Today's date is read afresh for every line tested (by the caller); the
+// answer depends on the key, the date text and the window alone.
+bool LogScan::olderThanWindow(std::string_view keyText, const Text& dateText) {
+  if (tested_ && keyText == testedKey_ && dateText == testedDate_) return testedOlder_;
   const std::int64_t today = todayDayNumber(dateText);
   const std::int64_t lineDay = lineDayNumber(keyText, dateText);
   const Single age = static_cast<Single>(today - lineDay);
-  return age >= days - 1;
+  testedOlder_ = age >= days - 1;
+  testedKey_.assign(keyText);
+  testedDate_ = dateText;
+  tested_ = true;
+  return testedOlder_;
 }
 
-}  // namespace
+bool LogScan::stepLine(std::string_view rawLine, const Text* dateText) {
+  const std::string_view trimmed = trimBoth(rawLine);
+  const WorkingHead workingHead(trimmed);
+  const std::string_view head = workingHead.view();
+  const KeyText keyText(head);
+  const Single dateKey = dateKeys.valueOf(keyText.view());
+
+  if (dateKey > 1) {
+    if (state.startKey == 0) {
+      const bool older = dateText != nullptr
+                             ? olderThanWindow(keyText.view(), *dateText)
+                             : olderThanWindow(keyText.view(), console.currentDateText());
+      if (older) {
+        state.skipping = true;
+        console.printText(".", PrintEnding::noLineEnd);
+        return false;
+      }
+      state.skipping = false;
+      state.startKey = dateKey;
+      state.startText = leftPart(rawLine, dateTextLength);
+    }
+    if (dateKey != state.lastKey) state.dayCount += 1;
+    state.lastKey = dateKey;
+    state.endText = leftPart(rawLine, dateTextLength);
+    drawStatusHeader(state, rawLine, console);
+    state.headerShown = true;
+  }
+  if (state.skipping) return false;
+
+  if (!state.headerShown) console.printText(rawLine, PrintEnding::lineEnd);
+  state.headerShown = false;
+
+  if (textEquals(head, "MESSAGES")) {
+    upperCaseInto(trimmed, working_);
+    const int exportedPos = findText(working_, "EXPORTED :");
+    if (exportedPos > 0) tallyExportLine(working_, exportedPos, table, state);
+  }
+  return isStopKey(console.pollKey());
+}
 
 void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
-             FileTable& files, Console& console, [[maybe_unused]] Warnings& warnings) {
+             FileTable& files, Console& console, Warnings& warnings, ScanPath path) {
   const int log = files.freeFileNumber();
   files.openLineFile(logPath, log, FileMode::input, logConfigLine);
   // The log is another program's file: a line too long for a text is cut
@@ -100,45 +143,15 @@ void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable&
   files.cutLongLines(log);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
 
+  LogScan scan(days, state, table, files, console, warnings, log);
+  BlockScan blocks(scan);
   std::string_view rawLine;  // in the file's buffer, or in longLine
   Text longLine;             // a line that does not lie whole in the buffer
-  Text working;              // the whole working form, built for "MESSAGES" lines only
-  DateKeyReader dateKeys;
-  while (files.readLineView(log, rawLine, longLine)) {
-    const std::string_view trimmed = trimBoth(rawLine);
-    const WorkingHead workingHead(trimmed);
-    const std::string_view head = workingHead.view();
-    const KeyText keyText(head);
-    const Single dateKey = dateKeys.valueOf(keyText.view());
-
-    if (dateKey > 1) {
-      if (state.startKey == 0) {
-        if (olderThanWindow(keyText.view(), days, console)) {
-          state.skipping = true;
-          console.printText(".", PrintEnding::noLineEnd);
-          continue;
-        }
-        state.skipping = false;
-        state.startKey = dateKey;
-        state.startText = leftPart(rawLine, dateTextLength);
-      }
-      if (dateKey != state.lastKey) state.dayCount += 1;
-      state.lastKey = dateKey;
-      state.endText = leftPart(rawLine, dateTextLength);
-      drawStatusHeader(state, rawLine, console);
-      state.headerShown = true;
-    }
-    if (state.skipping) continue;
-
-    if (!state.headerShown) console.printText(rawLine, PrintEnding::lineEnd);
-    state.headerShown = false;
-
-    if (textEquals(head, "MESSAGES")) {
-      upperCaseInto(trimmed, working);
-      const int exportedPos = findText(working, "EXPORTED :");
-      if (exportedPos > 0) tallyExportLine(working, exportedPos, table, state);
-    }
-    if (isStopKey(console.pollKey())) break;
+  for (;;) {
+    if (path == ScanPath::blocks && blocks.run()) break;
+    if (!files.readLineView(log, rawLine, longLine)) break;
+    ++scan.linesRead;
+    if (scan.stepLine(rawLine)) break;
   }
   files.closeFile(log);
 }

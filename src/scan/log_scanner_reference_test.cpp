@@ -14,6 +14,7 @@
 
 #include "basic/number_reading.hpp"
 #include "basic/single_real.hpp"
+#include "disk/line_files.hpp"
 #include "scan/day_number.hpp"
 #include "scan/log_scanner.hpp"
 #include "testing/console_fakes.hpp"
@@ -84,6 +85,39 @@ class LineMaker {
  public:
   explicit LineMaker(std::uint32_t seed) : random_(seed) {}
 
+  // The lines of a busy board's log, mostly of the common shapes, with
+  // every kind of near miss among them.
+  std::string commonLine() {
+    switch (pick(16)) {
+      case 0:
+        return date() + " 22:0" + std::to_string(pick(10)) + " Mail run";
+      case 10:
+        // Of every length about the rest of the status row.
+        return blanks() + date() + std::string(static_cast<std::size_t>(pick(30)), '.');
+      case 1:
+      case 2:
+      case 3:
+        return cased("Messages exported : ") +
+               std::to_string(pick(3) == 0 ? pick(100000000) : pick(50)) + cased(" in ") +
+               commonName();
+      case 4:
+        return "  Scanning " + commonName();
+      case 5:
+        return "  Received " + std::to_string(pick(9)) + " bundles";
+      case 6:
+        return "  Packing " + std::to_string(pick(99)) + " messages";
+      case 7:
+        return line();
+      case 8:
+        return cased("Messages exported : ") + std::to_string(pick(50)) + cased(" in") +
+               spaces(pick(3)) + (pick(4) == 0 ? "" : commonName()) + spaces(pick(2));
+      case 9:
+        return spaces(pick(3)) + junk(pick(12));
+      default:
+        return "  Tossing inbound packets: " + std::to_string(pick(300)) + " messages";
+    }
+  }
+
   std::string line() {
     switch (pick(12)) {
       case 0:
@@ -136,6 +170,11 @@ class LineMaker {
                                         "ABCDEFGHIK", "A B",   "",        "   ",      "X"};
     return names[pick(10)];
   }
+  std::string commonName() {
+    static const char* const names[] = {"GENERAL", "NetMail", "SYSOP", "ABCDEFGH", "ABCDEFGHIJ",
+                                        "a",       "Ab1_",    "X Y",   "\x80\xff", "IN"};
+    return names[pick(10)];
+  }
   std::string count() {
     static const char* const counts[] = {"12", " 5 ", "0", "-3", "2.5", "", "1E2", "&H10", "7 x"};
     return counts[pick(9)];
@@ -163,12 +202,12 @@ struct Outcome {
 
 template <typename Scan>
 Outcome run(Scan scan, const std::string& log, Single days, const std::vector<Text>& keys,
-            bool redirected) {
+            bool redirected, bool keysUsedUp = false) {
   MemoryFileSystem disk;
   disk.addFile("C:\\MAIL.LOG", log);
   FileTable files(disk);
   FixedClock clock(CalendarDate{1993, 4, 7});
-  ScriptedKeys keySource({keys.begin(), keys.end()});
+  ScriptedKeys keySource({keys.begin(), keys.end()}, keysUsedUp);
   StringSink sink;
   ConsoleSetup setup;
   setup.keys = &keySource;
@@ -196,6 +235,30 @@ void expectSameRecords(const AreaTable& expected, const AreaTable& actual) {
   }
 }
 
+// Everything a scan leaves behind, the same in both outcomes.
+void expectSameOutcome(const Outcome& expected, const Outcome& actual) {
+  ASSERT_EQ(expected.failure, actual.failure);
+  ASSERT_EQ(expected.stream, actual.stream);
+  ASSERT_EQ(expected.state.startText, actual.state.startText);
+  ASSERT_EQ(expected.state.endText, actual.state.endText);
+  ASSERT_EQ(expected.state.startKey, actual.state.startKey);
+  ASSERT_EQ(expected.state.lastKey, actual.state.lastKey);
+  ASSERT_EQ(expected.state.dayCount, actual.state.dayCount);
+  ASSERT_EQ(expected.state.areaCount, actual.state.areaCount);
+  ASSERT_EQ(expected.state.skipping, actual.state.skipping);
+  ASSERT_EQ(expected.state.headerShown, actual.state.headerShown);
+  expectSameRecords(expected.table, actual.table);
+  ASSERT_EQ(expected.screen.printRow, actual.screen.printRow);
+  ASSERT_EQ(expected.screen.printColumn, actual.screen.printColumn);
+  ASSERT_EQ(expected.screen.attribute, actual.screen.attribute);
+  for (int row = 1; row <= expected.screen.rows; ++row) {
+    ASSERT_EQ(expected.screen.rowText(row), actual.screen.rowText(row)) << "row " << row;
+    for (int column = 1; column <= expected.screen.columns; ++column) {
+      ASSERT_EQ(expected.screen.at(row, column).attribute, actual.screen.at(row, column).attribute);
+    }
+  }
+}
+
 TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
   int failures = 0;
   int windowsOpened = 0;
@@ -209,37 +272,102 @@ TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
     const Single days = static_cast<Single>(seed % 41) - (seed % 7 == 0 ? 0.5F : 0.0F);
     std::vector<Text> keys(static_cast<std::size_t>(seed % 60), Text("x"));
     if (seed % 3 == 0) keys.emplace_back(seed % 2 == 0 ? "q" : "Q");
+    // Keys used up: the block path takes the lines it can.
+    const bool keysUsedUp = seed % 2 == 0;
     for (const bool redirected : {true, false}) {
-      const Outcome expected = run(referenceScan, log, days, keys, redirected);
-      const Outcome actual = run(scanLog, log, days, keys, redirected);
-      ASSERT_EQ(expected.failure, actual.failure);
+      const Outcome expected = run(referenceScan, log, days, keys, redirected, keysUsedUp);
+      for (const ScanPath path : {ScanPath::exact, ScanPath::blocks}) {
+        SCOPED_TRACE(path == ScanPath::exact ? "exact path" : "block path");
+        const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); },
+                                   log, days, keys, redirected, keysUsedUp);
+        expectSameOutcome(expected, actual);
+      }
       failures += expected.failure.has_value() ? 1 : 0;
       windowsOpened += expected.state.startKey != 0 ? 1 : 0;
       areasCounted += expected.state.areaCount > 0 ? 1 : 0;
-      ASSERT_EQ(expected.stream, actual.stream);
-      ASSERT_EQ(expected.state.startText, actual.state.startText);
-      ASSERT_EQ(expected.state.endText, actual.state.endText);
-      ASSERT_EQ(expected.state.startKey, actual.state.startKey);
-      ASSERT_EQ(expected.state.lastKey, actual.state.lastKey);
-      ASSERT_EQ(expected.state.dayCount, actual.state.dayCount);
-      ASSERT_EQ(expected.state.areaCount, actual.state.areaCount);
-      ASSERT_EQ(expected.state.skipping, actual.state.skipping);
-      expectSameRecords(expected.table, actual.table);
-      ASSERT_EQ(expected.screen.printRow, actual.screen.printRow);
-      ASSERT_EQ(expected.screen.printColumn, actual.screen.printColumn);
-      for (int row = 1; row <= expected.screen.rows; ++row) {
-        ASSERT_EQ(expected.screen.rowText(row), actual.screen.rowText(row)) << "row " << row;
-        for (int column = 1; column <= expected.screen.columns; ++column) {
-          ASSERT_EQ(expected.screen.at(row, column).attribute,
-                    actual.screen.at(row, column).attribute);
-        }
-      }
     }
   }
   // The logs reach every kind of end.
   EXPECT_GT(failures, 20);
   EXPECT_GT(windowsOpened, 100);
   EXPECT_GT(areasCounted, 100);
+}
+
+TEST(LogScannerBlockPath, KeysOfCapitalLettersReadZero) {
+  // The block path takes a line whose key is six capital letters as
+  // undated without reading the key; E and D begin an exponent.
+  std::mt19937 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::string key(6, 'A');
+    for (char& c : key) c = static_cast<char>('A' + random() % 26);
+    if (i % 2 == 0) key[0] = i % 4 == 0 ? 'E' : 'D';
+    EXPECT_EQ(numberFromText(key), 0.0) << key;
+  }
+}
+
+// A line end chosen at random: mostly CR LF, else LF or CR alone.
+std::string lineEnd(std::mt19937& random) {
+  switch (random() % 8) {
+    case 0:
+      return "\n";
+    case 1:
+      return "\r";
+    default:
+      return "\r\n";
+  }
+}
+
+// What can break a line's shape, put at a random place of the log: the
+// bytes of the file rules, blanks, type marks and digits.
+void mutate(std::string& log, std::mt19937& random) {
+  static const char bytes[] = {'\0', '\x1a', '\r', '\n', ' ', '%', '5', '-', 'E'};
+  if (log.empty()) return;
+  const std::size_t at = random() % log.size();
+  const char byte = bytes[random() % sizeof bytes];
+  switch (random() % 3) {
+    case 0:
+      log[at] = byte;
+      break;
+    case 1:
+      log.insert(at, 1, byte);
+      break;
+    default:
+      log.erase(at, 1);
+  }
+}
+
+TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
+  // Logs of several read views, so that lines, line ends, NUL and byte 26
+  // fall at the views' edges; some mutated, some with a long line; with the
+  // keys used up (where the block path takes lines) and with keys waiting.
+  int blockRuns = 0;
+  for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    LineMaker maker(seed);
+    std::string log;
+    const std::size_t size = readViewSize / 2 + (random() % 4) * readViewSize + random() % 600;
+    while (log.size() < size) log += maker.commonLine() + lineEnd(random);
+    if (seed % 9 == 0) log.insert(random() % log.size(), std::string(33000 + random() % 3, 'W'));
+    if (seed % 3 != 0) {
+      for (std::size_t i = 0, n = random() % 6; i < n; ++i) mutate(log, random);
+    }
+    const Single days = seed % 4 == 0 ? 3.0F : 60.0F;
+    const bool keysUsedUp = seed % 5 != 0;
+    std::vector<Text> keys(random() % 3, Text("x"));
+    if (seed % 11 == 0) keys.assign(200 + random() % 300, Text("x")), keys.emplace_back("Q");
+    for (const bool redirected : {true, false}) {
+      const Outcome expected =
+          run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); }, log, days, keys,
+              redirected, keysUsedUp);
+      const Outcome actual =
+          run([](auto&&... arguments) { scanLog(arguments..., ScanPath::blocks); }, log, days, keys,
+              redirected, keysUsedUp);
+      expectSameOutcome(expected, actual);
+      blockRuns += redirected && keysUsedUp && !expected.failure ? 1 : 0;
+    }
+  }
+  EXPECT_GT(blockRuns, 50);
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ Text Console::currentDateText() {
   return buffer;
 }
 
+ByteSink* Console::streamAtLineStart() {
+  return output_->streamAtLineStart();
+}
+
 void Console::reportLine(std::string_view line) {
   output_->reportLine(line);
 }

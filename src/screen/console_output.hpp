@@ -18,15 +18,6 @@ namespace quorvex {
 
 inline constexpr int zoneWidth = 14;
 
-// Whether an item of that length, printed with `used` columns of the row
-// taken, starts on a new row: one that does not fit on the rest of the row,
-// or any of 256 characters or more, unless the row is still empty.
-inline bool itemStartsNewRow(std::size_t length, int used, int columns) {
-  constexpr std::size_t longItem = 256;
-  if (used == 0) return false;
-  return length >= longItem || static_cast<long>(length) > static_cast<long>(columns - used);
-}
-
 // What a next-zone ending does with `used` columns of the row taken: the
 // blanks up to the next zone, or none and a new row (only when the row is
 // not empty) when no whole zone is left.
@@ -53,6 +44,7 @@ class ConsoleOutput {
   // An empty row and the text, shown for the pause, then a line end.
   virtual void closingLine(std::string_view text, std::chrono::milliseconds pause) = 0;
   virtual ScreenState screen() const = 0;
+  virtual ByteSink* streamAtLineStart() { return nullptr; }
   // Draws what is still pending, flushes the stream.
   virtual void finish() = 0;
 };
@@ -103,6 +95,7 @@ class StreamOutput final : public ConsoleOutput {
   void reportLine(std::string_view line) override;
   void closingLine(std::string_view text, std::chrono::milliseconds pause) override;
   ScreenState screen() const override;
+  ByteSink* streamAtLineStart() override { return column_ == 1 ? &stream_ : nullptr; }
   void finish() override { stream_.flush(); }
 
  private:

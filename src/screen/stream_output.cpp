@@ -8,13 +8,6 @@
 #include "console_output.hpp"
 
 namespace quorvex {
-namespace {
-
-// The stream counts its column against a row of this width.
-constexpr int streamColumns = 80;
-
-}  // namespace
-
 StreamOutput::StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& stream)
     : screen_(rows, 80), stream_(stream) {
   screen_.printRow = std::clamp(cursorRow, 1, screen_.rows);

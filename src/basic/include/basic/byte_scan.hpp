@@ -114,6 +114,48 @@ inline const char* findLineByte(const char* from, const char* to) {
 #endif
 }
 
+// The line bytes of a whole block at once: bit i of the mask is set when
+// byte i is one of them. The block scan of the log walks a block's lines by
+// the set bits, one mask per 64 bytes.
+
+inline constexpr std::size_t lineMaskWidth = 64;
+
+// The first count bytes (at most 64); the bits above count stay clear.
+inline std::uint64_t lineByteMaskReference(const char* at, std::size_t count) {
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (isLineByte(at[i])) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
+#if defined(__SSE2__)
+inline std::uint64_t lineByteMaskSse2(const char* at) {
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i lineFeed = _mm_set1_epi8(10);
+  const __m128i carriageReturn = _mm_set1_epi8(13);
+  const __m128i endOfData = _mm_set1_epi8(26);
+  std::uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = loadSixteen(at + 16 * part);
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, lineFeed)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)));
+    mask |= std::uint64_t{maskOf(hits)} << (16 * part);
+  }
+  return mask;
+}
+#endif
+
+// 64 bytes.
+inline std::uint64_t lineByteMask(const char* at) {
+#if defined(__SSE2__)
+  return lineByteMaskSse2(at);
+#else
+  return lineByteMaskReference(at, lineMaskWidth);
+#endif
+}
+
 // ---------------------------------------------------------------------------
 // Line ends of printed text: bytes 10 and 13.
 

@@ -74,6 +74,14 @@ class FileTable {
   // the number. One call per line for a reader of a long file.
   bool readLineView(int number, std::string_view& line, Text& spill,
                     const Where& where = Where::current());
+  // The bytes of an input file that lie in its buffer and have not been
+  // read, as they are in the file (line ends, NUL and byte 26 included);
+  // empty when the buffer is used up or the data has ended. Reads nothing
+  // from the disk. For a reader that takes whole lines from the buffer
+  // itself, then skipBytes past them.
+  std::string_view unreadBytes(int number, const Where& where = Where::current());
+  // Takes count of the unread bytes (at most their number) as read.
+  void skipBytes(int number, std::size_t count, const Where& where = Where::current());
   // From now on a line of the input file longer than a text can hold is
   // cut to its first maxTextLength characters (the rest up to its end is
   // read and dropped) instead of failing with "Out of string space".

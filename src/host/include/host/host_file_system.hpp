@@ -11,7 +11,7 @@
 // it. A symbolic link is followed to the file it names, which is replaced
 // (or created) while the link stays. Other outputs are written in place
 // under an exclusive advisory lock. Input handles read ahead in large
-// blocks under the line layer's 512-byte reads.
+// page-aligned blocks under the line layer's reads.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +33,10 @@ class HostFileSystem final : public FileSystem {
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
 
-  static constexpr std::size_t readAheadSize = 64 * 1024;
+  // Input handles read ahead this much at a time into a page-aligned block:
+  // the kernel copies into an unaligned one several times slower.
+  static constexpr std::size_t readAheadSize = 256 * 1024;
+  static constexpr std::size_t blockAlignment = 4096;
 
   std::optional<std::string> currentDirectory() override;
   bool hasEntry(std::string_view fullName) override;
@@ -54,10 +57,13 @@ class HostFileSystem final : public FileSystem {
   std::string hostPath(std::string_view fullName) override;
 
  private:
+  struct FreeBlock {
+    void operator()(char* block) const;
+  };
   struct Handle {
     bool regular = false;
     bool readsAhead = false;
-    std::unique_ptr<char[]> block;
+    std::unique_ptr<char[], FreeBlock> block;
     std::size_t blockPosition = 0;
     std::size_t blockCount = 0;
     // A replacement: the directory it goes to, the name it takes there and

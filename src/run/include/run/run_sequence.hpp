@@ -11,6 +11,7 @@
 #include "disk/line_files.hpp"
 #include "run/settings.hpp"
 #include "scan/area_table.hpp"
+#include "scan/log_scanner.hpp"
 #include "scan/scan_state.hpp"
 #include "screen/console.hpp"
 
@@ -18,6 +19,8 @@ namespace quorvex {
 
 // Everything a run leaves behind, for the tests that look at it.
 struct RunRecord {
+  // How the log is to be read (the tests run both ways).
+  ScanPath scanPath = ScanPath::blocks;
   Settings settings;
   ConfigLines config;
   ScanState state;

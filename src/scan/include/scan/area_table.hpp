@@ -102,4 +102,15 @@ struct AreaTable {
 void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, ScanState& state,
                      const Where& where = Where::current());
 
+// The second half of the tally: the count added to the slot of the name (a
+// trimmed, upper-cased, non-empty name), or to the first empty slot, which
+// takes the name; dropped when all slots hold other names. Gives the slot's
+// number, 0 when dropped. A slot keeps its name for the rest of the scan.
+int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state);
+// The count added to a used slot's area.
+inline void addToUsedSlot(AreaRecord& record, Single count, const ScanState& state) {
+  record.sent += count;
+  record.lastDay = state.dayCount;
+}
+
 }  // namespace quorvex

@@ -21,6 +21,19 @@ namespace quorvex {
 
 enum class PrintEnding : std::uint8_t { noLineEnd, nextZone, lineEnd };
 
+// The item rule: whether an item of that length, printed with `used`
+// columns of the row taken, starts on a new row: one that does not fit on
+// the rest of the row, or any of 256 characters or more, unless the row is
+// still empty.
+inline bool itemStartsNewRow(std::size_t length, int used, int columns) {
+  constexpr std::size_t longItem = 256;
+  if (used == 0) return false;
+  return length >= longItem || static_cast<long>(length) > static_cast<long>(columns - used);
+}
+
+// The columns against which the redirected stream counts.
+inline constexpr int streamColumns = 80;
+
 struct CalendarDate {
   int year = 1980;
   int month = 1;
@@ -146,6 +159,13 @@ class Console {
     return keys_->takeKey();
   }
   Text currentDateText();
+  // Whether every poll will give the empty text without asking anything.
+  bool keysUsedUp() const { return keys_ == nullptr || keys_->usedUp(); }
+  // The redirected stream when standard output is redirected and the print
+  // column is 1, else null. There, a text without CR or LF printed with a
+  // line end is its bytes and CR LF; a caller may put such lines into the
+  // stream itself, which leaves the column at 1 and the model unchanged.
+  ByteSink* streamAtLineStart();
 
   // The failure report: a line end, the line and a line end, through
   // standard output at the print position.

@@ -38,12 +38,18 @@ class AdvancingClock final : public Clock {
   int readings_ = 0;
 };
 
+// Keys given one per poll, then none. usedUpWhenEmpty: once they have all
+// been taken the source says so, as redirected input at its end does.
 class ScriptedKeys final : public KeySource {
  public:
   ScriptedKeys() = default;
-  explicit ScriptedKeys(std::deque<Text> keys) : keys_(std::move(keys)) {}
+  explicit ScriptedKeys(std::deque<Text> keys, bool usedUpWhenEmpty = false)
+      : keys_(std::move(keys)), usedUpWhenEmpty_(usedUpWhenEmpty) {}
   Text takeKey() override {
-    if (keys_.empty()) return {};
+    if (keys_.empty()) {
+      if (usedUpWhenEmpty_) markUsedUp();
+      return {};
+    }
     Text key = std::move(keys_.front());
     keys_.pop_front();
     return key;
@@ -52,6 +58,7 @@ class ScriptedKeys final : public KeySource {
 
  private:
   std::deque<Text> keys_;
+  bool usedUpWhenEmpty_ = false;
 };
 
 class StringSink final : public ByteSink {

@@ -1,0 +1,330 @@
+// The block path of the log scan. Each line taken here gets exactly what the
+// exact steps would give it; the tests hold the two paths to the same
+// stream, table, state and failures on random and mutated logs.
+#include "log_blocks.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#include "basic/byte_scan.hpp"
+#include "basic/number_reading.hpp"
+#include "scan/line_head.hpp"
+
+namespace quorvex {
+namespace {
+
+constexpr std::uint64_t wordOf(const char (&text)[9]) {
+  std::uint64_t word = 0;
+  for (int place = 7; place >= 0; --place) {
+    word = word << 8 | static_cast<unsigned char>(text[place]);
+  }
+  return word;
+}
+
+constexpr std::uint64_t messagesWord = wordOf("MESSAGES");
+constexpr std::uint64_t exportedFirstWord = wordOf(" EXPORTE");   // bytes 8 to 15
+constexpr std::uint64_t exportedSecondWord = wordOf("ORTED : ");  // bytes 12 to 19
+constexpr std::size_t countStart = 20;                            // after "MESSAGES EXPORTED : "
+constexpr std::size_t mostCountDigits = 7;                        // exact in a Single
+constexpr std::string_view lineEndBytes = "\r\n";
+
+char byteOf(std::uint64_t word, int place) {
+  return static_cast<char>(word >> (8 * place));
+}
+bool isDigit(char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
+bool isCapital(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+// What the working head of a line makes of it.
+enum class HeadKind : std::uint8_t {
+  plain,     // its key reads 0: an undated line, not "MESSAGES"
+  messages,  // the same, and its head is "MESSAGES"
+  dated,     // its key is six digits reading above 1
+  other,     // anything else: the exact steps
+};
+
+// The working head of a line, as one upper-cased word, when the line's
+// trimmed form has at least 8 characters and no blank at its end (so that
+// its trimmed form is the raw line from lead on); false otherwise.
+bool headOf(std::string_view raw, std::uint64_t& head, std::size_t& lead) {
+  lead = 0;
+  while (lead < raw.size() && raw[lead] == ' ') ++lead;
+  if (raw.size() - lead < workingHeadLength || raw.back() == ' ') return false;
+  head = upperCaseEight(loadEight(raw.data() + lead));
+  return true;
+}
+
+// The key text is the head's characters 7, 8, 1, 2, 4 and 5. One whose
+// first character cannot begin a number reads 0; six digits read as the
+// number they write; six capital letters hold no digit and read 0.
+HeadKind kindOf(std::uint64_t head, std::array<char, 6>& key, Single& dateKey) {
+  key = {byteOf(head, 6), byteOf(head, 7), byteOf(head, 0),
+         byteOf(head, 1), byteOf(head, 3), byteOf(head, 4)};
+  if (!mayBeginNumber(key[0])) return HeadKind::plain;
+  if (std::all_of(key.begin(), key.end(), isDigit)) {
+    std::int32_t value = 0;
+    for (char c : key) value = value * 10 + (c - '0');
+    if (value <= 1) return HeadKind::other;
+    dateKey = static_cast<Single>(value);
+    return HeadKind::dated;
+  }
+  if (std::all_of(key.begin(), key.end(), isCapital)) {
+    return head == messagesWord ? HeadKind::messages : HeadKind::plain;
+  }
+  return HeadKind::other;
+}
+
+// A stream that keeps what it is given, for the header's text.
+class TextSink final : public ByteSink {
+ public:
+  void write(std::string_view bytes) override { bytes_.append(bytes); }
+  const Text& bytes() const { return bytes_; }
+
+ private:
+  Text bytes_;
+};
+
+}  // namespace
+
+// The lines of the buffer's unread bytes, found through the masks of their
+// line bytes, 64 bytes at a time.
+class BlockScan::Cursor {
+ public:
+  explicit Cursor(std::string_view bytes)
+      : begin_(bytes.data()), end_(bytes.data() + bytes.size()), at_(begin_), chunk_(begin_) {
+    load();
+  }
+
+  // The line from the next byte on, when it lies whole here and its end is
+  // known: ended by LF, by CR LF, or by a CR with a byte after it, and
+  // holding no NUL or byte 26. False otherwise; the line is then left to
+  // the file table, and the cursor is not used again.
+  bool next(Line& line) {
+    const char* stop = nextStop();
+    if (stop == end_ || *stop == 0 || *stop == 26) return false;
+    line.next = stop + 1;
+    line.crLf = false;
+    if (*stop == 13) {
+      if (line.next == end_) return false;
+      if (*line.next == 10) {
+        nextStop();
+        ++line.next;
+        line.crLf = true;
+      }
+    }
+    line.raw = std::string_view(at_, static_cast<std::size_t>(stop - at_));
+    return true;
+  }
+  void take(const Line& line) { at_ = line.next; }
+  const char* at() const { return at_; }
+  std::size_t taken() const { return static_cast<std::size_t>(at_ - begin_); }
+
+ private:
+  const char* nextStop() {
+    while (mask_ == 0) {
+      if (end_ - chunk_ <= static_cast<std::ptrdiff_t>(lineMaskWidth)) return end_;
+      chunk_ += lineMaskWidth;
+      load();
+    }
+    const char* stop = chunk_ + std::countr_zero(mask_);
+    mask_ &= mask_ - 1;
+    return stop;
+  }
+  void load() {
+    const auto left = static_cast<std::size_t>(end_ - chunk_);
+    mask_ = left >= lineMaskWidth ? lineByteMask(chunk_) : lineByteMaskReference(chunk_, left);
+  }
+
+  const char* begin_;
+  const char* end_;
+  const char* at_;     // the next line's first byte
+  const char* chunk_;  // the 64 bytes that mask_ marks
+  std::uint64_t mask_ = 0;
+};
+
+bool BlockScan::run() {
+  Cursor cursor(scan_.files.unreadBytes(scan_.log));
+  Outcome outcome = Outcome::stateChanged;
+  while (outcome == Outcome::stateChanged) {
+    const ScanState& state = scan_.state;
+    if (state.skipping) {
+      // Passing over happens only before the window opens.
+      if (state.startKey != 0) break;
+      outcome = passOver(cursor);
+      continue;
+    }
+    ByteSink* stream = scan_.console.streamAtLineStart();
+    if (stream == nullptr || !scan_.console.keysUsedUp()) break;
+    outcome = echoWindow(cursor, *stream);
+  }
+  scan_.files.skipBytes(scan_.log, cursor.taken());
+  return outcome == Outcome::stopped;
+}
+
+// Lines after a dated line older than the window: no echo, no tally, no
+// poll; each older dated line shows a dot.
+BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
+  Line line;
+  while (cursor.next(line)) {
+    std::uint64_t head = 0;
+    std::size_t lead = 0;
+    std::array<char, 6> key{};
+    Single dateKey = 0;
+    const HeadKind kind =
+        headOf(line.raw, head, lead) ? kindOf(head, key, dateKey) : HeadKind::other;
+    cursor.take(line);
+    ++scan_.linesRead;
+    if (kind == HeadKind::plain || kind == HeadKind::messages) continue;
+    if (kind == HeadKind::dated) {
+      const Text dateText = scan_.console.currentDateText();
+      if (scan_.olderThanWindow(std::string_view(key.data(), key.size()), dateText)) {
+        scan_.console.printText(".", PrintEnding::noLineEnd);
+        continue;
+      }
+      // It opens the window, with the date just read.
+      return scan_.stepLine(line.raw, &dateText) ? Outcome::stopped : Outcome::stateChanged;
+    }
+    return scan_.stepLine(line.raw) ? Outcome::stopped : Outcome::stateChanged;
+  }
+  return Outcome::readExactly;
+}
+
+// Lines echoed to the redirected stream, which stands at the start of a
+// row, with no key to wait for. A run of lines ended by CR LF is its own
+// echo and goes out as one piece.
+BlockScan::Outcome BlockScan::echoWindow(Cursor& cursor, ByteSink& stream) {
+  const char* runStart = cursor.at();
+  auto putRun = [&] {
+    if (cursor.at() != runStart) {
+      stream.put(std::string_view(runStart, static_cast<std::size_t>(cursor.at() - runStart)));
+    }
+  };
+  Line line;
+  while (cursor.next(line)) {
+    std::uint64_t head = 0;
+    std::size_t lead = 0;
+    std::array<char, 6> key{};
+    Single dateKey = 0;
+    const HeadKind kind =
+        headOf(line.raw, head, lead) ? kindOf(head, key, dateKey) : HeadKind::other;
+    if (kind == HeadKind::plain ||
+        (kind == HeadKind::messages && tallyCommonExport(line.raw, lead))) {
+      ++scan_.linesRead;
+      if (line.crLf) {
+        cursor.take(line);
+        continue;
+      }
+      putRun();
+      stream.put(line.raw);
+      stream.put(lineEndBytes);
+      cursor.take(line);
+      runStart = cursor.at();
+      continue;
+    }
+    putRun();
+    cursor.take(line);
+    runStart = cursor.at();
+    ++scan_.linesRead;
+    if (kind == HeadKind::dated && scan_.state.startKey != 0) {
+      datedInWindow(line.raw, dateKey, stream);
+      continue;
+    }
+    return scan_.stepLine(line.raw) ? Outcome::stopped : Outcome::stateChanged;
+  }
+  putRun();
+  return Outcome::readExactly;
+}
+
+// A dated line once the window is open: the date counted, the header
+// redrawn with the line in it (and so not echoed).
+void BlockScan::datedInWindow(std::string_view raw, Single dateKey, ByteSink& stream) {
+  ScanState& state = scan_.state;
+  if (dateKey != state.lastKey) state.dayCount += 1;
+  state.lastKey = dateKey;
+  state.endText.assign(raw.substr(0, std::min(raw.size(), std::size_t{dateTextLength})));
+  if (!headerKept_ || headerDays_ != state.dayCount || headerEnd_ != state.endText ||
+      headerStart_ != state.startText) {
+    // The header of an empty dated line, drawn by the exact steps on a
+    // stream of its own: the prefix, then the empty line's line end.
+    TextSink sink;
+    ConsoleSetup setup;
+    setup.stream = &sink;
+    Console scratch(setup);
+    drawStatusHeader(state, std::string_view(), scratch);
+    scratch.finish();
+    const Text& bytes = sink.bytes();
+    headerPrefix_.assign(bytes, 0, bytes.size() - lineEndBytes.size());
+    const std::size_t rowEnd = headerPrefix_.rfind(lineEndBytes);
+    headerUsed_ = static_cast<int>(rowEnd == Text::npos
+                                       ? headerPrefix_.size()
+                                       : headerPrefix_.size() - rowEnd - lineEndBytes.size());
+    headerStart_ = state.startText;
+    headerEnd_ = state.endText;
+    headerDays_ = state.dayCount;
+    headerKept_ = true;
+  }
+  if (headerUsed_ > streamColumns) {
+    // The empty line began a row of its own: not the prefix of every line.
+    drawStatusHeader(state, raw, scan_.console);
+    return;
+  }
+  beginStatusHeader(scan_.console);
+  stream.put(headerPrefix_);
+  if (itemStartsNewRow(raw.size(), headerUsed_, streamColumns)) stream.put(lineEndBytes);
+  stream.put(raw);
+  stream.put(lineEndBytes);
+  endStatusHeader(scan_.console);
+}
+
+// An export line of the common shape, "MESSAGES EXPORTED : " in any case,
+// 1 to 7 digits, " IN" and the area's name after blanks, tallied as the
+// exact steps tally it: true. False for any other, which is left untouched
+// for the exact steps. The head is "MESSAGES" and the line has no blank at
+// its end.
+bool BlockScan::tallyCommonExport(std::string_view raw, std::size_t lead) {
+  const char* const at = raw.data() + lead;
+  const std::size_t length = raw.size() - lead;
+  if (length <= countStart + 4) return false;
+  if (upperCaseEight(loadEight(at + 8)) != exportedFirstWord ||
+      upperCaseEight(loadEight(at + 12)) != exportedSecondWord) {
+    return false;
+  }
+  std::size_t place = countStart;
+  std::int32_t count = 0;
+  while (place < length && place < countStart + mostCountDigits && isDigit(at[place])) {
+    count = count * 10 + (at[place] - '0');
+    ++place;
+  }
+  if (place == countStart || length < place + 4 || at[place] != ' ' ||
+      upperLetter(at[place + 1]) != 'I' || upperLetter(at[place + 2]) != 'N') {
+    return false;
+  }
+  std::size_t nameStart = place + 3;
+  while (nameStart < length && at[nameStart] == ' ') ++nameStart;
+  if (nameStart == length) return false;  // no name: NONAME, left to the exact steps
+  const std::size_t nameLength = length - nameStart;
+  const auto value = static_cast<Single>(count);
+  KnownArea* known = nullptr;
+  std::uint64_t field = 0;
+  if (nameLength <= areaNameWidth) {
+    // The line's last eight bytes end with the name.
+    field = loadEight(at + length - areaNameWidth) >> (8 * (areaNameWidth - nameLength));
+    if (nameLength < areaNameWidth) field |= eachByte(' ') << (8 * nameLength);
+    field = upperCaseEight(field);
+    known = &knownAreas_[(field * 0x9E3779B97F4A7C15ULL) >> (64 - knownAreaBits)];
+    if (known->slot != 0 && known->field == field) {
+      addToUsedSlot(scan_.table.slot(known->slot), value, scan_.state);
+      return true;
+    }
+  }
+  name_.resize(nameLength);
+  upperCaseBytes(at + nameStart, nameLength, name_.data());
+  const int slot = addToArea(name_, value, scan_.table, scan_.state);
+  if (known != nullptr && slot != 0) *known = KnownArea{field, slot};
+  return true;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,87 @@
+// The log scan's state and its steps for one line, shared by its two paths:
+// the exact path, which reads one line at a time through the file table and
+// takes every step for it, and the block path (log_blocks.hpp), which takes
+// the common lines straight from the file's buffer and hands every other
+// line to the same steps.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "basic/single_real.hpp"
+#include "basic/text_ops.hpp"
+#include "basic/warnings.hpp"
+#include "disk/line_files.hpp"
+#include "scan/area_table.hpp"
+#include "scan/scan_state.hpp"
+#include "screen/console.hpp"
+
+namespace quorvex {
+
+inline constexpr int dateTextLength = 8;
+
+// The status header for the dated line rawLine: rows 1 to 23 cleared, the
+// start and end dates and the day count, the line, then the echo window.
+void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console);
+// What the header does besides printing: before, the header's window
+// cleared in its colours; after, the echo window and its colours.
+void beginStatusHeader(Console& console);
+void endStatusHeader(Console& console);
+
+// The date key of a key text. Key texts that take the whole reading of a
+// number repeat line after line (every export line gives ESMESA), so the
+// last of them is kept with its value; the reading depends on the text
+// alone.
+class DateKeyReader {
+ public:
+  Single valueOf(std::string_view key);
+
+ private:
+  std::uint64_t last_ = 0;  // no key packs to 0: the empty one never gets here
+  Single lastValue_ = 0;
+};
+
+class LogScan {
+ public:
+  LogScan(Single windowDays, ScanState& scanState, AreaTable& areas, FileTable& fileTable,
+          Console& screen, Warnings& passedOver, int logNumber)
+      : days(windowDays),
+        state(scanState),
+        table(areas),
+        files(fileTable),
+        console(screen),
+        warnings(passedOver),
+        log(logNumber) {}
+
+  // Steps 4 to 12 for one raw line. dateText: the date already read for
+  // this line's window test, or null to read it when the test is made.
+  // True when a Q stops the scan.
+  bool stepLine(std::string_view rawLine, const Text* dateText = nullptr);
+  // The window test for a dated line while no line has opened the window:
+  // true when the line is older than the window.
+  bool olderThanWindow(std::string_view keyText, const Text& dateText);
+
+  const Single days;
+  ScanState& state;
+  AreaTable& table;
+  FileTable& files;
+  Console& console;
+  Warnings& warnings;
+  const int log;
+  DateKeyReader dateKeys;
+  // The log's lines handed to the steps or taken by the block path so far:
+  // the number of the line being handled.
+  std::uint64_t linesRead = 0;
+
+ private:
+  Text working_;  // the whole working form, built for "MESSAGES" lines only
+  // The window test of the latest dated line tested, for the lines of one
+  // date in a log passed over: the same key and date text give the same
+  // answer.
+  Text testedKey_;
+  Text testedDate_;
+  bool testedOlder_ = false;
+  bool tested_ = false;
+};
+
+}  // namespace quorvex
