@@ -568,3 +568,199 @@ TEST_F(HostFiles, FullFileSystemKeepsTheOldFileOrWhatFitted) {
 
 }  // namespace
 }  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+struct stat statusOf(const char* name, bool followLinks = true) {
+  struct stat status {};
+  if ((followLinks ? ::stat(name, &status) : ::lstat(name, &status)) != 0) status.st_ino = 0;
+  return status;
+}
+
+// A replaced output: readers see the old file until the close, then the
+// whole new one under the old permission bits, owner and group; nothing
+// else appears in the directory at any moment.
+TEST_F(HostFiles, AReplacementTakesTheOldFilesPlaceWhole) {
+  put("BULL.TXT", "old\r\n");
+  ASSERT_EQ(::chmod("BULL.TXT", 0640), 0);
+  const bool root = ::geteuid() == 0;
+  const gid_t otherGroup = 65534;
+  if (root) {
+    ASSERT_EQ(::chown("BULL.TXT", 0, otherGroup), 0);
+  }
+  const struct stat before = statusOf("BULL.TXT");
+  const int oldReader = ::open("BULL.TXT", O_RDONLY | O_CLOEXEC);
+
+  files.openLineFile("bull.txt", 1, FileMode::output);
+  for (int i = 0; i < 300; ++i) files.writeLine(1, "new line " + std::to_string(i));
+  EXPECT_EQ(contents("BULL.TXT"), "old\r\n") << "the old file while the new one is written";
+  EXPECT_EQ(names(), std::vector<std::string>{"BULL.TXT"});
+  files.closeFile(1);
+
+  std::string expected;
+  for (int i = 0; i < 300; ++i) expected += "new line " + std::to_string(i) + "\r\n";
+  EXPECT_EQ(contents("BULL.TXT"), expected);
+  EXPECT_EQ(names(), std::vector<std::string>{"BULL.TXT"});
+  const struct stat after = statusOf("BULL.TXT");
+  EXPECT_NE(after.st_ino, before.st_ino) << "a new file";
+  EXPECT_EQ(after.st_mode & 07777, 0640U);
+  if (root) {
+    EXPECT_EQ(after.st_gid, otherGroup);
+  }
+  char old[8] = {};
+  EXPECT_EQ(::read(oldReader, old, sizeof old), 5) << "a reader of the old file keeps it";
+  ::close(oldReader);
+}
+
+// A link is followed to the file it names, which is replaced or created;
+// the link itself stays as it was.
+TEST_F(HostFiles, SymbolicLinksLeadToTheFileTheyName) {
+  fs::create_directory("REAL");
+  put("REAL/TARGET.TXT", "old\r\n");
+  const std::string absolute = (fs::current_path() / "REAL/TARGET.TXT").string();
+  struct Case {
+    const char* name;
+    std::string linkTarget;
+    const char* file;  // what the link leads to, from here
+    bool existed;
+    int failure;
+  };
+  const Case cases[] = {
+      {"relative", "REAL/TARGET.TXT", "REAL/TARGET.TXT", true, noFailure},
+      {"absolute", absolute, "REAL/TARGET.TXT", true, noFailure},
+      {"through a second link", "HOP", "REAL/TARGET.TXT", true, noFailure},
+      {"dangling", "REAL/MADE.TXT", "REAL/MADE.TXT", false, noFailure},
+      {"to a directory", "REAL", "REAL", true, accessError},
+      {"into a missing directory", "NONE/X.TXT", "NONE/X.TXT", false, pathNotFound},
+      {"to itself", "LINK", "LINK", true, pathNotFound},
+  };
+  fs::create_symlink("REAL/TARGET.TXT", "HOP");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_symlink(c.linkTarget, "LINK");
+    const int failure = failureNumberOf([&] {
+      files.openLineFile("LINK", 1, FileMode::output);
+      files.writeLine(1, std::string("through ") + c.name);
+      files.closeFile(1);
+    });
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(fs::read_symlink("LINK"), c.linkTarget);
+    if (c.failure == noFailure) {
+      EXPECT_EQ(contents(c.file), std::string("through ") + c.name + "\r\n");
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.file)));
+    } else if (!c.existed) {
+      EXPECT_FALSE(fs::exists(c.file));
+    }
+    fs::remove("LINK");
+    fs::remove("REAL/MADE.TXT");
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"HOP", "REAL"}));
+}
+
+// A new output gets the bits of any file the program creates: 0666 less the
+// umask, not those of a private temporary file.
+TEST_F(HostFiles, ANewOutputTakesTheUmask) {
+  const int mode = inChild([] {
+    ::umask(027);
+    HostFileSystem childDisk;
+    FileTable childFiles(childDisk);
+    childFiles.openLineFile("NEW.TXT", 1, FileMode::output);
+    childFiles.closeFile(1);
+    return static_cast<int>(statusOf("NEW.TXT").st_mode & 0777) >> 3;
+  });
+  EXPECT_EQ(mode, 0640 >> 3);
+  EXPECT_EQ(statusOf("NEW.TXT").st_mode & 0777, 0640U);
+}
+
+// Where a rename would be wrong or impossible the file itself is written:
+// a file with a second name, a FIFO (with a reader), a file in a directory
+// where no new file can be made.
+TEST_F(HostFiles, OutputsWrittenInPlace) {
+  put("LINKED.TXT", "old\r\n");
+  fs::create_hard_link("LINKED.TXT", "OTHER.NAM");
+  const ino_t linked = statusOf("LINKED.TXT").st_ino;
+  files.openLineFile("LINKED.TXT", 1, FileMode::output);
+  files.writeLine(1, "new");
+  files.closeFile(1);
+  EXPECT_EQ(statusOf("LINKED.TXT").st_ino, linked);
+  EXPECT_EQ(contents("OTHER.NAM"), "new\r\n");
+
+  ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
+  const int fifo = inChild([] {
+    ::alarm(5);  // a writer that waits for ever fails the test instead
+    std::fflush(nullptr);
+    const pid_t reader = ::fork();
+    if (reader == 0) ::_exit(contents("PIPE") == "through the pipe\r\n" ? 0 : 1);
+    HostFileSystem childDisk;
+    FileTable childFiles(childDisk);
+    const int failure = failureNumberOf([&] {
+      childFiles.openLineFile("PIPE", 1, FileMode::output);
+      childFiles.writeLine(1, "through the pipe");
+      childFiles.closeFile(1);
+    });
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    return failure != 0 ? failure : WIFEXITED(status) ? WEXITSTATUS(status) * 100 : 102;
+  });
+  EXPECT_EQ(fifo, 0);
+  EXPECT_TRUE(fs::is_fifo("PIPE"));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a directory that refuses new files needs another user";
+  // The superuser may make files anywhere: nobody, in a read-only directory.
+  fs::create_directory("LOCKED");
+  put("LOCKED/BULL.TXT", "old\r\n");
+  ASSERT_EQ(::chmod("LOCKED/BULL.TXT", 0666), 0);
+  ASSERT_EQ(::chmod("LOCKED", 0555), 0);
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  const ino_t held = statusOf("LOCKED/BULL.TXT").st_ino;
+  const int inPlace = inChild([] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 200;
+    HostFileSystem childDisk;
+    FileTable childFiles(childDisk);
+    return failureNumberOf([&] {
+      childFiles.openLineFile("LOCKED\\BULL.TXT", 1, FileMode::output);
+      childFiles.writeLine(1, "in place");
+      childFiles.closeFile(1);
+    });
+  });
+  EXPECT_EQ(inPlace, noFailure);
+  EXPECT_EQ(contents("LOCKED/BULL.TXT"), "in place\r\n");
+  EXPECT_EQ(statusOf("LOCKED/BULL.TXT").st_ino, held);
+  ::chmod("LOCKED", 0755);
+}
+
+// Without unnamed files a replacement has a name of its process until its
+// close; a dropped one takes its name away, and a later run removes the
+// names of processes that are gone (as after a kill) and no others.
+TEST_F(HostFiles, NamedReplacementsLeaveNothingBehind) {
+  HostFileSystem namedDisk(false);
+  FileTable namedFiles(namedDisk);
+  const std::string own = ".OUT.TXT.quorvex-" + std::to_string(::getpid());
+  std::fflush(nullptr);
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string leftover = ".OUT.TXT.quorvex-" + std::to_string(gone);
+  const std::string living = ".OUT.TXT.quorvex-" + std::to_string(::getppid());
+  const std::string otherFile = ".BULL.TXT.quorvex-" + std::to_string(gone);
+  for (const std::string& name : {leftover, living, otherFile, own}) put(name, "left");
+  put("OUT.TXT", "old\r\n");
+
+  namedFiles.openLineFile("OUT.TXT", 1, FileMode::output);
+  namedFiles.writeLine(1, "new");
+  EXPECT_EQ(contents(own), "") << "its own name taken again";
+  EXPECT_FALSE(fs::exists(leftover));
+  namedFiles.closeFile(1);
+  EXPECT_EQ(contents("OUT.TXT"), "new\r\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{otherFile, living, "OUT.TXT"}));
+
+  namedFiles.openLineFile("OUT.TXT", 1, FileMode::output);
+  namedFiles.writeLine(1, "dropped");
+  namedFiles.closeAllAfterFailure();
+  EXPECT_EQ(contents("OUT.TXT"), "new\r\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{otherFile, living, "OUT.TXT"}));
+}
+
+}  // namespace
+}  // namespace quorvex
