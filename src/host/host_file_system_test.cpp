@@ -730,6 +730,33 @@ TEST_F(HostFiles, OutputsWrittenInPlace) {
   ::chmod("LOCKED", 0755);
 }
 
+// Refusals for a user who may not read or write a file, in a directory where
+// that user may make files: a file the run may not write is not replaced.
+TEST_F(HostFiles, AFileOfAnotherUserIsRefusedEvenInAWritableDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to set up";
+  put("ROOTS.TXT", "root's\r\n");
+  ASSERT_EQ(::chmod("ROOTS.TXT", 0600), 0);
+  ASSERT_EQ(::chmod(".", 0777), 0);
+  struct Case {
+    FileMode mode;
+    int failure;
+  };
+  for (const Case c : {Case{FileMode::input, accessError}, Case{FileMode::output, accessError},
+                       Case{FileMode::append, accessError}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    const int result = inChild([&] {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 200;
+      HostFileSystem childDisk;
+      FileTable childFiles(childDisk);
+      return openingFailure(childFiles, "ROOTS.TXT", c.mode);
+    });
+    EXPECT_EQ(result, c.failure);
+  }
+  EXPECT_EQ(contents("ROOTS.TXT"), "root's\r\n");
+  EXPECT_EQ(statusOf("ROOTS.TXT").st_uid, 0U);
+  EXPECT_EQ(names(), std::vector<std::string>{"ROOTS.TXT"});
+}
+
 // Without unnamed files a replacement has a name of its process until its
 // close; a dropped one takes its name away, and a later run removes the
 // names of processes that are gone (as after a kill) and no others.
