@@ -1,8 +1,8 @@
 // The tally of export lines on arbitrary lines (the input split at line
 // feeds, without NUL bytes, each put in its working form and tallied when it
-// holds "EXPORTED :", as the log scan does). A line is tallied or fails with
-// the failures its count and its stretches may give, and a failing line
-// leaves the table as it was. Afterwards the table keeps its shape: the used
+// holds "EXPORTED :", as the log scan does). A line is tallied, left out of
+// a full table, or passed over for what would have ended the run, and a line
+// passed over leaves the table as it was. Afterwards the table keeps its shape: the used
 // slots come first and hold distinct trimmed upper-case names, each field is
 // its name's first eight characters, a long name is kept whole, the index
 // finds every name in its slot, and the area count is the number of used
@@ -30,7 +30,6 @@ namespace {
 
 using quorvex::AreaRecord;
 using quorvex::AreaTable;
-using quorvex::FailureCode;
 using quorvex::fuzz::check;
 
 constexpr int fingerprintedSlots = 64;
@@ -194,17 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float countBefore = state.areaCount;
     const bool fingerprinted = used <= fingerprintedSlots;
     const std::uint64_t before = fingerprinted ? fingerprint(table, used) : 0;
-    try {
-      quorvex::tallyExportLine(working, exportedPos, table, state);
-    } catch (const quorvex::RunFailure& failure) {
-      quorvex::fuzz::expectCode(
-          failure,
-          {FailureCode::illegalFunctionCall, FailureCode::typeMismatch, FailureCode::overflow},
-          working);
-      check(state.areaCount == countBefore, "a failing line changed the area count", working);
-      check(usedAfterLine(table, used, working) == used, "a failing line took a slot", working);
+    const quorvex::TallyOutcome outcome =
+        quorvex::tallyExportLine(working, exportedPos, table, state);
+    if (outcome.result == quorvex::TallyResult::passedOver) {
+      check(state.areaCount == countBefore, "a line passed over changed the area count", working);
+      check(usedAfterLine(table, used, working) == used, "a line passed over took a slot", working);
       check(!fingerprinted || fingerprint(table, used) == before,
-            "a failing line changed the table", working);
+            "a line passed over changed the table", working);
       continue;
     }
     const int now = usedAfterLine(table, used, working);

@@ -5,6 +5,7 @@
 #include "basic/number_reading.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "basic/single_real.hpp"
@@ -151,18 +152,47 @@ void AreaNameIndex::filled(const AreaTable& table, int slotNumber, std::string_v
   if (slotNumber == indexedSlots_ + 1) indexedSlots_ = slotNumber;
 }
 
-void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, ScanState& state,
-                     const Where& where) {
+std::string_view passedOverText(PassedOver reason) {
+  switch (reason) {
+    case PassedOver::noInAfterCount:
+      return "export line not counted: no IN after the count";
+    case PassedOver::countRefused:
+      return "export line not counted: the count is no number (Type mismatch)";
+    case PassedOver::countOutOfRange:
+      return "export line not counted: the count is out of range (Overflow)";
+    case PassedOver::totalOutOfRange:
+      return "export line not counted: the export total would be out of range (Overflow)";
+  }
+  return "export line not counted";
+}
+
+TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& table,
+                             ScanState& state) {
   const int inPos = findText(line, "IN");
-  std::string_view name = trimBoth(rightPart(line, textLength(line) - (inPos + 1), where));
+  std::string_view name = trimBoth(rightPart(line, textLength(line) - (inPos + 1)));
   if (name.empty()) name = noName;
 
-  // No "IN", or one before the end of the marker, makes the stretch negative
-  // and midPart refuses it.
+  // No "IN", or one before the end of the marker, makes the stretch negative:
+  // the slice would refuse it.
   const int countStart = exportedPos + exportedMarkerLength;
-  const std::string_view countText = trimBoth(midPart(line, countStart, inPos - countStart, where));
-  const Single count = singleFromReal(numberFromText(countText, where), where);
-  addToArea(name, count, table, state);
+  if (inPos - countStart < 0) return {TallyResult::passedOver, PassedOver::noInAfterCount, {}};
+  const std::string_view countText = trimBoth(midPart(line, countStart, inPos - countStart));
+  const NumberReading reading = readNumber(countText);
+  if (reading.refusal) {
+    return {TallyResult::passedOver,
+            *reading.refusal == FailureCode::typeMismatch ? PassedOver::countRefused
+                                                          : PassedOver::countOutOfRange,
+            {}};
+  }
+  if (std::fabs(reading.value) >= singleRoundsToInfinity) {
+    return {TallyResult::passedOver, PassedOver::countOutOfRange, {}};
+  }
+  const int slot = addToArea(name, static_cast<Single>(reading.value), table, state);
+  if (slot == totalWouldLeaveRange) {
+    return {TallyResult::passedOver, PassedOver::totalOutOfRange, {}};
+  }
+  if (slot == 0) return {TallyResult::leftOut, {}, name};
+  return {};
 }
 
 int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state) {
@@ -170,9 +200,11 @@ int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& 
   if (slotNumber == 0) return 0;  // all 1000 slots hold other areas: dropped
   AreaRecord& record = table.slot(slotNumber);
   if (!isEmptySlot(record)) {
-    addToUsedSlot(record, count, state);
-    return slotNumber;
+    return addToUsedSlot(record, count, state) ? slotNumber : totalWouldLeaveRange;
   }
+  const double magnitude = magnitudeAfter(0, count, state);
+  if (magnitude >= exportTotalLimit) return totalWouldLeaveRange;
+  state.exportMagnitude = magnitude;
   storeField(record.name, name);
   record.longName.clear();
   if (name.size() > areaNameWidth) record.longName = name;

@@ -1,5 +1,5 @@
 // The tally of export lines: the table of lines and the slots they leave,
-// the failures that come before the table is touched, the full table, long
+// the lines passed over before the table is touched, the full table, long
 // names, and the name index against a plain walk of the slots.
 #include "scan/area_table.hpp"
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "scan/scan_state.hpp"
-#include "testing/failure_assertions.hpp"
 
 namespace quorvex {
 namespace {
@@ -22,8 +21,8 @@ std::string slotName(const AreaRecord& record) {
 
 // Tallies the working form of an export line, "EXPORTED :" found as the
 // scanner finds it.
-void tally(std::string_view line, AreaTable& table, ScanState& state) {
-  tallyExportLine(line, findText(line, "EXPORTED :"), table, state);
+TallyOutcome tally(std::string_view line, AreaTable& table, ScanState& state) {
+  return tallyExportLine(line, findText(line, "EXPORTED :"), table, state);
 }
 
 class AreaTableTest : public ::testing::Test {
@@ -109,26 +108,37 @@ TEST_F(AreaTableTest, LongNamesAreKnownByTheWholeName) {
   EXPECT_EQ(table->slot(3).sent, 20);  // ABCDEFGH
 }
 
-TEST_F(AreaTableTest, FailuresComeBeforeTheTableIsTouched) {
-  struct FailureCase {
+TEST_F(AreaTableTest, LinesThatWouldEndTheRunArePassedOverBeforeTheTableIsTouched) {
+  struct PassedOverCase {
     const char* line;
-    FailureCode code;
+    PassedOver reason;
   };
-  const FailureCase cases[] = {
-      {"MESSAGES EXPORTED : 5 TO NET", FailureCode::illegalFunctionCall},  // no IN
-      {"MESSAGES WAITING EXPORTED : 5 IN MAIN", FailureCode::illegalFunctionCall},
-      {"MESSAGES EXPORTED : % IN MAIN", FailureCode::typeMismatch},
-      {"MESSAGES EXPORTED : 40000% IN MAIN", FailureCode::typeMismatch},
+  const PassedOverCase cases[] = {
+      {"MESSAGES EXPORTED : 5 TO NET", PassedOver::noInAfterCount},
+      {"MESSAGES WAITING EXPORTED : 5 IN MAIN", PassedOver::noInAfterCount},
+      {"MESSAGES EXPORTED : % IN MAIN", PassedOver::countRefused},
+      {"MESSAGES EXPORTED : 40000% IN MAIN", PassedOver::countRefused},
       // Beyond what a 4-byte count can hold.
-      {"MESSAGES EXPORTED : 1E39 IN MAIN", FailureCode::overflow},
+      {"MESSAGES EXPORTED : 1E39 IN MAIN", PassedOver::countOutOfRange},
+      {"MESSAGES EXPORTED : 1D400 IN MAIN", PassedOver::countOutOfRange},
+      // Each count fits, but the export total of the bulletins would not:
+      // the sums count without their signs, as a total in any order could.
+      {"MESSAGES EXPORTED : 3E38 IN MAIN", PassedOver::totalOutOfRange},
+      {"MESSAGES EXPORTED : 2E38 IN NEW", PassedOver::totalOutOfRange},
   };
   tally("MESSAGES EXPORTED : 5 IN MAIN", *table, state);
-  for (const FailureCase& c : cases) {
-    EXPECT_FAILS_WITH(tally(c.line, *table, state), c.code) << c.line;
-    EXPECT_EQ(table->usedSlots(), 1) << c.line;
+  tally("MESSAGES EXPORTED : -2E38 IN OTHER", *table, state);
+  for (const PassedOverCase& c : cases) {
+    const TallyOutcome outcome = tally(c.line, *table, state);
+    EXPECT_EQ(outcome.result, TallyResult::passedOver) << c.line;
+    EXPECT_EQ(outcome.reason, c.reason) << c.line;
+    EXPECT_EQ(table->usedSlots(), 2) << c.line;
     EXPECT_EQ(table->slot(1).sent, 5) << c.line;
-    EXPECT_EQ(state.areaCount, 1) << c.line;
+    EXPECT_EQ(state.areaCount, 2) << c.line;
   }
+  // Bringing a sum back towards 0 makes room again.
+  EXPECT_EQ(tally("MESSAGES EXPORTED : 2E38 IN OTHER", *table, state).result, TallyResult::counted);
+  EXPECT_EQ(tally("MESSAGES EXPORTED : 3E38 IN MAIN", *table, state).result, TallyResult::counted);
 }
 
 TEST_F(AreaTableTest, FullTableDropsNewAreasAndGoesOnCounting) {
@@ -136,7 +146,9 @@ TEST_F(AreaTableTest, FullTableDropsNewAreasAndGoesOnCounting) {
     tally("MESSAGES EXPORTED : 1 IN A" + std::to_string(n), *table, state);
   }
   ASSERT_EQ(state.areaCount, 1000);
-  tally("MESSAGES EXPORTED : 5 IN NEWCOMER", *table, state);
+  const TallyOutcome newcomer = tally("MESSAGES EXPORTED : 5 IN NEWCOMER", *table, state);
+  EXPECT_EQ(newcomer.result, TallyResult::leftOut);
+  EXPECT_EQ(newcomer.name, "NEWCOMER");
   tally("MESSAGES EXPORTED : 5 IN A1000", *table, state);
   tally("MESSAGES EXPORTED : 5 IN A1", *table, state);
 

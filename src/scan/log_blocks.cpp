@@ -180,7 +180,8 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
     if (kind == HeadKind::plain || kind == HeadKind::messages) continue;
     if (kind == HeadKind::dated) {
       const Text dateText = scan_.console.currentDateText();
-      if (scan_.olderThanWindow(std::string_view(key.data(), key.size()), dateText)) {
+      if (scan_.testWindow(std::string_view(key.data(), key.size()), dateText) ==
+          LogScan::WindowTest::older) {
         scan_.console.printText(".", PrintEnding::noLineEnd);
         continue;
       }
@@ -316,14 +317,17 @@ bool BlockScan::tallyCommonExport(std::string_view raw, std::size_t lead) {
     field = upperCaseEight(field);
     known = &knownAreas_[(field * 0x9E3779B97F4A7C15ULL) >> (64 - knownAreaBits)];
     if (known->slot != 0 && known->field == field) {
-      addToUsedSlot(scan_.table.slot(known->slot), value, scan_.state);
-      return true;
+      // A count that could take the export total out of range is left to
+      // the exact steps, which pass the line over.
+      return addToUsedSlot(scan_.table.slot(known->slot), value, scan_.state);
     }
   }
   name_.resize(nameLength);
   upperCaseBytes(at + nameStart, nameLength, name_.data());
   const int slot = addToArea(name_, value, scan_.table, scan_.state);
-  if (known != nullptr && slot != 0) *known = KnownArea{field, slot};
+  if (slot == totalWouldLeaveRange) return false;
+  if (slot == 0) scan_.noteLeftOut(name_);
+  if (known != nullptr && slot > 0) *known = KnownArea{field, slot};
   return true;
 }
 

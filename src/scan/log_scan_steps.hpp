@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "basic/single_real.hpp"
 #include "basic/text_ops.hpp"
@@ -43,9 +45,11 @@ class DateKeyReader {
 
 class LogScan {
  public:
-  LogScan(Single windowDays, ScanState& scanState, AreaTable& areas, FileTable& fileTable,
-          Console& screen, Warnings& passedOver, int logNumber)
-      : days(windowDays),
+  LogScan(std::string_view logPathAsWritten, Single windowDays, ScanState& scanState,
+          AreaTable& areas, FileTable& fileTable, Console& screen, Warnings& passedOver,
+          int logNumber)
+      : logPath(logPathAsWritten),
+        days(windowDays),
         state(scanState),
         table(areas),
         files(fileTable),
@@ -57,10 +61,16 @@ class LogScan {
   // this line's window test, or null to read it when the test is made.
   // True when a Q stops the scan.
   bool stepLine(std::string_view rawLine, const Text* dateText = nullptr);
-  // The window test for a dated line while no line has opened the window:
-  // true when the line is older than the window.
-  bool olderThanWindow(std::string_view keyText, const Text& dateText);
+  // The window test for a dated line while no line has opened the window.
+  // A line whose date pieces the reading refuses is taken as undated.
+  enum class WindowTest : std::uint8_t { older, inside, undated };
+  WindowTest testWindow(std::string_view keyText, const Text& dateText);
+  // A new area that found the table full, for the one warning at the end.
+  void noteLeftOut(std::string_view name);
+  // The warnings that wait for the end of the scan.
+  void warnAtEnd();
 
+  const std::string_view logPath;  // as written, for the warnings
   const Single days;
   ScanState& state;
   AreaTable& table;
@@ -80,8 +90,11 @@ class LogScan {
   // answer.
   Text testedKey_;
   Text testedDate_;
-  bool testedOlder_ = false;
+  WindowTest testedResult_ = WindowTest::inside;
   bool tested_ = false;
+  // The areas that found the table full, each counted once.
+  std::unordered_set<std::string> leftOut_;
+  std::string firstLeftOut_;
 };
 
 }  // namespace quorvex

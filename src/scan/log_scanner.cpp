@@ -11,9 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "basic/number_reading.hpp"
+#include "basic/number_text.hpp"
 #include "basic/single_real.hpp"
 #include "log_blocks.hpp"
 #include "log_scan_steps.hpp"
@@ -50,7 +54,12 @@ Single DateKeyReader::valueOf(std::string_view key) {
   if (key.empty() || !mayBeginNumber(key.front())) return 0;
   const std::uint64_t packed = packKey(key);
   if (packed == last_) return lastValue_;
-  const Single value = singleFromReal(numberFromText(key));
+  // A key that the reading refuses, or one beyond the 4-byte range, makes
+  // the line undated: the log is another program's file.
+  const NumberReading reading = readNumber(key);
+  const Single value = reading.refusal || std::fabs(reading.value) >= singleRoundsToInfinity
+                           ? 0
+                           : static_cast<Single>(reading.value);
   last_ = packed;
   lastValue_ = value;
   return value;
@@ -82,16 +91,45 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
 
 // Today's date is read afresh for every line tested (by the caller); the
 // answer depends on the key, the date text and the window alone.
-bool LogScan::olderThanWindow(std::string_view keyText, const Text& dateText) {
-  if (tested_ && keyText == testedKey_ && dateText == testedDate_) return testedOlder_;
+LogScan::WindowTest LogScan::testWindow(std::string_view keyText, const Text& dateText) {
+  if (tested_ && keyText == testedKey_ && dateText == testedDate_) return testedResult_;
   const std::int64_t today = todayDayNumber(dateText);
-  const std::int64_t lineDay = lineDayNumber(keyText, dateText);
-  const Single age = static_cast<Single>(today - lineDay);
-  testedOlder_ = age >= days - 1;
+  const std::optional<std::int32_t> lineDay = readableLineDayNumber(keyText, dateText);
+  if (!lineDay) {
+    testedResult_ = WindowTest::undated;
+  } else {
+    const Single age = static_cast<Single>(today - *lineDay);
+    testedResult_ = age >= days - 1 ? WindowTest::older : WindowTest::inside;
+  }
   testedKey_.assign(keyText);
   testedDate_ = dateText;
   tested_ = true;
-  return testedOlder_;
+  return testedResult_;
+}
+
+void LogScan::noteLeftOut(std::string_view name) {
+  if (leftOut_.empty()) {
+    // Shown on standard error: no control byte of the log reaches it.
+    firstLeftOut_ = std::string(name);
+    for (char& c : firstLeftOut_) {
+      if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    }
+  }
+  leftOut_.emplace(name);
+}
+
+void LogScan::warnAtEnd() {
+  // A stop by Q says nothing of the rest of the log.
+  if (state.startKey == 0 && !state.stoppedByKey) {
+    warnings.add(
+        WarningKind::noDatedLineInWindow, logPath, 0,
+        "no dated line inside the window of " + std::string(trimBoth(singleText(days))) + " days");
+  }
+  if (leftOut_.empty()) return;
+  warnings.add(WarningKind::areasLeftOut, logPath, 0,
+               "the table of " + std::to_string(areaSlots) +
+                   " areas was full: " + std::to_string(leftOut_.size()) + " more area" +
+                   (leftOut_.size() == 1 ? "" : "s") + " not counted, the first " + firstLeftOut_);
 }
 
 bool LogScan::stepLine(std::string_view rawLine, const Text* dateText) {
@@ -99,22 +137,26 @@ bool LogScan::stepLine(std::string_view rawLine, const Text* dateText) {
   const WorkingHead workingHead(trimmed);
   const std::string_view head = workingHead.view();
   const KeyText keyText(head);
-  const Single dateKey = dateKeys.valueOf(keyText.view());
+  Single dateKey = dateKeys.valueOf(keyText.view());
 
-  if (dateKey > 1) {
-    if (state.startKey == 0) {
-      const bool older = dateText != nullptr
-                             ? olderThanWindow(keyText.view(), *dateText)
-                             : olderThanWindow(keyText.view(), console.currentDateText());
-      if (older) {
-        state.skipping = true;
-        console.printText(".", PrintEnding::noLineEnd);
-        return false;
-      }
+  if (dateKey > 1 && state.startKey == 0) {
+    const WindowTest test = dateText != nullptr
+                                ? testWindow(keyText.view(), *dateText)
+                                : testWindow(keyText.view(), console.currentDateText());
+    if (test == WindowTest::older) {
+      state.skipping = true;
+      console.printText(".", PrintEnding::noLineEnd);
+      return false;
+    }
+    if (test == WindowTest::undated) {
+      dateKey = 0;
+    } else {
       state.skipping = false;
       state.startKey = dateKey;
       state.startText = leftPart(rawLine, dateTextLength);
     }
+  }
+  if (dateKey > 1) {
     if (dateKey != state.lastKey) state.dayCount += 1;
     state.lastKey = dateKey;
     state.endText = leftPart(rawLine, dateTextLength);
@@ -129,9 +171,19 @@ bool LogScan::stepLine(std::string_view rawLine, const Text* dateText) {
   if (textEquals(head, "MESSAGES")) {
     upperCaseInto(trimmed, working_);
     const int exportedPos = findText(working_, "EXPORTED :");
-    if (exportedPos > 0) tallyExportLine(working_, exportedPos, table, state);
+    if (exportedPos > 0) {
+      const TallyOutcome outcome = tallyExportLine(working_, exportedPos, table, state);
+      if (outcome.result == TallyResult::passedOver) {
+        warnings.add(WarningKind::exportLineNotCounted, logPath,
+                     static_cast<std::int64_t>(linesRead), passedOverText(outcome.reason));
+      } else if (outcome.result == TallyResult::leftOut) {
+        noteLeftOut(outcome.name);
+      }
+    }
   }
-  return isStopKey(console.pollKey());
+  if (!isStopKey(console.pollKey())) return false;
+  state.stoppedByKey = true;
+  return true;
 }
 
 void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
@@ -143,7 +195,7 @@ void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable&
   files.cutLongLines(log);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
 
-  LogScan scan(days, state, table, files, console, warnings, log);
+  LogScan scan(logPath, days, state, table, files, console, warnings, log);
   BlockScan blocks(scan);
   std::string_view rawLine;  // in the file's buffer, or in longLine
   Text longLine;             // a line that does not lie whole in the buffer
@@ -151,9 +203,14 @@ void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable&
     if (path == ScanPath::blocks && blocks.run()) break;
     if (!files.readLineView(log, rawLine, longLine)) break;
     ++scan.linesRead;
+    if (files.lineWasCut(log)) {
+      warnings.add(WarningKind::lineCut, logPath, static_cast<std::int64_t>(scan.linesRead),
+                   "line cut to " + std::to_string(maxTextLength) + " characters");
+    }
     if (scan.stepLine(rawLine)) break;
   }
   files.closeFile(log);
+  scan.warnAtEnd();
 }
 
 }  // namespace quorvex

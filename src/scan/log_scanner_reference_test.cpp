@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "basic/number_reading.hpp"
+#include "basic/number_text.hpp"
 #include "basic/single_real.hpp"
 #include "disk/line_files.hpp"
 #include "scan/day_number.hpp"
@@ -24,23 +26,47 @@
 namespace quorvex {
 namespace {
 
+// The reading of a date key or a day number, or nothing where the plain
+// reading would end the run: such a line is undated.
+template <typename Reading>
+auto readOrNothing(Reading reading) -> std::optional<decltype(reading())> {
+  try {
+    return reading();
+  } catch (const RunFailure&) {
+    return std::nullopt;
+  }
+}
+
 // The scan's steps written out with the plain text operations, one new text
-// per piece.
+// per piece, and the failing readings caught where a log line may not end
+// the run.
 void referenceScan(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
-                   FileTable& files, Console& console, Warnings& /*warnings*/) {
+                   FileTable& files, Console& console, Warnings& warnings) {
   const int log = files.freeFileNumber();
   files.openLineFile(logPath, log, FileMode::input);
+  files.cutLongLines(log);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
+  std::int64_t lineNumber = 0;
+  std::set<std::string> leftOut;
+  std::string firstLeftOut;
   while (!files.atEnd(log)) {
     const Text raw = files.readLine(log);
+    ++lineNumber;
+    if (files.lineWasCut(log)) {
+      warnings.add(WarningKind::lineCut, logPath, lineNumber, "line cut to 32767 characters");
+    }
     const Text working = upperCase(trimBoth(raw));
     const Text key =
         Text(midPart(working, 7, 2)) + Text(leftPart(working, 2)) + Text(midPart(working, 4, 2));
-    const Single dateKey = singleFromReal(numberFromText(key));
-    if (dateKey > 1) {
-      if (state.startKey == 0) {
-        const Text date = console.currentDateText();
-        const Single age = static_cast<Single>(todayDayNumber(date) - lineDayNumber(key, date));
+    Single dateKey = readOrNothing([&] { return singleFromReal(numberFromText(key)); }).value_or(0);
+    if (dateKey > 1 && state.startKey == 0) {
+      const Text date = console.currentDateText();
+      const std::optional<std::int32_t> lineDay =
+          readOrNothing([&] { return lineDayNumber(key, date); });
+      if (!lineDay) {
+        dateKey = 0;
+      } else {
+        const Single age = static_cast<Single>(todayDayNumber(date) - *lineDay);
         if (age >= days - 1) {
           state.skipping = true;
           console.printText(".", PrintEnding::noLineEnd);
@@ -50,6 +76,8 @@ void referenceScan(std::string_view logPath, Single days, ScanState& state, Area
         state.startKey = dateKey;
         state.startText = Text(leftPart(raw, 8));
       }
+    }
+    if (dateKey > 1) {
       if (dateKey != state.lastKey) state.dayCount += 1;
       state.lastKey = dateKey;
       state.endText = Text(leftPart(raw, 8));
@@ -73,11 +101,34 @@ void referenceScan(std::string_view logPath, Single days, ScanState& state, Area
     state.headerShown = false;
     if (textEquals(leftPart(working, 8), "MESSAGES")) {
       const int exportedPos = findText(working, "EXPORTED :");
-      if (exportedPos > 0) tallyExportLine(working, exportedPos, table, state);
+      if (exportedPos > 0) {
+        const TallyOutcome outcome = tallyExportLine(working, exportedPos, table, state);
+        if (outcome.result == TallyResult::passedOver) {
+          warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
+                       passedOverText(outcome.reason));
+        } else if (outcome.result == TallyResult::leftOut) {
+          if (leftOut.empty()) firstLeftOut = std::string(outcome.name);
+          leftOut.emplace(outcome.name);
+        }
+      }
     }
-    if (textEquals(upperCase(console.pollKey()), "Q")) break;
+    if (textEquals(upperCase(console.pollKey()), "Q")) {
+      state.stoppedByKey = true;
+      break;
+    }
   }
   files.closeFile(log);
+  if (state.startKey == 0 && !state.stoppedByKey) {
+    warnings.add(
+        WarningKind::noDatedLineInWindow, logPath, 0,
+        "no dated line inside the window of " + std::string(trimBoth(singleText(days))) + " days");
+  }
+  if (!leftOut.empty()) {
+    warnings.add(WarningKind::areasLeftOut, logPath, 0,
+                 "the table of 1000 areas was full: " + std::to_string(leftOut.size()) +
+                     " more area" + (leftOut.size() == 1 ? "" : "s") + " not counted, the first " +
+                     firstLeftOut);
+  }
 }
 
 // Lines of the kinds a log holds, and the near misses between them.
@@ -176,14 +227,15 @@ class LineMaker {
     return names[pick(10)];
   }
   std::string count() {
-    static const char* const counts[] = {"12", " 5 ", "0", "-3", "2.5", "", "1E2", "&H10", "7 x"};
-    return counts[pick(9)];
+    static const char* const counts[] = {"12",  " 5 ",  "0",   "-3",   "2.5",   "",
+                                         "1E2", "&H10", "7 x", "1E39", "40000%"};
+    return counts[pick(11)];
   }
   std::string exportLine() {
     return cased("messages exported : ") + count() + cased(" in ") + name();
   }
   std::string junk(int length) {
-    static const char alphabet[] = "0123456789-. EDed&HhOoQqMESAGXPTRIN:#!\t";
+    static const char alphabet[] = "0123456789-. EDed&HhOoQqMESAGXPTRIN:#!%\t";
     std::string text;
     for (int i = 0; i < length; ++i) text += alphabet[pick(sizeof alphabet - 1)];
     return text;
@@ -198,6 +250,7 @@ struct Outcome {
   AreaTable table;
   std::string stream;
   ScreenState screen;
+  std::string warnings;
 };
 
 template <typename Scan>
@@ -220,6 +273,7 @@ Outcome run(Scan scan, const std::string& log, Single days, const std::vector<Te
       [&] { scan("MAIL.LOG", days, outcome.state, outcome.table, files, console, warnings); });
   outcome.stream = sink.bytes();
   outcome.screen = console.screen();
+  outcome.warnings = warnings.text();
   return outcome;
 }
 
@@ -239,6 +293,8 @@ void expectSameRecords(const AreaTable& expected, const AreaTable& actual) {
 void expectSameOutcome(const Outcome& expected, const Outcome& actual) {
   ASSERT_EQ(expected.failure, actual.failure);
   ASSERT_EQ(expected.stream, actual.stream);
+  ASSERT_EQ(expected.warnings, actual.warnings);
+  ASSERT_EQ(expected.state.stoppedByKey, actual.state.stoppedByKey);
   ASSERT_EQ(expected.state.startText, actual.state.startText);
   ASSERT_EQ(expected.state.endText, actual.state.endText);
   ASSERT_EQ(expected.state.startKey, actual.state.startKey);
@@ -260,7 +316,7 @@ void expectSameOutcome(const Outcome& expected, const Outcome& actual) {
 }
 
 TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
-  int failures = 0;
+  int warned = 0;
   int windowsOpened = 0;
   int areasCounted = 0;
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
@@ -282,13 +338,13 @@ TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
                                    log, days, keys, redirected, keysUsedUp);
         expectSameOutcome(expected, actual);
       }
-      failures += expected.failure.has_value() ? 1 : 0;
+      warned += expected.warnings.find("not counted") != std::string::npos ? 1 : 0;
       windowsOpened += expected.state.startKey != 0 ? 1 : 0;
       areasCounted += expected.state.areaCount > 0 ? 1 : 0;
     }
   }
   // The logs reach every kind of end.
-  EXPECT_GT(failures, 20);
+  EXPECT_GT(warned, 20);
   EXPECT_GT(windowsOpened, 100);
   EXPECT_GT(areasCounted, 100);
 }

@@ -292,22 +292,58 @@ TEST(LogScanner, QPressedWhileLinesArePassedOverIsSeenAfterTheOpeningLine) {
   EXPECT_EQ(scan.disk.openHandleCount(), 0u);
 }
 
-TEST(LogScanner, KeysThatCannotBeReadEndTheRun) {
-  struct Case {
-    const char* line;
-    FailureCode code;
-  };
-  const Case cases[] = {
-      {"04-07-%3 a percent sign as the seventh character", FailureCode::typeMismatch},
+TEST(LogScanner, KeysThatCannotBeReadMakeTheLineUndated) {
+  const char* const lines[] = {
+      "04-07-%3 a percent sign as the seventh character",
       // Key "9E0101": 9 x 10^101 does not fit the 4-byte date key.
-      {"01-01-9E beyond the range of the key", FailureCode::overflow},
+      "01-01-9E beyond the range of the key",
+      // Key "93%107" reads as 93, but its month piece "%1" cannot be read.
+      "%1-07-93 a piece of the window test",
   };
-  for (const Case& c : cases) {
+  for (const char* line : lines) {
     ScanRun scan;
-    EXPECT_FAILS_WITH(scan.run({"some line", c.line, "MESSAGES EXPORTED : 1 IN NET"}), c.code)
-        << c.line;
-    EXPECT_EQ(scan.state.areaCount, 0) << c.line;
+    scan.run({"some line", line, "MESSAGES EXPORTED : 1 IN NET"});
+    EXPECT_EQ(scan.row(2), line);  // echoed as any undated line
+    EXPECT_EQ(scan.state.startKey, 0) << line;
+    EXPECT_EQ(scan.state.dayCount, 0) << line;
+    EXPECT_EQ(scan.state.areaCount, 1) << line;
+    EXPECT_EQ(scan.keys.polls, 3) << line;
   }
+}
+
+TEST(LogScanner, ExportLinesPassedOverAndAreasLeftOutGiveWarnings) {
+  std::vector<std::string> lines = {"MESSAGES EXPORTED : 1 IN NET", "MESSAGES EXPORTED : 2 TO NET",
+                                    "MESSAGES EXPORTED : 1E39 IN NET"};
+  for (int n = 2; n <= areaSlots + 2; ++n) {
+    lines.push_back("MESSAGES EXPORTED : 1 IN A" + std::to_string(n));
+  }
+  lines.push_back("MESSAGES EXPORTED : 1 IN A1001");  // the same area left out again
+  ScanRun scan;
+  scan.run(lines);
+  EXPECT_EQ(scan.table->slot(1).sent, 1);
+  EXPECT_EQ(scan.state.areaCount, areaSlots);
+  const std::string log = std::string("quorvex: warning: ") + logPath;
+  EXPECT_EQ(scan.warnings.text(),
+            log + " line 2: export line not counted: no IN after the count\n" + log +
+                " line 3: export line not counted: the count is out of range (Overflow)\n" + log +
+                ": no dated line inside the window of 7 days\n" + log +
+                ": the table of 1000 areas was full: 2 more areas not counted, the first "
+                "A1001\n");
+}
+
+TEST(LogScanner, AScanWithoutADatedLineInsideTheWindowSaysSoUnlessQStoppedIt) {
+  const std::string warning =
+      std::string("quorvex: warning: ") + logPath + ": no dated line inside the window of 7 days\n";
+  ScanRun older;
+  older.run({"01-02-93 long ago", "MESSAGES EXPORTED : 1 IN NET"});
+  EXPECT_EQ(older.warnings.text(), warning);
+  ScanRun inside;
+  inside.run({"04-06-93 yesterday", "MESSAGES EXPORTED : 1 IN NET"});
+  EXPECT_EQ(inside.warnings.text(), "");
+  ScanRun stopped;
+  stopped.keys.keys = {"q"};
+  stopped.run({"some line", "more lines", "04-06-93 yesterday"});
+  EXPECT_EQ(stopped.warnings.text(), "");
 }
 
 TEST(LogScanner, RedirectedStreamByteForByte) {

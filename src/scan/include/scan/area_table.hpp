@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/single_real.hpp"
 #include "basic/text_ops.hpp"
 #include "scan/scan_state.hpp"
 
@@ -95,22 +96,68 @@ struct AreaTable {
   int usedSlots() const;
 };
 
+// What became of an export line.
+enum class TallyResult : std::uint8_t {
+  counted,
+  leftOut,     // a new area while all 1000 slots hold other areas
+  passedOver,  // a line that would have ended the run: nothing changed
+};
+
+// Why an export line was passed over.
+enum class PassedOver : std::uint8_t {
+  noInAfterCount,   // no "IN", or the first one before the count
+  countRefused,     // the number reading refuses the count ("%", "40000%")
+  countOutOfRange,  // beyond a 4-byte count ("1E39")
+  totalOutOfRange,  // the sum of all counts would leave the 4-byte range
+};
+
+struct TallyOutcome {
+  TallyResult result = TallyResult::counted;
+  PassedOver reason = PassedOver::noInAfterCount;  // of a line passed over
+  std::string_view name;                           // of an area left out (a view of the line)
+};
+
+// The warning for a line passed over.
+std::string_view passedOverText(PassedOver reason);
+
+// The bound on the sum of the areas' sums without their signs: below it, the
+// export total that the bar scale adds up in 4-byte reals, slot by slot,
+// cannot leave their range, whatever the order and the rounding of each
+// step (1000 steps round by less than a part in 2^13 in all).
+inline constexpr double exportTotalLimit = singleRoundsToInfinity * (1.0 - 0x1p-13);
+
 // line: the working form of an export line; exportedPos: the 1-based
 // position of "EXPORTED :" in it. Reads state.dayCount, may set
-// state.areaCount. The count and the name are taken out, and their failures
-// raised, before the table is touched.
-void tallyExportLine(std::string_view line, int exportedPos, AreaTable& table, ScanState& state,
-                     const Where& where = Where::current());
+// state.areaCount and state.exportMagnitude. The log is another program's
+// file: a line whose count cannot be taken out, or would take the export
+// total out of range, is passed over before the table is touched.
+TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& table,
+                             ScanState& state);
 
 // The second half of the tally: the count added to the slot of the name (a
 // trimmed, upper-cased, non-empty name), or to the first empty slot, which
 // takes the name; dropped when all slots hold other names. Gives the slot's
-// number, 0 when dropped. A slot keeps its name for the rest of the scan.
+// number, 0 when dropped, or totalWouldLeaveRange with nothing changed. A
+// slot keeps its name for the rest of the scan.
+inline constexpr int totalWouldLeaveRange = -1;
 int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state);
-// The count added to a used slot's area.
-inline void addToUsedSlot(AreaRecord& record, Single count, const ScanState& state) {
-  record.sent += count;
+
+// The export magnitude once a slot's sum goes from before to after, and
+// whether that stays below the limit.
+inline double magnitudeAfter(double before, double after, const ScanState& state) {
+  return state.exportMagnitude - (before < 0 ? -before : before) + (after < 0 ? -after : after);
+}
+
+// The count added to a used slot's area: false, with nothing changed, when
+// the export total could leave its range.
+inline bool addToUsedSlot(AreaRecord& record, Single count, ScanState& state) {
+  const double sent = record.sent + count;
+  const double magnitude = magnitudeAfter(record.sent, sent, state);
+  if (magnitude >= exportTotalLimit) return false;
+  state.exportMagnitude = magnitude;
+  record.sent = sent;
   record.lastDay = state.dayCount;
+  return true;
 }
 
 }  // namespace quorvex

@@ -13,10 +13,12 @@ struct ScanState {
   Text endText;         // the same of the latest dated line inside the window
   Single startKey = 0;  // 0: no line inside the window yet
   Single lastKey = 0;
-  Single dayCount = 0;       // date changes inside the window, the first counted
-  Single areaCount = 0;      // the highest area slot filled
-  bool skipping = false;     // passing over the lines after an older dated line
-  bool headerShown = false;  // the current line stands in the status header
+  Single dayCount = 0;         // date changes inside the window, the first counted
+  Single areaCount = 0;        // the highest area slot filled
+  double exportMagnitude = 0;  // the areas' sums without their signs, added up
+  bool skipping = false;       // passing over the lines after an older dated line
+  bool headerShown = false;    // the current line stands in the status header
+  bool stoppedByKey = false;   // Q ended the scan before the end of the log
 };
 
 }  // namespace quorvex
