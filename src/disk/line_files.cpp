@@ -131,8 +131,9 @@ void FileTable::openLineFile(std::string_view path, int number, FileMode mode, i
   openWithSubject(path, number, mode, configLine, false, where);
 }
 
-void FileTable::openInputCreating(std::string_view path, int number, const Where& where) {
+bool FileTable::openInputCreating(std::string_view path, int number, const Where& where) {
   openWithSubject(path, number, FileMode::input, 0, true, where);
+  return createdByOpening_;
 }
 
 bool FileTable::sameFile(std::string_view first, std::string_view second) {
@@ -168,6 +169,7 @@ void FileTable::openWithSubject(std::string_view path, int number, FileMode mode
 
 void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
                           const Where& where) {
+  createdByOpening_ = false;
   Text fullName = fullFileName(path, disk_, where);
   openingFullName_ = fullName;
   if (!validNumber(number)) failRun(FailureCode::badFileNameOrNumber, where);
@@ -195,6 +197,7 @@ void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool
       if (DiskStatus created = disk_.create(fullName); !created.ok()) {
         failDisk(created, DiskStep::createAppend, where);
       }
+      createdByOpening_ = true;
       opened = disk_.openExisting(fullName, access);
     }
   }

@@ -40,7 +40,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   Settings& settings = record.settings;
   settings.titleLine = Text(titleText);
   settings.creditLine = Text(creditText);
-  record.configured = loadSettings(files, settings, record.config);
+  record.configured = loadSettings(files, settings, record.config, record.warnings);
   if (!record.configured) return endRun(files);
   refuseOutputsOverInputs(settings, files);
 

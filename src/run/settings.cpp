@@ -1,7 +1,10 @@
 // Reading QUORVEX.CFG into the settings.
 #include "run/settings.hpp"
-#include "basic/number_reading.hpp"
 
+#include <string>
+
+#include "basic/number_reading.hpp"
+#include "basic/number_text.hpp"
 #include "basic/single_real.hpp"
 
 namespace quorvex {
@@ -14,12 +17,12 @@ constexpr int linesNeeded = 9;
 
 }  // namespace
 
-bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config) {
+bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, Warnings& warnings) {
   // Only read, so that a read-only configuration or one of another user
   // serves; created empty when it is missing.
   config = ConfigLines{};
   const int number = files.freeFileNumber();
-  files.openInputCreating(configFileName, number);
+  const bool created = files.openInputCreating(configFileName, number);
   Text line;
   while (!files.atEnd(number)) {
     files.readLineInto(number, line);
@@ -34,7 +37,18 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config) {
   }
   files.closeFile(number);
 
-  if (config.configLineCount < static_cast<Single>(linesNeeded)) return false;
+  if (created) {
+    warnings.add(WarningKind::configurationCreated, configFileName, 0,
+                 "created empty: fill in lines 6 to 9, see quorvex(1)");
+    return false;
+  }
+  if (config.configLineCount < static_cast<Single>(linesNeeded)) {
+    const int count = roundToInt16(config.configLineCount);
+    warnings.add(WarningKind::configurationShort, configFileName, 0,
+                 "only " + std::to_string(count) + " of its 9 lines: fill in lines " +
+                     std::to_string(count + 1) + " to 9, see quorvex(1)");
+    return false;
+  }
   settings.logPath = config.lines[firstUsedLine];
   settings.plainBulletinPath = config.lines[firstUsedLine + 1];
   settings.ansiBulletinPath = config.lines[firstUsedLine + 2];
@@ -45,6 +59,11 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config) {
     // The window is no file: the failure names its line.
     failure.subject().configLine = firstUsedLine + 3;
     throw;
+  }
+  if (settings.days < 2) {
+    warnings.add(WarningKind::windowTooShort, configFileName, firstUsedLine + 3,
+                 "a window of " + std::string(trimBoth(singleText(settings.days))) +
+                     " days takes no dated line: 2 or more are needed");
   }
   settings.unusedListPath = Text(unusedListName);
   return true;

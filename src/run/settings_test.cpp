@@ -15,12 +15,13 @@ struct Loaded {
   bool goesOn = false;
   Settings settings;
   ConfigLines config;
+  Warnings warnings;
 };
 
 Loaded load(MemoryFileSystem& disk) {
   FileTable files(disk);
   Loaded loaded;
-  loaded.goesOn = loadSettings(files, loaded.settings, loaded.config);
+  loaded.goesOn = loadSettings(files, loaded.settings, loaded.config, loaded.warnings);
   EXPECT_EQ(files.freeFileNumber(), 1) << "a file was left open";
   return loaded;
 }
@@ -39,6 +40,37 @@ TEST(LoadSettings, MissingFileIsCreatedEmptyAndTheRunEnds) {
   EXPECT_FALSE(loaded.goesOn);
   ASSERT_TRUE(disk.hasFile(configPath));
   EXPECT_EQ(disk.fileContents(configPath), "");
+  // Only this warning: the lines it lacks are its own news.
+  EXPECT_EQ(loaded.warnings.text(),
+            "quorvex: warning: QUORVEX.CFG: created empty: fill in lines 6 to 9, see quorvex(1)\n");
+}
+
+TEST(LoadSettings, ConfigurationsThatDoNothingSaySo) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string warnings;
+  };
+  const std::string nine = "1\r\n2\r\n3\r\n4\r\n5\r\nMAIL.LOG\r\nB.TXT\r\nB.ANS\r\n";
+  const Case cases[] = {
+      {"an empty file", "",
+       "quorvex: warning: QUORVEX.CFG: only 0 of its 9 lines: fill in lines 1 to 9, see "
+       "quorvex(1)\n"},
+      {"an end marker on line 7", "1\n2\n3\n4\n5\nMAIL.LOG\nENDCFG:\n8\n9\n",
+       "quorvex: warning: QUORVEX.CFG: only 7 of its 9 lines: fill in lines 8 to 9, see "
+       "quorvex(1)\n"},
+      {"a window of 1.5 days", nine + "1.5\r\n",
+       "quorvex: warning: QUORVEX.CFG line 9: a window of 1.5 days takes no dated line: 2 or more "
+       "are needed\n"},
+      {"a window of -3 days", nine + "-3\r\n",
+       "quorvex: warning: QUORVEX.CFG line 9: a window of -3 days takes no dated line: 2 or more "
+       "are needed\n"},
+      {"a window of 2 days", nine + "2\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(loadText(c.text).warnings.text(), c.warnings);
+  }
 }
 
 TEST(LoadSettings, LinesSixToNineBecomeTheSettings) {

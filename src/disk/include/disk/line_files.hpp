@@ -57,8 +57,8 @@ class FileTable {
   void openLineFile(std::string_view path, int number, FileMode mode, int configLine,
                     const Where& where = Where::current());
   // Opens a file for input, creating it empty first when it is missing; an
-  // existing file is only read.
-  void openInputCreating(std::string_view path, int number, const Where& where = Where::current());
+  // existing file is only read. True when it was created.
+  bool openInputCreating(std::string_view path, int number, const Where& where = Where::current());
   // Whether two paths lead to one file: the same file on the disk (a link to
   // it counts), or for a file not there the same full name. A path that
   // breaks the rules of a full name leads to none.
@@ -116,7 +116,8 @@ class FileTable {
   void giveUp(int number);
 
   FileSystem& disk_;
-  std::string openingFullName_;  // of the file being opened, once known
+  std::string openingFullName_;    // of the file being opened, once known
+  bool createdByOpening_ = false;  // the last opening made the file
   std::array<std::unique_ptr<OpenFile>, maxFileNumber + 1> files_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "basic/single_real.hpp"
 #include "basic/text_ops.hpp"
+#include "basic/warnings.hpp"
 #include "disk/line_files.hpp"
 
 namespace quorvex {
@@ -33,7 +34,8 @@ struct ConfigLines {
 // Creates QUORVEX.CFG empty when missing (an existing one is only read,
 // without a lock), reads it up to its end or its end
 // marker, and fills the settings from lines 6 to 9. False when fewer than 9
-// lines were counted: the run ends at once.
-bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config);
+// lines were counted: the run ends at once. A configuration created, one
+// too short and a window below 2 days each give a warning.
+bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, Warnings& warnings);
 
 }  // namespace quorvex
