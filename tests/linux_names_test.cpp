@@ -50,5 +50,15 @@ TEST(LinuxNames, ExistingNamesAreUsedAndDeviceNamesAreDevices) {
   }
 }
 
+TEST(LinuxNames, TheNullDeviceAsTheLogAndAsEveryBulletinIsNoClash) {
+  TempDirectory dir;
+  dir.write("QUORVEX.CFG", configText("NUL", "nul", "NUL.ANS", "7"));
+  ProgramOptions options;
+  options.fakeDate = "2026-12-23";
+  const ProgramRun run = runProgram(dir.path(), options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"NOTUSED.LST", "QUORVEX.CFG"}));
+}
+
 }  // namespace
 }  // namespace quorvex::testing

@@ -145,6 +145,8 @@ bool FileTable::sameFile(std::string_view first, std::string_view second) {
   } catch (const RunFailure&) {
     return false;  // fails where it is opened
   }
+  // The null device holds nothing that writing could lose.
+  if (namesNullDevice(firstName) || namesNullDevice(secondName)) return false;
   const std::optional<FileIdentity> firstFile = disk_.identity(firstName);
   const std::optional<FileIdentity> secondFile = disk_.identity(secondName);
   if (firstFile && secondFile) return *firstFile == *secondFile;
