@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -352,6 +353,71 @@ TEST(ProgramOnATerminal, ATerminalThatCannotBeDrawnOnGetsTheStream) {
     EXPECT_NE(run.output.find("06:00 Mail run"), std::string::npos);
     EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
     EXPECT_TRUE(board.dir.exists("BULLETIN.ANS"));
+  }
+}
+
+// A run that fails on a terminal says so on standard error only once it has
+// given the terminal back. With standard error on a pipe of its own that is
+// held full, the program's first write there waits: by then the terminal
+// has its modes back and shows the whole last picture. With standard error
+// on the terminal too, the line follows the painter's last sequence and
+// stands below the closing line, leaving the picture as it was.
+TEST(ProgramOnATerminal, AFailureReachesStandardErrorOnlyAfterTheTerminalIsGivenBack) {
+  for (const bool errorOnTerminal : {false, true}) {
+    SCOPED_TRACE(errorOnTerminal ? "standard error on the terminal" : "standard error apart");
+    Board board;
+    writeShortLog(board);
+    board.dir.write("BULLETIN.TXT", "Last week's bulletin\r\n");
+    ASSERT_EQ(chmod((board.dir.path() / "BULLETIN.TXT").c_str(), 0444), 0);
+    const std::string diagnostic =
+        "quorvex: BULLETIN.TXT (QUORVEX.CFG line 7, " +
+        (std::filesystem::canonical(board.dir.path()) / "BULLETIN.TXT").string() +
+        "): Path/File access error (Permission denied)\n";
+    PtyRun run;
+    run.show("$ quorvex\r\n");
+    PtyCommand command = board.quorvex();
+    command.errorCaptured = !errorOnTerminal;
+    command.errorHeld = !errorOnTerminal;
+    run.start(command);
+    if (!errorOnTerminal) {
+      // Drawing begins once the keyboard is raw.
+      ASSERT_TRUE(run.pumpUntil([&] { return !run.output.empty(); }));
+      EXPECT_TRUE(run.pumpUntil([&] { return sameModes(run.modesNow(), run.startModes); }))
+          << "the keyboard was still raw when standard error was written";
+      EXPECT_TRUE(run.pumpUntil([&] { return run.anyRowContains(U"Hit any key"); }))
+          << "standard error was written before the last picture";
+      run.releaseError();
+    }
+    const int status = run.wait(30000);
+    ASSERT_FALSE(run.timedOut());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 75);
+    EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
+    EXPECT_EQ(board.dir.read("BULLETIN.TXT"), "Last week's bulletin\r\n");
+
+    int closingRow = 0;
+    for (int row = 1; row <= run.rows(); ++row) {
+      if (run.rowContains(row, U"Hit any key to return to system")) closingRow = row;
+    }
+    ASSERT_GE(closingRow, 3) << "no closing line";
+    EXPECT_TRUE(
+        run.rowContains(closingRow - 2, U"Path/File access error in module QUORVEX  at address "));
+    if (!errorOnTerminal) {
+      EXPECT_EQ(run.errorOutput, diagnostic);
+      EXPECT_EQ(run.output.find("quorvex: "), std::string::npos);
+      EXPECT_EQ(takeApart(run.output, false).fault, "");
+    } else {
+      // The terminal makes the line feed CR LF.
+      std::string shown = diagnostic;
+      shown.insert(shown.size() - 1, "\r");
+      EXPECT_TRUE(run.output.ends_with("\x1b[0m" + shown))
+          << "not after the painter's last sequence: "
+          << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 200));
+      EXPECT_TRUE(run.rowText(closingRow + 1).starts_with(wide("quorvex: BULLETIN.TXT (")))
+          << "not on the row below the closing line";
+      EXPECT_EQ(takeApart(splitDiagnostics(run.output).picture, false).fault, "");
+    }
+    expectDrawingStateGivenBack(run);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,7 @@ PtyRun::~PtyRun() {
     waitpid(child_, nullptr, 0);
   }
   vterm_free(terminal_);
+  if (errorPipe_ >= 0) close(errorPipe_);
   close(master_);
   close(slave_);
 }
@@ -53,6 +55,11 @@ void PtyRun::start(const PtyCommand& command) {
   std::vector<char*> argv;
   for (const std::string& word : command.arguments) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  int error[2] = {-1, -1};
+  if (command.errorCaptured) {
+    if (pipe2(error, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (command.errorHeld) fillPipe(error[1]);
+  }
   child_ = fork();
   if (child_ < 0) throw std::runtime_error("fork");
   if (child_ == 0) {
@@ -63,7 +70,11 @@ void PtyRun::start(const PtyCommand& command) {
     else
       dup2(slave_, 0);
     dup2(slave_, 1);
-    if (command.errorOnTerminal) dup2(slave_, 2);
+    if (command.errorCaptured) {
+      dup2(error[1], 2);
+    } else if (command.errorOnTerminal) {
+      dup2(slave_, 2);
+    }
     close(master_);
     close(slave_);
     if (!command.directory.empty() && chdir(command.directory.c_str()) != 0) _exit(126);
@@ -75,19 +86,57 @@ void PtyRun::start(const PtyCommand& command) {
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (command.errorCaptured) {
+    close(error[1]);
+    errorPipe_ = error[0];
+    errorHeld_ = command.errorHeld;
+  }
+}
+
+// Full to the last byte, so that a write of any length waits; the pipe is
+// left blocking for the program.
+void PtyRun::fillPipe(int writing) {
+  const int flags = fcntl(writing, F_GETFL);
+  fcntl(writing, F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'f');
+  for (ssize_t n; (n = write(writing, block.data(), block.size())) > 0;)
+    errorFill_ += static_cast<std::size_t>(n);
+  while (write(writing, "f", 1) == 1) ++errorFill_;
+  fcntl(writing, F_SETFL, flags);
+}
+
+void PtyRun::releaseError() {
+  errorHeld_ = false;
+  char buffer[4096];
+  while (errorFill_ > 0 && errorPipe_ >= 0) {
+    const ssize_t n = read(errorPipe_, buffer, std::min(errorFill_, sizeof buffer));
+    if (n <= 0) break;
+    errorFill_ -= static_cast<std::size_t>(n);
+  }
 }
 
 bool PtyRun::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
-    pollfd ready{master_, POLLIN, 0};
-    if (poll(&ready, 1, 10) > 0) {
+    pollfd ready[2] = {{master_, POLLIN, 0}, {errorHeld_ ? -1 : errorPipe_, POLLIN, 0}};
+    if (poll(ready, 2, 10) > 0) {
       char buffer[4096];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0) {
-        output.append(buffer, static_cast<std::size_t>(n));
-        vterm_input_write(terminal_, buffer, static_cast<std::size_t>(n));
+      if ((ready[0].revents & POLLIN) != 0) {
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+          output.append(buffer, static_cast<std::size_t>(n));
+          vterm_input_write(terminal_, buffer, static_cast<std::size_t>(n));
+        }
+      }
+      if ((ready[1].revents & (POLLIN | POLLHUP)) != 0) {
+        const ssize_t n = read(errorPipe_, buffer, sizeof buffer);
+        if (n > 0) {
+          errorOutput.append(buffer, static_cast<std::size_t>(n));
+        } else {
+          close(errorPipe_);  // the program has ended
+          errorPipe_ = -1;
+        }
       }
       continue;
     }

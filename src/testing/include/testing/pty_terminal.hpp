@@ -1,10 +1,13 @@
 // Test support: a program run on a fresh pseudo-terminal behind an emulated
 // terminal (libvterm). The program gets the pty's slave side as standard
 // input, output and (optionally) error, in a session of its own with the pty
-// as its controlling terminal, and TERM set as asked; what it writes is kept byte for byte and fed
-// into the emulator, which answers the program's requests (the cursor
-// position) as a real terminal would. Every run is bounded in time: a
-// program still running when the wait ends is killed.
+// as its controlling terminal, and TERM set as asked; what it writes is kept
+// byte for byte and fed into the emulator, which answers the program's
+// requests (the cursor position) as a real terminal would. Standard error
+// may instead go to a pipe of its own, kept apart, and that pipe may be held
+// full so that the program's first write there waits until the test lets it
+// go on. Every run is bounded in time: a program still running when the wait
+// ends is killed.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +32,12 @@ struct PtyCommand {
   bool errorOnTerminal = true;         // standard error on the pty too
   // TERM for the program; none leaves it unset.
   std::optional<std::string> terminalType = "xterm-256color";
+  // Standard error to a pipe, kept in PtyRun::errorOutput (instead of the
+  // pty or the test's own standard error).
+  bool errorCaptured = false;
+  // With errorCaptured: the pipe starts full, so that the program's first
+  // write to standard error waits there until PtyRun::releaseError().
+  bool errorHeld = false;
 };
 
 class PtyRun {
@@ -52,6 +61,10 @@ class PtyRun {
   bool reap();
   bool timedOut() const { return timedOut_; }
 
+  // Empties the held pipe of standard error, so that the program's writes
+  // there go through (and are kept) from now on.
+  void releaseError();
+
   void type(std::string_view keys);
   void signal(int number);
   // The process group that the terminal now belongs to (a job started by a
@@ -74,12 +87,14 @@ class PtyRun {
   // the value it has (as a restored cursor does) is no change.
   std::vector<VTermProp> properties;
   int bells = 0;
-  std::string output;  // every byte the program wrote
+  std::string output;       // every byte the program wrote
+  std::string errorOutput;  // with PtyCommand::errorCaptured: every byte of standard error
   // The rows scrolled off the top of the screen into the terminal's
   // history, oldest first (also those of show()).
   std::vector<std::u32string> scrollback;
 
  private:
+  void fillPipe(int writing);
   static void answer(const char* bytes, size_t length, void* user);
   static int property(VTermProp prop, VTermValue* value, void* user);
   static int bellRung(void* user);
@@ -89,6 +104,9 @@ class PtyRun {
   int columns_;
   int master_ = -1;
   int slave_ = -1;
+  int errorPipe_ = -1;         // the reading end
+  std::size_t errorFill_ = 0;  // bytes of the test's own still ahead in it
+  bool errorHeld_ = false;
   pid_t child_ = -1;
   bool ended_ = false;
   bool timedOut_ = false;
