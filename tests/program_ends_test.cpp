@@ -1,9 +1,13 @@
 // The ends of a run, seen from outside: what the program prints, which files
-// it leaves and its exit status for the configuration cases and for failures
-// before the first bulletin.
+// it leaves and its exit status for the configuration cases and for the
+// failures a user meets, each named in one line on standard error; a run with
+// nothing to say leaves standard error empty.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <regex>
 
 #include <gmock/gmock.h>
@@ -73,6 +77,19 @@ TEST(RunEnds, MissingLogIsReportedWithItsExitStatusAndNoFileWritten) {
   EXPECT_EQ(fileCount(dir), 1U);
 }
 
+// A log of one dated line and one export line, for runs that get as far as
+// the outputs.
+const std::string oneDayLog = "04-07-93 22:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
+
+ProgramOptions onTheDay() {
+  ProgramOptions options;
+  options.fakeDate = "1993-04-07";
+  return options;
+}
+
+// Each failure a user meets at the ends of the run: one line on standard
+// error that names the path as the configuration wrote it, the line it
+// stands on (NOTUSED.LST has none), the host path and the host's reason.
 TEST(RunEnds, FailuresOfTheConfiguredPaths) {
   struct Case {
     const char* name;
@@ -80,6 +97,12 @@ TEST(RunEnds, FailuresOfTheConfiguredPaths) {
     std::string message;
     int status;
     std::string diagnostic;  // on standard error; <dir> stands for the directory of the run
+    // Made in the directory before the run: the log, and what is named in
+    // `existing` with mode 0444 (a directory when the name ends in "/").
+    std::string log = "";
+    std::string existing = "";
+    // Above the 32 bytes that libfaketime writes before the program starts.
+    std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
   };
   const Case cases[] = {
       {"empty log path", configText("", "BULL.TXT", "BULL.ANS", "7"), "Bad file name or number", 52,
@@ -95,19 +118,100 @@ TEST(RunEnds, FailuresOfTheConfiguredPaths) {
        "quorvex: D:\\MAIL.LOG (QUORVEX.CFG line 6): Device unavailable\n"},
       {"a type mark that does not fit the window", configText("MAIL.LOG", "B.TXT", "B.ANS", "%"),
        "Type mismatch", 13, "quorvex: QUORVEX.CFG line 9: Type mismatch\n"},
+      {"a directory as the log", configText("LOGS", "B.TXT", "B.ANS", "7"),
+       "Path/File access error", 75,
+       "quorvex: LOGS (QUORVEX.CFG line 6, <dir>/LOGS): Path/File access error (Is a directory)\n",
+       "", "LOGS/"},
+      {"a read-only plain bulletin", configText("MAIL.LOG", "B.TXT", "B.ANS", "7"),
+       "Path/File access error", 75,
+       "quorvex: B.TXT (QUORVEX.CFG line 7, <dir>/B.TXT): Path/File access error (Permission "
+       "denied)\n",
+       oneDayLog, "B.TXT"},
+      {"a read-only ANSI bulletin", configText("MAIL.LOG", "B.TXT", "B.ANS", "7"),
+       "Path/File access error", 75,
+       "quorvex: B.ANS (QUORVEX.CFG line 8, <dir>/B.ANS): Path/File access error (Permission "
+       "denied)\n",
+       oneDayLog, "B.ANS"},
+      {"a read-only unused-area list", configText("MAIL.LOG", "B.TXT", "B.ANS", "7"),
+       "Path/File access error", 75,
+       "quorvex: NOTUSED.LST (<dir>/NOTUSED.LST): Path/File access error (Permission denied)\n",
+       oneDayLog, "NOTUSED.LST"},
+      {"a full disk", configText("MAIL.LOG", "B.TXT", "B.ANS", "7"), "Disk full", 61,
+       "quorvex: B.TXT (QUORVEX.CFG line 7, <dir>/B.TXT): Disk full (File too large)\n", oneDayLog,
+       "", 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDirectory dir;
     dir.write("QUORVEX.CFG", c.config);
-    ProgramRun run = runProgram(dir.path());
+    if (!c.log.empty()) dir.write("MAIL.LOG", c.log);
+    if (c.existing.ends_with("/")) {
+      std::filesystem::create_directory(dir.path() / c.existing);
+    } else if (!c.existing.empty()) {
+      dir.write(c.existing, "old\r\n");
+      ASSERT_EQ(chmod((dir.path() / c.existing).c_str(), 0444), 0);
+    }
+    ProgramOptions options = onTheDay();
+    options.fileSizeLimit = c.fileSizeLimit;
+    ProgramRun run = runProgram(dir.path(), options);
     EXPECT_EQ(run.exitStatus, c.status);
-    EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern(c.message)));
+    // A run that opened its log has shown its progress before the report.
+    EXPECT_THAT(run.standardOutput,
+                MatchesRegex((c.log.empty() ? "" : "(.|\r|\n)*") + reportPattern(c.message)));
     std::string diagnostic = c.diagnostic;
     if (const std::size_t at = diagnostic.find("<dir>"); at != std::string::npos) {
       diagnostic.replace(at, 5, std::filesystem::canonical(dir.path()).string());
     }
     EXPECT_EQ(run.standardError, diagnostic);
+  }
+}
+
+// An output that the run may not write, though others may: as root that
+// needs the user nobody, who can read the log and make files beside it.
+TEST(RunEnds, ABulletinOfAnotherUserIsNamedOnStandardError) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the program as the user nobody needs root";
+  TempDirectory dir;
+  dir.write("QUORVEX.CFG", configText("MAIL.LOG", "B.TXT", "B.ANS", "7"));
+  dir.write("MAIL.LOG", oneDayLog);
+  dir.write("B.TXT", "old\r\n");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod((dir.path() / "B.TXT").c_str(), 0644), 0);
+  ProgramOptions options = onTheDay();
+  options.runAsNobody = true;
+  const ProgramRun run = runProgram(dir.path(), options);
+  EXPECT_EQ(run.exitStatus, 75);
+  EXPECT_EQ(run.standardError, "quorvex: B.TXT (QUORVEX.CFG line 7, " +
+                                   (std::filesystem::canonical(dir.path()) / "B.TXT").string() +
+                                   "): Path/File access error (Permission denied)\n");
+  EXPECT_EQ(dir.read("B.TXT"), "old\r\n");
+}
+
+// A run with nothing to say writes nothing on standard error: to its end,
+// and when Q stops it before its first dated line.
+TEST(RunEnds, ANormalRunWritesNothingOnStandardError) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"to the end of the log", oneDayLog + "Messages exported : 0 in NETMAIL\r\n", ""},
+      {"stopped by Q", "Messages exported : 3 in GENERAL\r\n" + oneDayLog, "q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory dir;
+    dir.write("QUORVEX.CFG", configText("MAIL.LOG", "B.TXT", "B.ANS", "7"));
+    dir.write("MAIL.LOG", c.log);
+    ProgramOptions options = onTheDay();
+    options.standardInput = c.keys;
+    const ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardOutput;
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_TRUE(dir.exists("NOTUSED.LST"));
+    if (!c.keys.empty()) {
+      EXPECT_EQ(run.standardOutput.find("Mail run"), std::string::npos) << "not stopped by the key";
+    }
   }
 }
 
