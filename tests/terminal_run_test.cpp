@@ -356,68 +356,109 @@ TEST(ProgramOnATerminal, ATerminalThatCannotBeDrawnOnGetsTheStream) {
   }
 }
 
-// A run that fails on a terminal says so on standard error only once it has
+// What a run on a terminal writes to standard error comes only once it has
 // given the terminal back. With standard error on a pipe of its own that is
 // held full, the program's first write there waits: by then the terminal
 // has its modes back and shows the whole last picture. With standard error
-// on the terminal too, the line follows the painter's last sequence and
-// stands below the closing line, leaving the picture as it was.
-TEST(ProgramOnATerminal, AFailureReachesStandardErrorOnlyAfterTheTerminalIsGivenBack) {
-  for (const bool errorOnTerminal : {false, true}) {
-    SCOPED_TRACE(errorOnTerminal ? "standard error on the terminal" : "standard error apart");
-    Board board;
-    writeShortLog(board);
-    board.dir.write("BULLETIN.TXT", "Last week's bulletin\r\n");
-    ASSERT_EQ(chmod((board.dir.path() / "BULLETIN.TXT").c_str(), 0444), 0);
-    const std::string diagnostic =
-        "quorvex: BULLETIN.TXT (QUORVEX.CFG line 7, " +
-        (std::filesystem::canonical(board.dir.path()) / "BULLETIN.TXT").string() +
-        "): Path/File access error (Permission denied)\n";
-    PtyRun run;
-    run.show("$ quorvex\r\n");
-    PtyCommand command = board.quorvex();
-    command.errorCaptured = !errorOnTerminal;
-    command.errorHeld = !errorOnTerminal;
-    run.start(command);
-    if (!errorOnTerminal) {
-      // Drawing begins once the keyboard is raw.
-      ASSERT_TRUE(run.pumpUntil([&] { return !run.output.empty(); }));
-      EXPECT_TRUE(run.pumpUntil([&] { return sameModes(run.modesNow(), run.startModes); }))
-          << "the keyboard was still raw when standard error was written";
-      EXPECT_TRUE(run.pumpUntil([&] { return run.anyRowContains(U"Hit any key"); }))
-          << "standard error was written before the last picture";
-      run.releaseError();
+// on the terminal too, the lines follow the painter's last sequence and
+// start where that picture left the cursor, on a row below all it drew,
+// leaving every row above as it was. So for a failure and for a run that
+// only warns.
+TEST(ProgramOnATerminal, StandardErrorIsWrittenOnlyOnceTheTerminalIsGivenBack) {
+  struct Case {
+    const char* name;
+    std::string log;
+    bool readOnlyBulletin;
+    int status;
+    std::string diagnostics;  // <dir> stands for the directory of the run
+  };
+  const std::string dated = todayInLog() + " 06:00 Mail run\r\n";
+  const Case cases[] = {
+      {"a read-only bulletin", dated + "Messages exported : 3 in GENERAL\r\n", true, 75,
+       "quorvex: BULLETIN.TXT (QUORVEX.CFG line 7, <dir>/BULLETIN.TXT): Path/File access error "
+       "(Permission denied)\n"},
+      {"an export line without IN", dated + "Messages exported : 3 GENERAL\r\n", false, 0,
+       "quorvex: warning: MAIL.LOG line 2: export line not counted: no IN after the count\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The screen of the run with standard error apart, and where it left the cursor.
+    std::vector<std::u32string> picture;
+    std::pair<int, int> pictureCursor;
+    for (const bool errorOnTerminal : {false, true}) {
+      SCOPED_TRACE(errorOnTerminal ? "standard error on the terminal" : "standard error apart");
+      Board board;
+      board.dir.write("MAIL.LOG", c.log);
+      const std::string oldBulletin = "Last week's bulletin\r\n";
+      if (c.readOnlyBulletin) {
+        board.dir.write("BULLETIN.TXT", oldBulletin);
+        ASSERT_EQ(chmod((board.dir.path() / "BULLETIN.TXT").c_str(), 0444), 0);
+      }
+      std::string diagnostics = c.diagnostics;
+      if (const std::size_t at = diagnostics.find("<dir>"); at != std::string::npos) {
+        diagnostics.replace(at, 5, std::filesystem::canonical(board.dir.path()).string());
+      }
+      PtyRun run;
+      run.show("$ quorvex\r\n");
+      PtyCommand command = board.quorvex();
+      command.errorCaptured = !errorOnTerminal;
+      command.errorHeld = !errorOnTerminal;
+      run.start(command);
+      if (!errorOnTerminal) {
+        // Drawing begins once the keyboard is raw.
+        ASSERT_TRUE(run.pumpUntil([&] { return !run.output.empty(); }));
+        EXPECT_TRUE(run.pumpUntil([&] { return sameModes(run.modesNow(), run.startModes); }))
+            << "the keyboard was still raw when standard error was written";
+        // The painter's last sequence puts the attributes back.
+        EXPECT_TRUE(run.pumpUntil([&] { return run.output.ends_with("\x1b[0m"); }))
+            << "standard error was written before the last picture";
+        run.releaseError();
+      }
+      const int status = run.wait(30000);
+      ASSERT_FALSE(run.timedOut());
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), c.status);
+      EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
+      if (c.readOnlyBulletin) {
+        EXPECT_EQ(board.dir.read("BULLETIN.TXT"), oldBulletin);
+        EXPECT_TRUE(run.anyRowContains(U"Path/File access error in module QUORVEX  at address "));
+      }
+      if (!errorOnTerminal) {
+        EXPECT_EQ(run.errorOutput, diagnostics);
+        EXPECT_EQ(run.output.find("quorvex: "), std::string::npos);
+        EXPECT_EQ(takeApart(run.output, false).fault, "");
+        for (int row = 1; row <= run.rows(); ++row) picture.push_back(trimmed(run.rowText(row)));
+        pictureCursor = run.cursor();
+        if (c.readOnlyBulletin) {
+          // The report line, an empty row, the closing line, then the cursor.
+          EXPECT_TRUE(run.rowContains(pictureCursor.first - 1, U"Hit any key to return to system"));
+          EXPECT_TRUE(
+              run.rowContains(pictureCursor.first - 3, U"Path/File access error in module"));
+        }
+      } else {
+        // The terminal makes each line feed CR LF.
+        std::string shown;
+        for (const char byte : diagnostics)
+          shown += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+        EXPECT_TRUE(run.output.ends_with("\x1b[0m" + shown))
+            << "not after the painter's last sequence: "
+            << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 200));
+        EXPECT_EQ(takeApart(splitDiagnostics(run.output).picture, false).fault, "");
+        ASSERT_EQ(picture.size(), static_cast<std::size_t>(run.rows()));
+        const auto lastDrawn = std::find_if(picture.rbegin(), picture.rend(),
+                                            [](const std::u32string& row) { return !row.empty(); });
+        EXPECT_LT(picture.rend() - lastDrawn, pictureCursor.first) << "the cursor is not below it";
+        EXPECT_EQ(pictureCursor.second, 1);
+        ASSERT_LT(pictureCursor.first, run.rows()) << "no room below the picture";
+        for (int row = 1; row < pictureCursor.first; ++row) {
+          EXPECT_EQ(trimmed(run.rowText(row)), picture[static_cast<std::size_t>(row - 1)])
+              << "row " << row;
+        }
+        EXPECT_TRUE(run.rowText(pictureCursor.first).starts_with(wide(diagnostics.substr(0, 30))))
+            << "not where the picture left the cursor";
+      }
+      expectDrawingStateGivenBack(run);
     }
-    const int status = run.wait(30000);
-    ASSERT_FALSE(run.timedOut());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 75);
-    EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
-    EXPECT_EQ(board.dir.read("BULLETIN.TXT"), "Last week's bulletin\r\n");
-
-    int closingRow = 0;
-    for (int row = 1; row <= run.rows(); ++row) {
-      if (run.rowContains(row, U"Hit any key to return to system")) closingRow = row;
-    }
-    ASSERT_GE(closingRow, 3) << "no closing line";
-    EXPECT_TRUE(
-        run.rowContains(closingRow - 2, U"Path/File access error in module QUORVEX  at address "));
-    if (!errorOnTerminal) {
-      EXPECT_EQ(run.errorOutput, diagnostic);
-      EXPECT_EQ(run.output.find("quorvex: "), std::string::npos);
-      EXPECT_EQ(takeApart(run.output, false).fault, "");
-    } else {
-      // The terminal makes the line feed CR LF.
-      std::string shown = diagnostic;
-      shown.insert(shown.size() - 1, "\r");
-      EXPECT_TRUE(run.output.ends_with("\x1b[0m" + shown))
-          << "not after the painter's last sequence: "
-          << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 200));
-      EXPECT_TRUE(run.rowText(closingRow + 1).starts_with(wide("quorvex: BULLETIN.TXT (")))
-          << "not on the row below the closing line";
-      EXPECT_EQ(takeApart(splitDiagnostics(run.output).picture, false).fault, "");
-    }
-    expectDrawingStateGivenBack(run);
   }
 }
 
