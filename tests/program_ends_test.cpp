@@ -38,20 +38,24 @@ TEST(RunEnds, MissingConfigurationIsCreatedEmptyAndTheRunEnds) {
   ProgramRun run = runProgram(dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError,
+            "quorvex: warning: QUORVEX.CFG: created empty: fill in lines 6 to 9, see quorvex(1)\n");
   ASSERT_TRUE(dir.exists("QUORVEX.CFG"));
   EXPECT_EQ(dir.read("QUORVEX.CFG"), "");
   EXPECT_EQ(fileCount(dir), 1U);
 }
 
-TEST(RunEnds, ShortConfigurationEndsSilentlyAndStaysUnchanged) {
+// Nothing on the screen, only the warning that says what is missing.
+TEST(RunEnds, ShortConfigurationEndsWithAWarningAndStaysUnchanged) {
   struct Case {
     const char* name;
     std::string config;
+    int linesCounted;
   };
   const Case cases[] = {
-      {"eight lines", "1\r\n2\r\n3\r\n4\r\n5\r\nLOG\r\nA\r\nB\r\n"},
+      {"eight lines", "1\r\n2\r\n3\r\n4\r\n5\r\nLOG\r\nA\r\nB\r\n", 8},
       {"marker on line 4 in lower case behind blanks",
-       "1\r\n2\r\n3\r\n   endcfg: stop\r\n5\r\nLOG\r\nA\r\nB\r\n7\r\n"},
+       "1\r\n2\r\n3\r\n   endcfg: stop\r\n5\r\nLOG\r\nA\r\nB\r\n7\r\n", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,6 +64,10 @@ TEST(RunEnds, ShortConfigurationEndsSilentlyAndStaysUnchanged) {
     ProgramRun run = runProgram(dir.path());
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError,
+              "quorvex: warning: QUORVEX.CFG: only " + std::to_string(c.linesCounted) +
+                  " of its 9 lines: fill in lines " + std::to_string(c.linesCounted + 1) +
+                  " to 9, see quorvex(1)\n");
     EXPECT_EQ(dir.read("QUORVEX.CFG"), c.config);
     EXPECT_EQ(fileCount(dir), 1U);
   }
@@ -136,6 +144,13 @@ TEST(RunEnds, FailuresOfTheConfiguredPaths) {
        "Path/File access error", 75,
        "quorvex: NOTUSED.LST (<dir>/NOTUSED.LST): Path/File access error (Permission denied)\n",
        oneDayLog, "NOTUSED.LST"},
+      // The warnings gathered before a failure follow its line.
+      {"a read-only bulletin after a line passed over",
+       configText("MAIL.LOG", "B.TXT", "B.ANS", "7"), "Path/File access error", 75,
+       "quorvex: B.TXT (QUORVEX.CFG line 7, <dir>/B.TXT): Path/File access error (Permission "
+       "denied)\nquorvex: warning: MAIL.LOG line 3: export line not counted: no IN after the "
+       "count\n",
+       oneDayLog + "Messages exported : 4 GENERAL\r\n", "B.TXT"},
       {"a full disk", configText("MAIL.LOG", "B.TXT", "B.ANS", "7"), "Disk full", 61,
        "quorvex: B.TXT (QUORVEX.CFG line 7, <dir>/B.TXT): Disk full (File too large)\n", oneDayLog,
        "", 64},
