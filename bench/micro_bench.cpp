@@ -28,6 +28,7 @@
 #include "basic/text_ops.hpp"
 #include "disk/line_files.hpp"
 #include "host/host_file_system.hpp"
+#include "host/terminal_painter.hpp"
 #include "log_generator.hpp"
 #include "scan/area_table.hpp"
 #include "scan/line_head.hpp"
@@ -296,6 +297,27 @@ void benchStreamEcho(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * totalBytes(lines));
 }
 BENCHMARK(benchStreamEcho);
+
+// The same echo on the screen model, without a painter (0) and drawn by the
+// terminal painter into a sink that only counts the bytes (1): the console's
+// own share of a run on a terminal.
+void benchScreenEcho(benchmark::State& state) {
+  const std::vector<std::string>& lines = logLines(100);
+  NullSink sink;
+  quorvex::TerminalPainter painter(sink, quorvex::TerminalSize{25, 80}, nullptr);
+  quorvex::ConsoleSetup setup;
+  if (state.range(0) != 0) setup.painter = &painter;
+  quorvex::Console console(setup);
+  console.clearScreen();
+  for (auto _ : state) {
+    for (const std::string& raw : lines) console.printText(raw, quorvex::PrintEnding::lineEnd);
+  }
+  console.finish();
+  benchmark::DoNotOptimize(sink.written());
+  state.SetItemsProcessed(perPass(state, lines.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * totalBytes(lines));
+}
+BENCHMARK(benchScreenEcho)->Arg(0)->Arg(1);
 
 // The status header as the scanner draws it at every dated line inside the
 // window, into the redirected stream.
