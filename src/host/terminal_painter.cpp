@@ -51,7 +51,7 @@ TerminalPainter::TerminalPainter(ByteSink& out, TerminalSize size, CursorAnswer 
   bytes_.reserve(1 << 16);
 }
 
-void TerminalPainter::start(ScreenState& screen) {
+void TerminalPainter::start(ScreenLayout& screen) {
   started_ = true;
   shown_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
   blankPastModel_.assign(static_cast<std::size_t>(size_.rows), false);
@@ -69,14 +69,11 @@ void TerminalPainter::start(ScreenState& screen) {
   lastDrawMs_ = nowMs();
 }
 
-void TerminalPainter::scrolled(const ScreenState&, int top, int bottom, int count) {
-  if (pending_.count > 0 && (pending_.top != top || pending_.bottom != bottom)) emitScroll();
-  pending_.top = top;
-  pending_.bottom = bottom;
-  pending_.count = std::min(pending_.count + count, bottom - top + 1);
+void TerminalPainter::scrollsEnded() {
+  emitScroll();
 }
 
-void TerminalPainter::clearing(const ScreenState& screen, int top, int bottom) {
+void TerminalPainter::clearing(const ScreenModel& screen, int top, int bottom) {
   if (!historyKept_) {
     historyKept_ = true;
     keepHistory(screen);
@@ -95,17 +92,13 @@ void TerminalPainter::clearing(const ScreenState& screen, int top, int bottom) {
 // a scroll of a window at the top still to be drawn is made part of that
 // whole-screen scroll (not every terminal keeps the rows that leave a
 // scrolling region); otherwise what was written is drawn first.
-void TerminalPainter::keepHistory(const ScreenState& screen) {
-  bool anyWritten = false;
-  for (int row = 1; row <= screen.rows && !anyWritten; ++row) {
-    const ScreenCell* cells = screen.rowCells(row);
-    anyWritten = std::any_of(cells, cells + screen.columns,
-                             [](const ScreenCell& cell) { return cell.written; });
-  }
+void TerminalPainter::keepHistory(const ScreenModel& screen) {
+  const bool anyWritten = screen.anyWritten();
   int count = screen.printColumn > 1 ? screen.printRow : screen.printRow - 1;
-  if (!anyWritten && pending_.count > 0 && pending_.top == 1) {
-    count += pending_.count;
-    pending_ = Scroll{};
+  Scroll& pending = pendingScroll();
+  if (!anyWritten && pending.count > 0 && pending.top == 1) {
+    count += pending.count;
+    pending = Scroll{};
   } else {
     draw(screen);
   }
@@ -121,7 +114,7 @@ void TerminalPainter::keepHistory(const ScreenState& screen) {
 
 // Columns past the model's: erased to the end of each cleared row, in the
 // terminal's own attributes.
-void TerminalPainter::blankBeyondModel(const ScreenState& screen) {
+void TerminalPainter::blankBeyondModel(const ScreenModel& screen) {
   for (int row = 1; row <= size_.rows; ++row) {
     if (!blankPastModel_[static_cast<std::size_t>(row - 1)]) continue;
     blankPastModel_[static_cast<std::size_t>(row - 1)] = false;
@@ -150,10 +143,11 @@ void TerminalPainter::setRegion(int top, int bottom) {
 // The scrolls since the last drawing, in one go: the terminal's rows move as
 // the model's did, and the shown picture with them.
 void TerminalPainter::emitScroll() {
-  const int top = pending_.top;
-  const int bottom = std::min(pending_.bottom, size_.rows);
-  const int count = std::min(pending_.count, bottom - top + 1);
-  pending_ = Scroll{};
+  Scroll& pending = pendingScroll();
+  const int top = pending.top;
+  const int bottom = std::min(pending.bottom, size_.rows);
+  const int count = std::min(pending.count, bottom - top + 1);
+  pending = Scroll{};
   if (top > bottom || count <= 0) return;
   setRegion(top, bottom);
   moveTo(bottom, 1);
@@ -188,7 +182,7 @@ void TerminalPainter::useAttribute(std::uint8_t attribute) {
 }
 
 void TerminalPainter::forgetShownPicture() {
-  pending_ = Scroll{};
+  pendingScroll() = Scroll{};
   std::fill(shown_.begin(), shown_.end(), ScreenCell{});
   bytes_ += "\x1b[r";  // the whole screen scrolls; the cursor goes home
   regionTop_ = regionBottom_ = 0;
@@ -196,7 +190,7 @@ void TerminalPainter::forgetShownPicture() {
   cursorRow_ = 0;
 }
 
-void TerminalPainter::draw(const ScreenState& screen) {
+void TerminalPainter::draw(const ScreenModel& screen) {
   if (repaintFlag_ != nullptr && *repaintFlag_ != 0) {
     *repaintFlag_ = 0;
     forgetShownPicture();
@@ -205,8 +199,10 @@ void TerminalPainter::draw(const ScreenState& screen) {
   blankBeyondModel(screen);
   const int rows = std::min(screen.rows, size_.rows);
   const int columns = std::min(screen.columns, size_.columns);
+  rowCells_.resize(static_cast<std::size_t>(screen.columns));
   for (int row = 1; row <= rows; ++row) {
-    const ScreenCell* cells = screen.rowCells(row);
+    screen.rowInto(row, rowCells_.data());
+    const ScreenCell* cells = rowCells_.data();
     for (int column = 1; column <= columns; ++column) {
       const ScreenCell& cell = cells[column - 1];
       if (!cell.written) continue;
@@ -230,11 +226,7 @@ void TerminalPainter::draw(const ScreenState& screen) {
 // Changes come every few hundred nanoseconds in a fast scan: while the clock
 // shows no progress between two looks at it, it is looked at less often (up
 // to every 64th change); a slow change is always looked at.
-void TerminalPainter::changed(const ScreenState& screen) {
-  if (changesToSkip_ > 0) {
-    --changesToSkip_;
-    return;
-  }
+void TerminalPainter::changed(const ScreenModel& screen) {
   const long now = nowMs();
   if (now == lastLookMs_) {
     skipStep_ = std::min(skipStep_ * 2 + 1, 63);
@@ -242,7 +234,7 @@ void TerminalPainter::changed(const ScreenState& screen) {
     skipStep_ = 0;
   }
   lastLookMs_ = now;
-  changesToSkip_ = skipStep_;
+  passChanges(skipStep_);
   if (now - lastDrawMs_ >= intervalMs_) draw(screen);
 }
 
@@ -250,7 +242,7 @@ void TerminalPainter::bell() {
   bytes_ += '\a';
 }
 
-void TerminalPainter::finish(const ScreenState& screen) {
+void TerminalPainter::finish(const ScreenModel& screen) {
   if (!started_) return;
   draw(screen);
   // The whole screen scrolls again and the drawing attributes are the

@@ -50,10 +50,14 @@ class ConsoleOutput {
 };
 
 // The screen model: every rule of the character, the item, the zones, the
-// window and its scrolling acts on the cells, which a painter draws.
-class ScreenOutput final : public ConsoleOutput {
+// window and its scrolling acts on the model, which a painter draws. The
+// console's model keeps its rows as text (TextScreen); the same rules on the
+// cells themselves (ScreenState) are the plain form that it is checked
+// against.
+template <class Model>
+class ScreenOutputOn final : public ConsoleOutput {
  public:
-  ScreenOutput(int rows, int cursorRow, int cursorColumn, ScreenPainter* painter);
+  ScreenOutputOn(int rows, int cursorRow, int cursorColumn, ScreenPainter* painter);
 
   void printItem(std::string_view text, PrintEnding ending) override;
   void clearScreen() override;
@@ -61,7 +65,7 @@ class ScreenOutput final : public ConsoleOutput {
   void setAttribute(std::uint8_t attribute) override;
   void reportLine(std::string_view line) override;
   void closingLine(std::string_view text, std::chrono::milliseconds pause) override;
-  ScreenState screen() const override { return screen_; }
+  ScreenState screen() const override;
   void finish() override;
 
  private:
@@ -74,10 +78,13 @@ class ScreenOutput final : public ConsoleOutput {
   void scrollWindow();
   void clearWindow();
 
-  ScreenState screen_;
+  Model screen_;
   ScreenPainter* painter_;
   bool touched_ = false;
 };
+
+using ScreenOutput = ScreenOutputOn<TextScreen>;
+using CellScreenOutput = ScreenOutputOn<ScreenState>;
 
 // Redirected standard output: printed characters go to the stream as they
 // are (CR and LF each become CR LF), counted against 80 columns by the item

@@ -17,7 +17,9 @@ constexpr int tabWidth = 8;
 
 }  // namespace
 
-ScreenOutput::ScreenOutput(int rows, int cursorRow, int cursorColumn, ScreenPainter* painter)
+template <class Model>
+ScreenOutputOn<Model>::ScreenOutputOn(int rows, int cursorRow, int cursorColumn,
+                                      ScreenPainter* painter)
     : screen_(rows, 80), painter_(painter) {
   screen_.printRow = std::clamp(cursorRow, 1, screen_.rows);
   screen_.printColumn = std::clamp(cursorColumn, 1, screen_.columns);
@@ -26,7 +28,8 @@ ScreenOutput::ScreenOutput(int rows, int cursorRow, int cursorColumn, ScreenPain
 // The first operation that shows something: the painter takes the display
 // over, and a cursor on the last row moves up into the window, which scrolls
 // by one row to make room.
-void ScreenOutput::touch() {
+template <class Model>
+void ScreenOutputOn<Model>::touch() {
   if (touched_) return;
   touched_ = true;
   if (painter_ != nullptr) painter_->start(screen_);
@@ -38,16 +41,19 @@ void ScreenOutput::touch() {
   }
 }
 
-void ScreenOutput::drawn() {
-  if (painter_ != nullptr) painter_->changed(screen_);
+template <class Model>
+void ScreenOutputOn<Model>::drawn() {
+  if (painter_ != nullptr) painter_->noteChange(screen_);
 }
 
-void ScreenOutput::scrollWindow() {
+template <class Model>
+void ScreenOutputOn<Model>::scrollWindow() {
   screen_.scrollUp(screen_.windowTop, screen_.windowBottom, 1, screen_.attribute);
-  if (painter_ != nullptr) painter_->scrolled(screen_, screen_.windowTop, screen_.windowBottom, 1);
+  if (painter_ != nullptr) painter_->noteScroll(screen_.windowTop, screen_.windowBottom, 1);
 }
 
-void ScreenOutput::newLine() {
+template <class Model>
+void ScreenOutputOn<Model>::newLine() {
   screen_.printColumn = 1;
   if (screen_.printRow == screen_.windowBottom || screen_.printRow == screen_.rows) {
     scrollWindow();
@@ -57,7 +63,8 @@ void ScreenOutput::newLine() {
   }
 }
 
-void ScreenOutput::clearWindow() {
+template <class Model>
+void ScreenOutputOn<Model>::clearWindow() {
   if (painter_ != nullptr) painter_->clearing(screen_, screen_.windowTop, screen_.windowBottom);
   for (int row = screen_.windowTop; row <= screen_.windowBottom; ++row)
     screen_.clearRow(row, screen_.attribute);
@@ -66,21 +73,21 @@ void ScreenOutput::clearWindow() {
   screen_.printColumn = 1;
 }
 
-void ScreenOutput::putGlyph(std::uint8_t code) {
+template <class Model>
+void ScreenOutputOn<Model>::putGlyph(std::uint8_t code) {
   if (screen_.printColumn > screen_.columns) newLine();
-  ScreenCell& cell = screen_.at(screen_.printRow, screen_.printColumn);
-  cell.code = code;
-  cell.attribute = screen_.attribute;
-  cell.written = true;
+  const char glyph = static_cast<char>(code);
+  screen_.writeCodes(screen_.printRow, screen_.printColumn, &glyph, 1, screen_.attribute);
   ++screen_.printColumn;
 }
 
-void ScreenOutput::putCode(std::uint8_t code) {
+template <class Model>
+void ScreenOutputOn<Model>::putCode(std::uint8_t code) {
   if (!controlCodes[code]) {
     putGlyph(code);
     return;
   }
-  ScreenState& s = screen_;
+  Model& s = screen_;
   auto insideWindow = [&s](int row) { return row >= s.windowTop && row <= s.windowBottom; };
   switch (code) {
     case bellCode:
@@ -130,7 +137,8 @@ void ScreenOutput::putCode(std::uint8_t code) {
 
 // The character rule for a whole text: runs of glyphs are copied into the
 // row at once, controls one by one.
-void ScreenOutput::putText(std::string_view text) {
+template <class Model>
+void ScreenOutputOn<Model>::putText(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end) {
@@ -147,18 +155,24 @@ void ScreenOutput::putText(std::string_view text) {
     const char* q = findByteBelow32(p, stop);
     while (q != stop && !controlCodes[codeOf(*q)]) q = findByteBelow32(q + 1, stop);
     const auto count = static_cast<std::size_t>(q - p);
-    // Each code widened into its cell: code, attribute, written, 0.
-    static_assert(sizeof(ScreenCell) == 4 && offsetof(ScreenCell, code) == 0 &&
-                  offsetof(ScreenCell, attribute) == 1 && offsetof(ScreenCell, written) == 2);
-    widenCodes(p, count, CellTail{screen_.attribute, 1, 0},
-               &screen_.at(screen_.printRow, screen_.printColumn));
+    screen_.writeCodes(screen_.printRow, screen_.printColumn, p, count, screen_.attribute);
     screen_.printColumn += static_cast<int>(count);
     p = q;
   }
 }
 
-void ScreenOutput::printItem(std::string_view text, PrintEnding ending) {
+template <class Model>
+void ScreenOutputOn<Model>::printItem(std::string_view text, PrintEnding ending) {
   touch();
+  // The echo of a log line: glyphs only, a row at most, from column 1.
+  if (ending == PrintEnding::lineEnd && screen_.printColumn == 1 &&
+      static_cast<long>(text.size()) <= screen_.columns &&
+      !holdsByteBelow32(text.data(), text.data() + text.size())) {
+    screen_.writeCodes(screen_.printRow, 1, text.data(), text.size(), screen_.attribute);
+    newLine();
+    drawn();
+    return;
+  }
   if (itemStartsNewRow(text.size(), screen_.printColumn - 1, screen_.columns)) newLine();
   putText(text);
   switch (ending) {
@@ -177,13 +191,15 @@ void ScreenOutput::printItem(std::string_view text, PrintEnding ending) {
   drawn();
 }
 
-void ScreenOutput::clearScreen() {
+template <class Model>
+void ScreenOutputOn<Model>::clearScreen() {
   touch();
   clearWindow();
   drawn();
 }
 
-void ScreenOutput::setTextWindow(int top, int bottom) {
+template <class Model>
+void ScreenOutputOn<Model>::setTextWindow(int top, int bottom) {
   touch();
   screen_.windowTop = top;
   screen_.windowBottom = bottom;
@@ -192,13 +208,15 @@ void ScreenOutput::setTextWindow(int top, int bottom) {
   drawn();
 }
 
-void ScreenOutput::setAttribute(std::uint8_t attribute) {
+template <class Model>
+void ScreenOutputOn<Model>::setAttribute(std::uint8_t attribute) {
   touch();
   screen_.attribute = attribute;
   drawn();
 }
 
-void ScreenOutput::reportLine(std::string_view line) {
+template <class Model>
+void ScreenOutputOn<Model>::reportLine(std::string_view line) {
   touch();
   newLine();
   putText(line);
@@ -206,7 +224,8 @@ void ScreenOutput::reportLine(std::string_view line) {
   drawn();
 }
 
-void ScreenOutput::closingLine(std::string_view text, std::chrono::milliseconds pause) {
+template <class Model>
+void ScreenOutputOn<Model>::closingLine(std::string_view text, std::chrono::milliseconds pause) {
   touch();
   newLine();
   putText(text);
@@ -217,8 +236,22 @@ void ScreenOutput::closingLine(std::string_view text, std::chrono::milliseconds 
   drawn();
 }
 
-void ScreenOutput::finish() {
+template <class Model>
+void ScreenOutputOn<Model>::finish() {
   if (painter_ != nullptr && touched_) painter_->finish(screen_);
 }
+
+template <>
+ScreenState ScreenOutputOn<TextScreen>::screen() const {
+  return screen_.cells();
+}
+
+template <>
+ScreenState ScreenOutputOn<ScreenState>::screen() const {
+  return screen_;
+}
+
+template class ScreenOutputOn<TextScreen>;
+template class ScreenOutputOn<ScreenState>;
 
 }  // namespace quorvex

@@ -37,12 +37,10 @@ class TerminalPainter final : public ScreenPainter {
   TerminalPainter(ByteSink& out, TerminalSize size, CursorAnswer askCursor,
                   std::chrono::milliseconds interval = std::chrono::milliseconds(40));
 
-  void start(ScreenState& screen) override;
-  void scrolled(const ScreenState& screen, int top, int bottom, int count) override;
-  void clearing(const ScreenState& screen, int top, int bottom) override;
-  void changed(const ScreenState& screen) override;
+  void start(ScreenLayout& layout) override;
+  void clearing(const ScreenModel& screen, int top, int bottom) override;
   void bell() override;
-  void finish(const ScreenState& screen) override;
+  void finish(const ScreenModel& screen) override;
 
   bool started() const { return started_; }
 
@@ -52,16 +50,13 @@ class TerminalPainter final : public ScreenPainter {
   void watchRepaintFlag(volatile std::sig_atomic_t* flag) { repaintFlag_ = flag; }
 
  private:
-  struct Scroll {
-    int top = 0;
-    int bottom = 0;
-    int count = 0;
-  };
+  void changed(const ScreenModel& screen) override;
+  void scrollsEnded() override;
 
-  void draw(const ScreenState& screen);
+  void draw(const ScreenModel& screen);
   void emitScroll();
-  void keepHistory(const ScreenState& screen);
-  void blankBeyondModel(const ScreenState& screen);
+  void keepHistory(const ScreenModel& screen);
+  void blankBeyondModel(const ScreenModel& screen);
   void moveTo(int row, int column);
   void useAttribute(std::uint8_t attribute);
   void setRegion(int top, int bottom);
@@ -80,7 +75,6 @@ class TerminalPainter final : public ScreenPainter {
   long lastDrawMs_ = 0;
   long lastLookMs_ = 0;
   int skipStep_ = 0;
-  int changesToSkip_ = 0;
   bool started_ = false;
   bool historyKept_ = false;
   // Terminal rows cleared since the last drawing, whose columns past the
@@ -89,8 +83,8 @@ class TerminalPainter final : public ScreenPainter {
   // What the terminal shows in each of its cells, as far as the program drew
   // it; written = false: not drawn by the program (or scrolled in since).
   std::vector<ScreenCell> shown_;
-  Scroll pending_;
-  int regionTop_ = 0;  // 0: the whole screen
+  std::vector<ScreenCell> rowCells_;  // the model's row being drawn
+  int regionTop_ = 0;                 // 0: the whole screen
   int regionBottom_ = 0;
   int cursorRow_ = 0;  // 0: not known
   int cursorColumn_ = 0;

@@ -6,6 +6,7 @@
 // script them.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -97,22 +98,61 @@ class ByteSink {
 };
 
 // Draws the model on a real display; told of every change so that it can
-// defer and batch the drawing.
+// defer and batch the drawing. The cells are built only for the rows that a
+// drawing asks for (ScreenModel::rowInto).
 class ScreenPainter {
  public:
   virtual ~ScreenPainter() = default;
   // The model is about to be touched for the first time (the terminal can be
   // set up and the cursor asked for). May change the print position.
-  virtual void start(ScreenState& screen) = 0;
-  // Rows top..bottom moved up by count rows.
-  virtual void scrolled(const ScreenState& screen, int top, int bottom, int count) = 0;
+  virtual void start(ScreenLayout& layout) = 0;
   // Rows top..bottom and the last row are about to be cleared; the model,
   // the print position included, is still as it was before the clear.
-  virtual void clearing(const ScreenState& screen, int top, int bottom) = 0;
-  virtual void changed(const ScreenState& screen) = 0;
+  virtual void clearing(const ScreenModel& screen, int top, int bottom) = 0;
   virtual void bell() = 0;
   // Draw everything now (end of run).
-  virtual void finish(const ScreenState& screen) = 0;
+  virtual void finish(const ScreenModel& screen) = 0;
+
+  // Rows top..bottom moved up by count rows. Scrolls of one window in a row
+  // are summed here, inline (once per line of a scan); a scroll of another
+  // window first hands the sum on (scrollsEnded).
+  void noteScroll(int top, int bottom, int count) {
+    if (scroll_.count > 0 && (scroll_.top != top || scroll_.bottom != bottom)) scrollsEnded();
+    scroll_.top = top;
+    scroll_.bottom = bottom;
+    scroll_.count = std::min(scroll_.count + count, bottom - top + 1);
+  }
+
+  // Told after every operation that changed the model. A scan makes one
+  // every few nanoseconds, so the painter may let a number of them pass
+  // unseen (passChanges) without a call.
+  void noteChange(const ScreenModel& screen) {
+    if (changesToPass_ > 0) {
+      --changesToPass_;
+      return;
+    }
+    changed(screen);
+  }
+
+ protected:
+  struct Scroll {
+    int top = 0;
+    int bottom = 0;
+    int count = 0;  // 0: none
+  };
+  // The scrolls not yet handed on; the painter takes them (and resets them)
+  // when it draws.
+  Scroll& pendingScroll() { return scroll_; }
+  // The pending scrolls must be handed on before another window scrolls.
+  virtual void scrollsEnded() = 0;
+  // A change that the painter looks at.
+  virtual void changed(const ScreenModel& screen) = 0;
+  // The next count changes pass without a call to changed().
+  void passChanges(int count) { changesToPass_ = count; }
+
+ private:
+  Scroll scroll_;
+  int changesToPass_ = 0;
 };
 
 struct ConsoleSetup {
@@ -175,7 +215,7 @@ class Console {
   void closingLine(std::string_view text);
 
   bool inputAndOutputAreConsole() const { return inputIsConsole_ && outputIsConsole_; }
-  // The screen model as it stands, as a copy.
+  // The screen model as it stands, its cells built into a copy.
   ScreenState screen() const;
   // Draws everything still pending and flushes the stream.
   void finish();
