@@ -188,11 +188,7 @@ class TextScreen final : public ScreenModel {
       line.textAttribute = withAttribute;
       return;
     }
-    if (!line.asCells) {
-      buildCells(slot, slotCells(slot));
-      line.asCells = true;
-    }
-    widenCodes(codes, count, CellTail{withAttribute, 1, 0}, slotCells(slot) + offset);
+    writeCells(slot, offset, codes, count, withAttribute);
   }
   void clearRow(int row, std::uint8_t withAttribute) {
     lines_[static_cast<std::size_t>(slotOf(row))] =
@@ -210,9 +206,7 @@ class TextScreen final : public ScreenModel {
         ringStart_ = 0;
       }
     } else {
-      foldRing();
-      ScreenState::rotateRows(slotOf_, top, bottom, count);
-      if (count == 1) startRing(top, height);
+      scrollRowTable(top, bottom, count);
     }
     for (int row = bottom - count + 1; row <= bottom; ++row) clearRow(row, withAttribute);
   }
@@ -271,6 +265,14 @@ class TextScreen final : public ScreenModel {
     ringHeight_ = height;
     ringStart_ = 0;
   }
+  // A scroll of another window, or by several rows: through the row table,
+  // and a window scrolled by one row becomes the ring. Out of line, so that
+  // the ring's scroll inlines.
+  [[gnu::noinline]] void scrollRowTable(int top, int bottom, int count) {
+    foldRing();
+    ScreenState::rotateRows(slotOf_, top, bottom, count);
+    if (count == 1) startRing(top, bottom - top + 1);
+  }
   // The ring's order back into the row table.
   void foldRing() {
     if (ringHeight_ == 0) return;
@@ -286,6 +288,17 @@ class TextScreen final : public ScreenModel {
   ScreenCell* slotCells(int slot) { return cells_.data() + start(slot); }
   const ScreenCell* slotCells(int slot) const { return cells_.data() + start(slot); }
 
+  // A write that the row's text cannot hold: the row becomes cells. Out of
+  // line, so that the common write inlines where it is made.
+  [[gnu::noinline]] void writeCells(int slot, std::size_t offset, const char* codes,
+                                    std::size_t count, std::uint8_t withAttribute) {
+    Line& line = lines_[static_cast<std::size_t>(slot)];
+    if (!line.asCells) {
+      buildCells(slot, slotCells(slot));
+      line.asCells = true;
+    }
+    widenCodes(codes, count, CellTail{withAttribute, 1, 0}, slotCells(slot) + offset);
+  }
   // The cells of a row kept as text.
   void buildCells(int slot, ScreenCell* cells) const {
     const Line& line = lines_[static_cast<std::size_t>(slot)];
