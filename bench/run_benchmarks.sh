@@ -1,35 +1,41 @@
 #!/usr/bin/env bash
-# Whole-process benchmark: on the same generated activity log, times
+# Whole-process benchmark of quorvex on generated activity logs that end
+# today, so that quorvex runs on the host's own clock. Each figure comes from
+# paired runs: quorvex and the command it is held against run in turn (A B,
+# then B A, ...), each pair gives one ratio, and the median of the ratios is
+# printed with its target beside it. The commands:
 #   cat LOG > /dev/null       (what reading the file costs at all),
 #   wc -l LOG                 (the simplest pass over its lines),
-#   mawk -f peer_tally.awk    (the tally a sysop would write instead), and
-#   quorvex                   (standard output to /dev/null, a fixed date),
-# each several times, and prints the minimum and the median of each, the
-# ratios quorvex/awk and quorvex/wc, and quorvex's peak memory. Scenarios:
-# every line inside the window with 100 areas and with 1000 areas, a log whose
-# every line is older than the window (the passing-over path), and quorvex
-# alone on 1 MB and on a quarter of the size (memory and linearity).
+#   mawk -f peer_tally.awk    (the tally a sysop would write instead),
+#   quorvex                   (standard input and output on /dev/null).
+# Scenarios: every line inside the window with 100 areas, the same with 1000
+# areas (held against 100), a log whose every line is older than the window
+# (the passing-over path), and a 1 MB log for the memory floor. On every log
+# the outputs of quorvex (standard output, both bulletins, NOTUSED.LST) are
+# compared byte for byte with those of exact_run, the same run with the log
+# read through the exact steps alone.
 #
-#   bench/run_benchmarks.sh [--size 128M] [--runs 5] [--build-dir DIR] [--micro]
+#   bench/run_benchmarks.sh [--size 200M] [--runs 11] [--quick] [--build-dir DIR] [--micro] [--keep]
 #
-# quorvex runs under faketime on a fixed date, in a temporary directory with a
-# QUORVEX.CFG of its own; the logs' dates end on that date. The build is a
-# Release build with the benchmarks on, in a build directory of its own.
+# --size 200M and --size 1G give the figures; --quick is a short look
+# (16 MB logs, 5 pairs). The build is a Release build with the benchmarks on,
+# in a build directory of its own.
 set -euo pipefail
+export LC_ALL=C
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 
-size=128M
-runs=5
+size=200M
+runs=11
 build_dir=$root/build-bench
 micro=0
 keep=0
 
 usage() {
-  sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
-  echo "Options: --size N[K|M|G] (default 128M; 1G for the target figures),"
-  echo "  --runs N (default 5), --build-dir DIR (default build-bench),"
+  sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
+  echo "Options: --size N[K|M|G] (default 200M), --runs N (pairs, default 11),"
+  echo "  --quick (--size 16M --runs 5), --build-dir DIR (default build-bench),"
   echo "  --micro (also run the microbenchmarks), --keep (keep the work directory)."
 }
 
@@ -37,6 +43,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --quick) size=16M; runs=5; shift ;;
     --build-dir) build_dir=$2; shift 2 ;;
     --micro) micro=1; shift ;;
     --keep) keep=1; shift ;;
@@ -45,9 +52,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 case $runs in ''|*[!0-9]*|0) echo "run_benchmarks.sh: --runs needs a whole number above 0" >&2; exit 2 ;; esac
+[ -n "${EPOCHREALTIME:-}" ] || { echo "run_benchmarks.sh: needs bash 5 (EPOCHREALTIME)" >&2; exit 1; }
 
 # --- tools -----------------------------------------------------------------
-for tool in mawk faketime cmake wc cat; do
+for tool in mawk cmake wc cat sha256sum; do
   command -v "$tool" > /dev/null || { echo "run_benchmarks.sh: $tool is missing" >&2; exit 1; }
 done
 if [ ! -x /usr/bin/time ]; then
@@ -65,22 +73,26 @@ else
   cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCHMARKS=ON \
     -DQUORVEX_TESTS=OFF > /dev/null
 fi
-targets=(quorvex generate_log)
+targets=(quorvex exact_run generate_log)
 [ "$micro" = 1 ] && targets+=(micro_bench)
-cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}" > /dev/null
+jobs=$(nproc)
+[ "$jobs" -gt 6 ] && jobs=6
+cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" > /dev/null
 quorvex=$build_dir/src/run/quorvex
+exact_run=$build_dir/bench/exact_run
 generate_log=$build_dir/bench/generate_log
 
 # --- the board -------------------------------------------------------------
-# The fixed date of every run and the logs' last day.
-fixed_date=2024-03-15
-fixed_dos_date=03-15-2024
-span=30
-# With days = span + 2 the first line's age (span - 1) is below days - 1:
+# The logs end today. With days = span + 2 the first line's age (span - 1,
+# or span once midnight has passed during the benchmark) is below days - 1:
 # the first dated line opens the window and every line is inside it.
+today=$(date +%Y-%m-%d)
+today_dos=$(date +%m-%d-%Y)
+span=30
 window_days=$((span + 2))
+old_window_days=14
 
-work=$(mktemp -d /tmp/qvbench.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/qvbench.XXXXXX")
 cleanup() {
   if [ "$keep" = 1 ]; then
     echo "work directory kept: $work"
@@ -90,74 +102,141 @@ cleanup() {
 }
 trap cleanup EXIT
 
-write_config() {  # days
-  printf '%s\r\n' "Benchmark board" "-" "-" "-" "-" MAIL.LOG BULLETIN.TXT BULLETIN.ANS "$1" \
-    > "$work/QUORVEX.CFG"
+size_bytes=$("$generate_log" --size "$size" --output /dev/null 2>&1 | awk '{ print $2 }')
+# Two logs of the full size at once (100 and 1000 areas), and room to spare.
+need_kb=$((size_bytes / 1024 * 2 + 512 * 1024))
+free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+if [ "$free_kb" -lt "$need_kb" ]; then
+  echo "run_benchmarks.sh: $work has $((free_kb / 1024)) MB free, the logs need $((need_kb / 1024)) MB" >&2
+  exit 1
+fi
+
+# A board directory: its QUORVEX.CFG (window of $2 days) and, once
+# generated, its MAIL.LOG.
+make_board() {  # directory, days
+  mkdir -p "$1"
+  printf '%s\r\n' "Benchmark board" "-" "-" "-" "-" MAIL.LOG BULLETIN.TXT BULLETIN.ANS "$2" \
+    > "$1/QUORVEX.CFG"
+}
+
+generate() {  # directory, description, generator options...
+  local dir=$1 what=$2
+  shift 2
+  "$generate_log" --end "$today" --span "$span" --output "$dir/MAIL.LOG" "$@" \
+    2> "$work/generate.txt"
+  echo
+  echo "== $what"
+  echo "   log: generate_log $* --end $today --span $span ($(log_mb "$dir") MB)"
+  sed 's/^generate_log: /   /' "$work/generate.txt"
+  # Once through the page cache, so that every command reads from memory.
+  cat "$dir/MAIL.LOG" > /dev/null
+}
+
+log_mb() { awk -v b="$(stat -c %s "$1/MAIL.LOG")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+
+# --- the commands ----------------------------------------------------------
+# Each runs in the current directory, which holds the board.
+run_cat() { cat MAIL.LOG > /dev/null; }
+run_wc() { wc -l MAIL.LOG > /dev/null; }
+run_awk() {
+  mawk -v days="$days_now" -v today="$today_dos" -f "$here/peer_tally.awk" MAIL.LOG > peer.txt
+}
+run_quorvex() {
+  "$quorvex" > /dev/null < /dev/null || {
+    echo "run_benchmarks.sh: quorvex exited with status $? in $PWD" >&2
+    exit 1
+  }
+}
+# quorvex on another board, for the comparison of two logs.
+run_quorvex_in() {
+  local back=$PWD
+  cd "$other_board"
+  run_quorvex
+  cd "$back"
 }
 
 # --- timing ----------------------------------------------------------------
-now_ns() { date +%s%N; }
+# Wall time of one run of the command, in microseconds, in elapsed_us.
+time_one() {
+  local t0 t1
+  t0=${EPOCHREALTIME/./}
+  "$@"
+  t1=${EPOCHREALTIME/./}
+  elapsed_us=$((t1 - t0))
+}
 
-# Runs the command $runs times; sets min_s and median_s (seconds, 3 decimals).
-time_runs() {
-  local times=() r t0 t1
+# The minimum and median of a list of numbers: "min median".
+min_median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; print v[1], m }'
+}
+
+# Paired runs of A and B (one warm-up each first), $runs pairs, the order
+# turned round every pair. Sets a_min, a_median, b_min, b_median (seconds)
+# and ratio (the median of the pairs' A / B).
+pair() {  # command A, command B
+  local a=$1 b=$2 r ta=() tb=() ratios=() x y
+  "$a"
+  "$b"
   for ((r = 0; r < runs; r++)); do
-    t0=$(now_ns)
-    "$@"
-    t1=$(now_ns)
-    times+=($(((t1 - t0) / 1000)))
+    if ((r % 2 == 0)); then
+      time_one "$a"; x=$elapsed_us
+      time_one "$b"; y=$elapsed_us
+    else
+      time_one "$b"; y=$elapsed_us
+      time_one "$a"; x=$elapsed_us
+    fi
+    ta+=("$x")
+    tb+=("$y")
+    ratios+=("$(awk -v x="$x" -v y="$y" 'BEGIN { printf "%.4f", x / (y > 0 ? y : 1) }')")
   done
-  local sorted
-  sorted=$(printf '%s\n' "${times[@]}" | sort -n)
-  local min_us median_us
-  min_us=$(echo "$sorted" | head -n 1)
-  median_us=$(echo "$sorted" | awk -v n="$runs" 'NR == int((n + 1) / 2) { a = $1 }
-    NR == int(n / 2) + 1 { b = $1 } END { printf "%d", (a + b) / 2 }')
-  min_s=$(awk -v u="$min_us" 'BEGIN { printf "%.3f", u / 1e6 }')
-  median_s=$(awk -v u="$median_us" 'BEGIN { printf "%.3f", u / 1e6 }')
+  read -r a_min a_median <<< "$(min_median "${ta[@]}")"
+  read -r b_min b_median <<< "$(min_median "${tb[@]}")"
+  read -r _ ratio <<< "$(min_median "${ratios[@]}")"
+  a_min=$(seconds "$a_min"); a_median=$(seconds "$a_median")
+  b_min=$(seconds "$b_min"); b_median=$(seconds "$b_median")
+}
+seconds() { awk -v u="$1" 'BEGIN { printf "%.3f", u / 1e6 }'; }
+
+header() {
+  printf '  %-30s %9s %9s %9s\n' "command ($runs paired runs)" "min s" "median s" "MB/s"
+}
+time_row() {  # label, min, median
+  local mb
+  mb=$(log_mb .)
+  printf '  %-30s %9s %9s %9s\n' "$1" "$2" "$3" \
+    "$(awk -v m="$mb" -v s="$3" 'BEGIN { if (s > 0) printf "%.0f", m / s; else print "-" }')"
+}
+# A ratio with its target: "at most" or "at least" the bound.
+ratio_row() {  # label, ratio, at-most|at-least, bound
+  local sign verdict
+  [ "$3" = at-most ] && sign="≤" || sign="≥"
+  verdict=$(awk -v r="$2" -v b="$4" -v k="$3" 'BEGIN {
+    ok = k == "at-most" ? r <= b : r >= b; print ok ? "met" : "MISSED" }')
+  printf '  %-30s %6.2f   (target %s %s: %s)\n' "$1" "$2" "$sign" "$4" "$verdict"
 }
 
-log_mb() { awk -v b="$(stat -c %s "$work/MAIL.LOG")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
-
-report_row() {  # label
-  local mb rate
-  mb=$(log_mb)
-  rate=$(awk -v m="$mb" -v s="$median_s" 'BEGIN { if (s > 0) printf "%.0f", m / s; else print "-" }')
-  printf '  %-28s %9s %9s %9s\n' "$1" "$min_s" "$median_s" "$rate"
+# quorvex's peak resident set, in the board of the current directory.
+rss_row() {
+  local kb
+  /usr/bin/time -f '%M' -o "$work/rss.txt" "$quorvex" > /dev/null < /dev/null
+  kb=$(tail -n 1 "$work/rss.txt")
+  awk -v k="$kb" 'BEGIN { printf "  %-30s %6.1f MiB (target < 8 MB: %s)\n", "peak RSS of quorvex",
+    k / 1024, k * 1024 < 8000000 ? "met" : "MISSED" }'
 }
 
-run_cat() { cat "$work/MAIL.LOG" > /dev/null; }
-run_wc() { wc -l "$work/MAIL.LOG" > /dev/null; }
-run_awk() {
-  mawk -v days="$window_days_now" -v today="$fixed_dos_date" -f "$here/peer_tally.awk" \
-    "$work/MAIL.LOG" > "$work/peer.txt"
-}
-run_quorvex() {
-  local status=0
-  (cd "$work" && faketime "$fixed_date 12:00:00" "$quorvex" > /dev/null < /dev/null) || status=$?
-  if [ "$status" != 0 ]; then
-    echo "run_benchmarks.sh: quorvex exited with status $status" >&2
-    exit 1
-  fi
-}
-
-peak_rss_kb() {
-  (cd "$work" && /usr/bin/time -v faketime "$fixed_date 12:00:00" "$quorvex" \
-    > /dev/null < /dev/null 2> "$work/time.txt")
-  awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt"
-}
-
+# --- checks ----------------------------------------------------------------
 # The per-area counts of quorvex's plain bulletin against the awk peer's.
 # Prints "agree", or what differs.
 compare_tallies() {
-  [ -f "$work/BULLETIN.TXT" ] || { echo "no bulletin"; return; }
+  [ -f BULLETIN.TXT ] || { echo "no bulletin"; return; }
   local ours theirs
-  ours=$(tr -d '\r' < "$work/BULLETIN.TXT" |
+  ours=$(tr -d '\r' < BULLETIN.TXT |
     awk '/^[^ ]....... +[0-9]+ = +-?[0-9]+/ {
            name = substr($0, 1, 8); sub(/ +$/, "", name)
            rest = substr($0, 9); sub(/^.*= */, "", rest); split(rest, f, " ")
            print name, f[1] }' | sort)
-  theirs=$(awk 'NR > 2 { print substr($2, 1, 8), $4 }' "$work/peer.txt" | sort)
+  theirs=$(awk 'NR > 2 { print substr($2, 1, 8), $4 }' peer.txt | sort)
   if [ -z "$ours" ] && [ -z "$theirs" ]; then
     echo "agree (no areas counted)"
   elif [ -z "$ours" ]; then
@@ -169,85 +248,118 @@ compare_tallies() {
   fi
 }
 
+# The digests of what a run of the given program leaves: its exit status,
+# standard output and error, and the files it writes.
+run_digests() {  # program
+  local status=0
+  "$1" < /dev/null 2> "$work/stderr.txt" | sha256sum | cut -c1-64 > "$work/digests.txt" ||
+    status=$?
+  echo "status $status" >> "$work/digests.txt"
+  sha256sum < "$work/stderr.txt" | cut -c1-64 >> "$work/digests.txt"
+  local file
+  for file in BULLETIN.TXT BULLETIN.ANS NOTUSED.LST; do
+    if [ -f "$file" ]; then sha256sum < "$file" | cut -c1-64; else echo "no $file"; fi
+  done >> "$work/digests.txt"
+  cat "$work/digests.txt"
+}
+compare_exact() {
+  local ours theirs
+  ours=$(run_digests "$quorvex")
+  theirs=$(run_digests "$exact_run")
+  if [ "$ours" = "$theirs" ]; then
+    echo "  output against the exact path:  the same (standard output, errors, status, 3 files)"
+  else
+    echo "  output against the exact path:  DIFFERENT"
+    diff <(echo "$ours") <(echo "$theirs") | sed 's/^/    /'
+    exact_failed=1
+  fi
+}
+exact_failed=0
+
 # --- scenarios -------------------------------------------------------------
-generate() {  # description, generator options...
-  local what=$1
-  shift
-  "$generate_log" --end "$fixed_date" --span "$span" --output "$work/MAIL.LOG" "$@" \
-    2> "$work/generate.txt"
-  echo
-  echo "== $what"
-  echo "   log: generate_log $* --end $fixed_date --span $span ($(log_mb) MB)"
-  sed 's/^generate_log: /   /' "$work/generate.txt"
-  # Once through the page cache, so that every tool reads from memory.
-  cat "$work/MAIL.LOG" > /dev/null
-}
+echo "quorvex benchmarks: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, size $size, $runs pairs"
+echo "quorvex runs on the host's clock; the logs end today ($today). Times are wall"
+echo "times; a ratio is the median of the pairs' ratios."
 
-header() {
-  printf '  %-28s %9s %9s %9s\n' "command ($runs runs)" "min s" "median s" "MB/s"
-}
+a100=$work/a100
+a1000=$work/a1000
+old=$work/old
+small=$work/small
 
-# Times all four on the current log with the window of $window_days_now days.
-compare_all() {
-  write_config "$window_days_now"
-  header
-  time_runs run_cat
-  report_row "cat LOG > /dev/null"
-  time_runs run_wc
-  report_row "wc -l LOG"
-  local wc_s=$median_s
-  time_runs run_awk
-  report_row "mawk -f peer_tally.awk"
-  local awk_s=$median_s
-  time_runs run_quorvex
-  report_row "quorvex > /dev/null"
-  local q_s=$median_s
-  local rss
-  rss=$(peak_rss_kb)
-  awk -v q="$q_s" -v a="$awk_s" -v w="$wc_s" -v r="$rss" 'BEGIN {
-    printf "  quorvex/awk %.3f (awk takes %.1fx as long), quorvex/wc %.2f, peak RSS %.1f MB\n",
-      q / a, a / q, q / w, r / 1024 }'
-  echo "  tallies of quorvex and the awk peer: $(compare_tallies)"
-}
+days_now=$window_days
+make_board "$a100" "$window_days"
+generate "$a100" "every line inside the window, 100 areas, days $window_days" \
+  --size "$size" --areas 100
+cd "$a100"
+header
+pair run_quorvex run_cat
+q_cat=$ratio
+time_row "cat LOG > /dev/null" "$b_min" "$b_median"
+pair run_quorvex run_wc
+q_wc=$ratio
+q_min=$a_min q_median=$a_median
+time_row "wc -l LOG" "$b_min" "$b_median"
+pair run_awk run_quorvex
+awk_q=$ratio
+time_row "mawk -f peer_tally.awk" "$a_min" "$a_median"
+time_row "quorvex > /dev/null" "$q_min" "$q_median"
+ratio_row "mawk / quorvex" "$awk_q" at-least 15
+ratio_row "quorvex / wc -l" "$q_wc" at-most 3.5
+printf '  %-30s %6.2f\n' "quorvex / cat" "$q_cat"
+rss_row
+echo "  tallies of quorvex and awk:     $(compare_tallies)"
+compare_exact
 
-quorvex_only() {  # label
-  write_config "$window_days_now"
-  time_runs run_quorvex
-  local rss
-  rss=$(peak_rss_kb)
-  header
-  report_row "$1"
-  awk -v r="$rss" 'BEGIN { printf "  peak RSS %.1f MB\n", r / 1024 }'
-}
+make_board "$a1000" "$window_days"
+generate "$a1000" "every line inside the window, 1000 areas, days $window_days" \
+  --size "$size" --areas 1000
+cd "$a1000"
+run_awk
+header
+other_board=$a100
+pair run_quorvex run_quorvex_in
+time_row "quorvex, 1000 areas" "$a_min" "$a_median"
+time_row "quorvex, 100 areas" "$b_min" "$b_median"
+ratio_row "1000 areas / 100 areas" "$ratio" at-most 1.3
+pair run_quorvex run_wc
+ratio_row "quorvex / wc -l" "$ratio" at-most 3.5
+echo "  tallies of quorvex and awk:     $(compare_tallies)"
+compare_exact
+cd "$work"
+rm -rf "$a100" "$a1000"
 
-echo "quorvex benchmarks: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) CPUs, size $size, $runs runs"
-echo "quorvex runs under faketime at $fixed_date; logs end on that date."
+days_now=$old_window_days
+make_board "$old" "$old_window_days"
+generate "$old" "every line older than the window, 100 areas, days $old_window_days" \
+  --size "$size" --areas 100 --older-than "$old_window_days"
+cd "$old"
+header
+pair run_quorvex run_wc
+time_row "wc -l LOG" "$b_min" "$b_median"
+time_row "quorvex > /dev/null" "$a_min" "$a_median"
+ratio_row "quorvex / wc -l" "$ratio" at-most 3
+rss_row
+compare_exact
+cd "$work"
+rm -rf "$old"
 
-window_days_now=$window_days
-generate "every line inside the window, 100 areas, days $window_days" --size "$size" --areas 100
-compare_all
-
-generate "every line inside the window, 1000 areas, days $window_days" --size "$size" --areas 1000
-compare_all
-
-# The whole log older than a 14-day window: quorvex passes over every line.
-window_days_now=14
-generate "every line older than the window, 100 areas, days $window_days_now" \
-  --size "$size" --areas 100 --older-than "$window_days_now"
-compare_all
-
-window_days_now=$window_days
-size_bytes=$("$generate_log" --size "$size" --output /dev/null 2>&1 | awk '{ print $2 }')
-quarter=$((size_bytes / 4 / 1024))K
-generate "quorvex alone on a quarter of the size, 100 areas, days $window_days" \
-  --size "$quarter" --areas 100
-quorvex_only "quorvex > /dev/null"
-
-generate "quorvex alone on 1 MB, 100 areas, days $window_days" --size 1M --areas 100
-quorvex_only "quorvex > /dev/null"
+days_now=$window_days
+make_board "$small" "$window_days"
+generate "$small" "1 MB, 100 areas, days $window_days" --size 1M --areas 100
+cd "$small"
+header
+pair run_quorvex run_wc
+time_row "quorvex > /dev/null" "$a_min" "$a_median"
+rss_row
+compare_exact
+cd "$work"
 
 if [ "$micro" = 1 ]; then
   echo
   echo "== microbenchmarks ($build_dir/bench/micro_bench)"
   "$build_dir/bench/micro_bench"
+fi
+if [ "$exact_failed" = 1 ]; then
+  echo "run_benchmarks.sh: quorvex's output differs from the exact path's" >&2
+  exit 1
 fi
