@@ -309,14 +309,21 @@ bool BlockScan::tallyCommonExport(std::string_view raw, std::size_t lead) {
   const std::size_t nameLength = length - nameStart;
   const auto value = static_cast<Single>(count);
   KnownArea* known = nullptr;
-  std::uint64_t field = 0;
-  if (nameLength <= areaNameWidth) {
-    // The line's last eight bytes end with the name.
-    field = loadEight(at + length - areaNameWidth) >> (8 * (areaNameWidth - nameLength));
-    if (nameLength < areaNameWidth) field |= eachByte(' ') << (8 * nameLength);
-    field = upperCaseEight(field);
-    known = &knownAreas_[(field * 0x9E3779B97F4A7C15ULL) >> (64 - knownAreaBits)];
-    if (known->slot != 0 && known->field == field) {
+  KnownArea key;
+  if (nameLength <= 2 * areaNameWidth) {
+    // The line's last eight bytes end with the name; a name of 9 to 16
+    // characters is also told by its first eight.
+    std::uint64_t last = loadEight(at + length - areaNameWidth);
+    if (nameLength < areaNameWidth) {
+      last = last >> (8 * (areaNameWidth - nameLength)) | eachByte(' ') << (8 * nameLength);
+    }
+    key.field = upperCaseEight(last);
+    if (nameLength > areaNameWidth) key.head = upperCaseEight(loadEight(at + nameStart));
+    key.length = static_cast<std::uint32_t>(nameLength);
+    const std::uint64_t mixed = key.field ^ (key.head * 0xC2B2AE3D27D4EB4FULL) ^ key.length;
+    known = &knownAreas_[(mixed * 0x9E3779B97F4A7C15ULL) >> (64 - knownAreaBits)];
+    if (known->slot != 0 && known->field == key.field && known->head == key.head &&
+        known->length == key.length) {
       // A count that could take the export total out of range is left to
       // the exact steps, which pass the line over.
       return addToUsedSlot(scan_.table.slot(known->slot), value, scan_.state);
@@ -327,7 +334,10 @@ bool BlockScan::tallyCommonExport(std::string_view raw, std::size_t lead) {
   const int slot = addToArea(name_, value, scan_.table, scan_.state);
   if (slot == totalWouldLeaveRange) return false;
   if (slot == 0) scan_.noteLeftOut(name_);
-  if (known != nullptr && slot > 0) *known = KnownArea{field, slot};
+  if (known != nullptr && slot > 0) {
+    key.slot = slot;
+    *known = key;
+  }
   return true;
 }
 

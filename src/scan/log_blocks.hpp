@@ -45,13 +45,16 @@ class BlockScan {
 
   LogScan& scan_;
   Text name_;  // an export line's area name, upper-cased
-  // The slots of names of up to 8 characters met so far, by their field
-  // (blank-padded, as one word): a used slot keeps its name for the scan.
+  // The slots of names of up to 16 characters met so far, by their last
+  // eight characters (blank-padded, as one word), their first eight when
+  // longer, and their length: a used slot keeps its name for the scan.
   struct KnownArea {
     std::uint64_t field = 0;
+    std::uint64_t head = 0;  // 0 for a name of up to 8 characters
+    std::uint32_t length = 0;
     int slot = 0;  // 0: none
   };
-  static constexpr int knownAreaBits = 10;
+  static constexpr int knownAreaBits = 12;
   std::array<KnownArea, std::size_t{1} << knownAreaBits> knownAreas_{};
   // The status header's stream text before its dated line, for the start
   // and end texts and day count it was made for.

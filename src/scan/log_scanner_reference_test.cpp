@@ -222,9 +222,15 @@ class LineMaker {
     return names[pick(10)];
   }
   std::string commonName() {
-    static const char* const names[] = {"GENERAL", "NetMail", "SYSOP", "ABCDEFGH", "ABCDEFGHIJ",
-                                        "a",       "Ab1_",    "X Y",   "\x80\xff", "IN"};
-    return names[pick(10)];
+    // Names of 9 to 16 characters are kept by their first and last eight:
+    // near misses of each other that share both, or one of them, and the
+    // lengths on either side of 16.
+    static const char* const names[] = {
+        "GENERAL",   "NetMail",    "SYSOP",      "ABCDEFGH",         "ABCDEFGHIJ",
+        "a",         "Ab1_",       "X Y",        "\x80\xff",         "IN",
+        "AAAAAAAAA", "AAAAAAAAAA", "abcdefghIj", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ",
+        "Astro Nomy"};
+    return names[pick(16)];
   }
   std::string count() {
     static const char* const counts[] = {"12",  " 5 ",  "0",   "-3",   "2.5",   "",
