@@ -92,6 +92,10 @@ class LogScan {
   Text testedDate_;
   WindowTest testedResult_ = WindowTest::inside;
   bool tested_ = false;
+  // Today's day number for the date text it was taken from.
+  Text todayText_;
+  std::int32_t todayNumber_ = 0;
+  bool todayKept_ = false;
   // The areas that found the table full, each counted once.
   std::unordered_set<std::string> leftOut_;
   std::string firstLeftOut_;

@@ -93,7 +93,14 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
 // answer depends on the key, the date text and the window alone.
 LogScan::WindowTest LogScan::testWindow(std::string_view keyText, const Text& dateText) {
   if (tested_ && keyText == testedKey_ && dateText == testedDate_) return testedResult_;
-  const std::int64_t today = todayDayNumber(dateText);
+  // Today's day number changes only with the date text, which the clock
+  // gives anew for every line tested: the same text gives the same number.
+  if (!todayKept_ || dateText != todayText_) {
+    todayNumber_ = todayDayNumber(dateText);
+    todayText_ = dateText;
+    todayKept_ = true;
+  }
+  const std::int64_t today = todayNumber_;
   const std::optional<std::int32_t> lineDay = readableLineDayNumber(keyText, dateText);
   if (!lineDay) {
     testedResult_ = WindowTest::undated;
