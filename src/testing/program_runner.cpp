@@ -8,6 +8,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +77,21 @@ namespace {
 constexpr const char* fakeTimeLibrary = "/usr/$LIB/faketime/libfaketime.so.1";
 // The sanitizer runtime must not object to libfaketime coming first.
 constexpr const char* childAsanOptions = "verify_asan_link_order=0:detect_leaks=1";
+
+// libfaketime keeps its state in shared memory named by the process id and
+// removes it at exit; a program killed (SIGKILL, SIGXFSZ) leaves it behind,
+// and a later process given the same id then fails to start. Removed once
+// the child has ended but before it is reaped, while its id cannot be
+// given to another process.
+void dropFakeTimeLeftovers(pid_t child) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0) {
+    if (errno != EINTR) return;
+  }
+  const std::string id = std::to_string(child);
+  ::shm_unlink(("/faketime_shm_" + id).c_str());
+  ::sem_unlink(("/faketime_sem_" + id).c_str());
+}
 
 // The parent's environment with the given variables set.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& settings) {
@@ -273,6 +290,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
       if ((n < 0 && errno != EINTR) || n == 0) error.closeRead();
     }
   }
+  if (!options.fakeDate.empty()) dropFakeTimeLeftovers(child);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
