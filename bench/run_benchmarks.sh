@@ -141,8 +141,10 @@ run_wc() { wc -l MAIL.LOG > /dev/null; }
 run_awk() {
   mawk -v days="$days_now" -v today="$today_dos" -f "$here/peer_tally.awk" MAIL.LOG > peer.txt
 }
+# Its warnings (a log wholly older than the window has one) are compared
+# with the exact path's below, not shown here.
 run_quorvex() {
-  "$quorvex" > /dev/null < /dev/null || {
+  "$quorvex" > /dev/null < /dev/null 2> /dev/null || {
     echo "run_benchmarks.sh: quorvex exited with status $? in $PWD" >&2
     exit 1
   }
@@ -219,7 +221,7 @@ ratio_row() {  # label, ratio, at-most|at-least, bound
 # quorvex's peak resident set, in the board of the current directory.
 rss_row() {
   local kb
-  /usr/bin/time -f '%M' -o "$work/rss.txt" "$quorvex" > /dev/null < /dev/null
+  /usr/bin/time -f '%M' -o "$work/rss.txt" "$quorvex" > /dev/null < /dev/null 2> /dev/null
   kb=$(tail -n 1 "$work/rss.txt")
   awk -v k="$kb" 'BEGIN { printf "  %-30s %6.1f MiB (target < 8 MB: %s)\n", "peak RSS of quorvex",
     k / 1024, k * 1024 < 8000000 ? "met" : "MISSED" }'
