@@ -48,8 +48,11 @@ enum class HeadKind : std::uint8_t {
 
 // The working head of a line, as one upper-cased word, when the line's
 // trimmed form has at least 8 characters and no blank at its end (so that
-// its trimmed form is the raw line from lead on); false otherwise.
-bool headOf(std::string_view raw, std::uint64_t& head, std::size_t& lead) {
+// its trimmed form is the raw line from lead on); false otherwise. Both this
+// and kindOf are kept inline in the loops of every line: as calls they cost
+// the scan 7% (paired runs on a 200 MB log).
+[[gnu::always_inline]] inline bool headOf(std::string_view raw, std::uint64_t& head,
+                                          std::size_t& lead) {
   lead = 0;
   while (lead < raw.size() && raw[lead] == ' ') ++lead;
   if (raw.size() - lead < workingHeadLength || raw.back() == ' ') return false;
@@ -60,7 +63,8 @@ bool headOf(std::string_view raw, std::uint64_t& head, std::size_t& lead) {
 // The key text is the head's characters 7, 8, 1, 2, 4 and 5. One whose
 // first character cannot begin a number reads 0; six digits read as the
 // number they write; six capital letters hold no digit and read 0.
-HeadKind kindOf(std::uint64_t head, std::array<char, 6>& key, Single& dateKey) {
+[[gnu::always_inline]] inline HeadKind kindOf(std::uint64_t head, std::array<char, 6>& key,
+                                              Single& dateKey) {
   key = {byteOf(head, 6), byteOf(head, 7), byteOf(head, 0),
          byteOf(head, 1), byteOf(head, 3), byteOf(head, 4)};
   if (!mayBeginNumber(key[0])) return HeadKind::plain;
