@@ -6,6 +6,7 @@
 // agree.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -430,6 +431,39 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
     }
   }
   EXPECT_GT(blockRuns, 50);
+}
+
+TEST(LogScannerBlockPath, ManyNamesOfOneHeadOrOneTailKeepTheirSlots) {
+  // More areas than the table holds, their names of 9 to 16 characters
+  // sharing their first eight or their last eight, in both cases, each met
+  // again and again: the block path keeps the slots of such names by both
+  // words, and many of them share a place among the slots kept.
+  std::mt19937 random(11);
+  std::vector<std::string> names;
+  auto letters = [&](std::size_t count) {
+    std::string text;
+    while (text.size() < count) text += static_cast<char>('a' + random() % 26);
+    return text;
+  };
+  for (int i = 0; i < 700; ++i) {
+    const std::size_t more = 1 + random() % 8;
+    names.push_back("AreaName" + letters(more));
+    names.push_back(letters(more) + "TailWord");
+  }
+  std::string log = "04-06-93 22:00 Mail run\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    std::string name = names[random() % names.size()];
+    if (random() % 2 == 0) {
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    log += "Messages exported : " + std::to_string(random() % 50) + " in " + name + "\r\n";
+  }
+  const Outcome expected = run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); },
+                               log, 60.0F, {}, true, true);
+  const Outcome actual = run([](auto&&... arguments) { scanLog(arguments..., ScanPath::blocks); },
+                             log, 60.0F, {}, true, true);
+  EXPECT_EQ(expected.state.areaCount, static_cast<Single>(areaSlots));
+  expectSameOutcome(expected, actual);
 }
 
 }  // namespace
