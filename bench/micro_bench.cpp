@@ -282,12 +282,9 @@ BENCHMARK(benchTallyExportLine)->Arg(10)->Arg(1000);
 
 // The redirected stream printer: every raw line echoed with a line end into
 // a sink that only counts the bytes.
-void benchStreamEcho(benchmark::State& state) {
+// Every line of the log echoed once a pass, as the scan echoes it.
+void echoEveryPass(benchmark::State& state, quorvex::Console& console, const NullSink& sink) {
   const std::vector<std::string>& lines = logLines(100);
-  NullSink sink;
-  quorvex::ConsoleSetup setup;
-  setup.stream = &sink;
-  quorvex::Console console(setup);
   for (auto _ : state) {
     for (const std::string& raw : lines) console.printText(raw, quorvex::PrintEnding::lineEnd);
   }
@@ -296,26 +293,27 @@ void benchStreamEcho(benchmark::State& state) {
   state.SetItemsProcessed(perPass(state, lines.size()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * totalBytes(lines));
 }
+
+void benchStreamEcho(benchmark::State& state) {
+  NullSink sink;
+  quorvex::ConsoleSetup setup;
+  setup.stream = &sink;
+  quorvex::Console console(setup);
+  echoEveryPass(state, console, sink);
+}
 BENCHMARK(benchStreamEcho);
 
 // The same echo on the screen model, without a painter (0) and drawn by the
 // terminal painter into a sink that only counts the bytes (1): the console's
 // own share of a run on a terminal.
 void benchScreenEcho(benchmark::State& state) {
-  const std::vector<std::string>& lines = logLines(100);
   NullSink sink;
   quorvex::TerminalPainter painter(sink, quorvex::TerminalSize{25, 80}, nullptr);
   quorvex::ConsoleSetup setup;
   if (state.range(0) != 0) setup.painter = &painter;
   quorvex::Console console(setup);
   console.clearScreen();
-  for (auto _ : state) {
-    for (const std::string& raw : lines) console.printText(raw, quorvex::PrintEnding::lineEnd);
-  }
-  console.finish();
-  benchmark::DoNotOptimize(sink.written());
-  state.SetItemsProcessed(perPass(state, lines.size()));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * totalBytes(lines));
+  echoEveryPass(state, console, sink);
 }
 BENCHMARK(benchScreenEcho)->Arg(0)->Arg(1);
 
