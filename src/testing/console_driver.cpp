@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr const char* scenarioNames[] = {"nothing", "status", "lines", "report", "poll", "fault", "keys"};
+constexpr const char* scenarioNames[] = {"nothing", "status", "lines", "report",
+                                         "poll",    "fault",  "keys"};
 
 bool isScenario(const std::string& name) {
   for (const char* known : scenarioNames) {
