@@ -5,7 +5,6 @@
 #include "basic/number_reading.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "basic/single_real.hpp"
@@ -184,7 +183,7 @@ TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& 
                                                           : PassedOver::countOutOfRange,
             {}};
   }
-  if (std::fabs(reading.value) >= singleRoundsToInfinity) {
+  if (!fitsSingle(reading.value)) {
     return {TallyResult::passedOver, PassedOver::countOutOfRange, {}};
   }
   const int slot = addToArea(name, static_cast<Single>(reading.value), table, state);

@@ -81,6 +81,20 @@ enum class HeadKind : std::uint8_t {
   return HeadKind::other;
 }
 
+// What the block path knows of a line from its head.
+struct LineKind {
+  HeadKind kind = HeadKind::other;
+  std::uint64_t head = 0;
+  std::size_t lead = 0;
+  std::array<char, 6> key{};
+  Single dateKey = 0;
+};
+[[gnu::always_inline]] inline LineKind kindOfLine(std::string_view raw) {
+  LineKind line;
+  if (headOf(raw, line.head, line.lead)) line.kind = kindOf(line.head, line.key, line.dateKey);
+  return line;
+}
+
 // A stream that keeps what it is given, for the header's text.
 class TextSink final : public ByteSink {
  public:
@@ -173,18 +187,14 @@ bool BlockScan::run() {
 BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
   Line line;
   while (cursor.next(line)) {
-    std::uint64_t head = 0;
-    std::size_t lead = 0;
-    std::array<char, 6> key{};
-    Single dateKey = 0;
-    const HeadKind kind =
-        headOf(line.raw, head, lead) ? kindOf(head, key, dateKey) : HeadKind::other;
+    const LineKind seen = kindOfLine(line.raw);
+    const HeadKind kind = seen.kind;
     cursor.take(line);
     ++scan_.linesRead;
     if (kind == HeadKind::plain || kind == HeadKind::messages) continue;
     if (kind == HeadKind::dated) {
       const Text dateText = scan_.console.currentDateText();
-      if (scan_.testWindow(std::string_view(key.data(), key.size()), dateText) ==
+      if (scan_.testWindow(std::string_view(seen.key.data(), seen.key.size()), dateText) ==
           LogScan::WindowTest::older) {
         scan_.console.printText(".", PrintEnding::noLineEnd);
         continue;
@@ -209,14 +219,10 @@ BlockScan::Outcome BlockScan::echoWindow(Cursor& cursor, ByteSink& stream) {
   };
   Line line;
   while (cursor.next(line)) {
-    std::uint64_t head = 0;
-    std::size_t lead = 0;
-    std::array<char, 6> key{};
-    Single dateKey = 0;
-    const HeadKind kind =
-        headOf(line.raw, head, lead) ? kindOf(head, key, dateKey) : HeadKind::other;
+    const LineKind seen = kindOfLine(line.raw);
+    const HeadKind kind = seen.kind;
     if (kind == HeadKind::plain ||
-        (kind == HeadKind::messages && tallyCommonExport(line.raw, lead))) {
+        (kind == HeadKind::messages && tallyCommonExport(line.raw, seen.lead))) {
       ++scan_.linesRead;
       if (line.crLf) {
         cursor.take(line);
@@ -234,7 +240,7 @@ BlockScan::Outcome BlockScan::echoWindow(Cursor& cursor, ByteSink& stream) {
     runStart = cursor.at();
     ++scan_.linesRead;
     if (kind == HeadKind::dated && scan_.state.startKey != 0) {
-      datedInWindow(line.raw, dateKey, stream);
+      datedInWindow(line.raw, seen.dateKey, stream);
       continue;
     }
     return scan_.stepLine(line.raw) ? Outcome::stopped : Outcome::stateChanged;

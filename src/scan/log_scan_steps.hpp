@@ -46,7 +46,7 @@ class DateKeyReader {
 class LogScan {
  public:
   LogScan(std::string_view logPathAsWritten, Single windowDays, ScanState& scanState,
-          AreaTable& areas, FileTable& fileTable, Console& screen, Warnings& passedOver,
+          AreaTable& areas, FileTable& fileTable, Console& screen, Warnings& runWarnings,
           int logNumber)
       : logPath(logPathAsWritten),
         days(windowDays),
@@ -54,10 +54,10 @@ class LogScan {
         table(areas),
         files(fileTable),
         console(screen),
-        warnings(passedOver),
+        warnings(runWarnings),
         log(logNumber) {}
 
-  // Steps 4 to 12 for one raw line. dateText: the date already read for
+  // Every step of the scan for one raw line. dateText: the date already read for
   // this line's window test, or null to read it when the test is made.
   // True when a Q stops the scan.
   bool stepLine(std::string_view rawLine, const Text* dateText = nullptr);

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,9 +56,8 @@ Single DateKeyReader::valueOf(std::string_view key) {
   // A key that the reading refuses, or one beyond the 4-byte range, makes
   // the line undated: the log is another program's file.
   const NumberReading reading = readNumber(key);
-  const Single value = reading.refusal || std::fabs(reading.value) >= singleRoundsToInfinity
-                           ? 0
-                           : static_cast<Single>(reading.value);
+  const Single value =
+      reading.refusal || !fitsSingle(reading.value) ? 0 : static_cast<Single>(reading.value);
   last_ = packed;
   lastValue_ = value;
   return value;

@@ -23,8 +23,12 @@ static_assert(sizeof(Single) == 4 && std::numeric_limits<Single>::is_iec559);
 // between the largest one and 2^128 rounds up, so it is excluded.
 inline constexpr double singleRoundsToInfinity = 0x1.ffffffp+127;
 
+// Whether a real stored into a Single stays finite.
+inline bool fitsSingle(double value) {
+  return std::fabs(value) < singleRoundsToInfinity;
+}
 inline Single singleFromReal(double value, const Where& where = Where::current()) {
-  if (std::fabs(value) >= singleRoundsToInfinity) failRun(FailureCode::overflow, where);
+  if (!fitsSingle(value)) failRun(FailureCode::overflow, where);
   return static_cast<Single>(value);
 }
 
