@@ -43,6 +43,15 @@ struct ScreenLayout {
   int windowTop = 1;
   int windowBottom = 24;
   std::uint8_t attribute = 7;
+
+ protected:
+  // The size of a fresh screen, its window rows 1 to rows - 1.
+  void resizeLayout(int rowCount, int columnCount) {
+    rows = rowCount;
+    columns = columnCount;
+    windowTop = 1;
+    windowBottom = rows > 1 ? rows - 1 : 1;
+  }
 };
 
 // What a painter reads of the model: the layout, and the cells of a row,
@@ -68,10 +77,7 @@ struct ScreenState final : ScreenModel {
 
   // A fresh screen of that size: nothing written, window rows 1 to rows - 1.
   void resize(int rowCount, int columnCount) {
-    rows = rowCount;
-    columns = columnCount;
-    windowTop = 1;
-    windowBottom = rows > 1 ? rows - 1 : 1;
+    resizeLayout(rowCount, columnCount);
     cells_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), ScreenCell{});
     blankRow_.clear();
     rowStart_.resize(static_cast<std::size_t>(rows));
@@ -159,10 +165,7 @@ class TextScreen final : public ScreenModel {
   explicit TextScreen(int rowCount = 25, int columnCount = 80) { resize(rowCount, columnCount); }
 
   void resize(int rowCount, int columnCount) {
-    rows = rowCount;
-    columns = columnCount;
-    windowTop = 1;
-    windowBottom = rows > 1 ? rows - 1 : 1;
+    resizeLayout(rowCount, columnCount);
     const auto count = static_cast<std::size_t>(rows);
     lines_.assign(count, Line{});
     codes_.assign(count * static_cast<std::size_t>(columns), ' ');
