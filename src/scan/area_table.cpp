@@ -201,9 +201,7 @@ int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& 
   if (!isEmptySlot(record)) {
     return addToUsedSlot(record, count, state) ? slotNumber : totalWouldLeaveRange;
   }
-  const double magnitude = magnitudeAfter(0, count, state);
-  if (magnitude >= exportTotalLimit) return totalWouldLeaveRange;
-  state.exportMagnitude = magnitude;
+  if (!moveExportMagnitude(0, count, state)) return totalWouldLeaveRange;
   storeField(record.name, name);
   record.longName.clear();
   if (name.size() > areaNameWidth) record.longName = name;

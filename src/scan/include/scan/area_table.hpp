@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -142,19 +143,20 @@ TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& 
 inline constexpr int totalWouldLeaveRange = -1;
 int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state);
 
-// The export magnitude once a slot's sum goes from before to after, and
-// whether that stays below the limit.
-inline double magnitudeAfter(double before, double after, const ScanState& state) {
-  return state.exportMagnitude - (before < 0 ? -before : before) + (after < 0 ? -after : after);
+// The export magnitude moved for a slot's sum going from before to after:
+// false, with nothing changed, when it would reach the limit.
+inline bool moveExportMagnitude(double before, double after, ScanState& state) {
+  const double magnitude = state.exportMagnitude - std::fabs(before) + std::fabs(after);
+  if (magnitude >= exportTotalLimit) return false;
+  state.exportMagnitude = magnitude;
+  return true;
 }
 
 // The count added to a used slot's area: false, with nothing changed, when
 // the export total could leave its range.
 inline bool addToUsedSlot(AreaRecord& record, Single count, ScanState& state) {
   const double sent = record.sent + count;
-  const double magnitude = magnitudeAfter(record.sent, sent, state);
-  if (magnitude >= exportTotalLimit) return false;
-  state.exportMagnitude = magnitude;
+  if (!moveExportMagnitude(record.sent, sent, state)) return false;
   record.sent = sent;
   record.lastDay = state.dayCount;
   return true;
