@@ -45,8 +45,9 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, War
   if (config.configLineCount < static_cast<Single>(linesNeeded)) {
     const int count = roundToInt16(config.configLineCount);
     warnings.add(WarningKind::configurationShort, configFileName, 0,
-                 "only " + std::to_string(count) + " of its 9 lines: fill in lines " +
-                     std::to_string(count + 1) + " to 9, see quorvex(1)");
+                 "only " + std::to_string(count) + " of its " + std::to_string(linesNeeded) +
+                     " lines: fill in lines " + std::to_string(count + 1) + " to " +
+                     std::to_string(linesNeeded) + ", see quorvex(1)");
     return false;
   }
   settings.logPath = config.lines[firstUsedLine];
