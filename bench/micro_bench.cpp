@@ -391,11 +391,11 @@ const std::string& logBytes() {
   return bytes;
 }
 
-// Line by line through each 8 KiB block, as the line file does.
+// Line by line through each read view, as the line file does.
 template <auto find>
 void benchFindLineByte(benchmark::State& state) {
   const std::string& bytes = logBytes();
-  constexpr std::size_t block = quorvex::readViewSize;
+  constexpr std::size_t block = quorvex::defaultReadViewSize;
   const std::size_t blocks = bytes.size() / block;
   for (auto _ : state) {
     for (std::size_t b = 0; b < blocks; ++b) {

@@ -18,7 +18,7 @@ struct OpenFile {
   FileMode mode = FileMode::input;
   DiskHandle handle = -1;
   FileNames names;
-  // Writing stores into the buffer; reading takes up to readViewSize bytes
+  // Writing stores into the buffer; reading takes up to readViewSize_ bytes
   // at a time from the disk's own buffer, without copying them (readView).
   std::array<char, fileBufferSize> buffer{};
   const char* data = nullptr;  // the bytes being read
@@ -66,7 +66,8 @@ bool validNumber(int number) {
 
 }  // namespace
 
-FileTable::FileTable(FileSystem& disk) : disk_(disk) {}
+FileTable::FileTable(FileSystem& disk, std::size_t readViewSize)
+    : disk_(disk), readViewSize_(readViewSize) {}
 FileTable::~FileTable() {
   // Files left open by a caller that did not end the run are released, not
   // written out, and replacements dropped: writing belongs to the ends of
@@ -267,7 +268,7 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   file.position = 0;
   file.count = 0;
   if (!file.dataMayRemain) return false;
-  DiskResult<std::string_view> read = disk_.readView(file.handle, readViewSize);
+  DiskResult<std::string_view> read = disk_.readView(file.handle, readViewSize_);
   if (!read.ok()) failFile(file.names, read.status(), DiskStep::transfer, where);
   file.data = read.value.data();
   file.count = read.value.size();

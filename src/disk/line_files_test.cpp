@@ -47,8 +47,10 @@ class LineFiles : public ::testing::Test {
     return disk.fileContents("C:\\BBS\\OUT.TXT");
   }
 
+  // Views small enough for lines across them to be under the line limit.
+  static constexpr std::size_t smallReadView = 8192;
   MemoryFileSystem disk;
-  FileTable files{disk};
+  FileTable files{disk, smallReadView};
 };
 
 TEST_F(LineFiles, FreeNumberIsTheLowestUnused) {
@@ -130,10 +132,10 @@ TEST_F(LineFiles, LinesAcrossBufferRefills) {
   EXPECT_EQ(readAll(std::string(511, 'x') + "\r\nY"), (Lines{std::string(511, 'x'), "Y"}));
   // The same at the bounds of the views that reading takes, with each line
   // end and with NUL and byte 26 beside them.
-  const std::string view(readViewSize - 1, 'v');
+  const std::string view(smallReadView - 1, 'v');
   struct Case {
     const char* name;
-    std::string tail;  // after readViewSize - 1 bytes
+    std::string tail;  // after smallReadView - 1 bytes
     Lines lines;       // after the first line
   };
   const Case cases[] = {
@@ -156,7 +158,7 @@ TEST_F(LineFiles, LinesAcrossBufferRefills) {
   // Lines over several views, each end at a different place in them.
   bytes.clear();
   expected.clear();
-  for (std::size_t length = readViewSize - 3; length <= readViewSize + 3; ++length) {
+  for (std::size_t length = smallReadView - 3; length <= smallReadView + 3; ++length) {
     std::string line(length, static_cast<char>('a' + length % 26));
     bytes += line + (length % 2 == 0 ? "\r\n" : "\n");
     expected.push_back(line);

@@ -81,6 +81,15 @@ enum class HeadKind : std::uint8_t {
   return HeadKind::other;
 }
 
+// Whether kindOf makes a head plain or messages (the two kinds that a log
+// passed over passes over alike), in one test without a branch for each
+// character: the key cannot begin a number, or it is six capital letters
+// (the head's bytes 0, 1, 3, 4, 6 and 7).
+[[gnu::always_inline]] inline bool plainOrMessages(std::uint64_t head) {
+  constexpr std::uint64_t keyTops = 0x8080008080008080ULL;
+  return !mayBeginNumber(byteOf(head, 6)) | ((markCapitalLetters(head) & keyTops) == keyTops);
+}
+
 // What the block path knows of a line from its head.
 struct LineKind {
   HeadKind kind = HeadKind::other;
@@ -117,12 +126,13 @@ class BlockScan::Cursor {
   }
 
   // The line from the next byte on, when it lies whole here and its end is
-  // known: ended by LF, by CR LF, or by a CR with a byte after it, and
-  // holding no NUL or byte 26. False otherwise; the line is then left to
-  // the file table, and the cursor is not used again.
+  // known: ended by LF, by CR LF, or by a CR with a byte after it, holding
+  // no NUL or byte 26, and shorter than the longest text (a longer one is
+  // cut, with a warning, by the file table). False otherwise; the line is
+  // then left to the file table, and the cursor is not used again.
   bool next(Line& line) {
     const char* stop = nextStop();
-    if (stop == end_ || *stop == 0 || *stop == 26) return false;
+    if (stop == end_ || *stop == 0 || *stop == 26 || stop - at_ >= maxTextLength) return false;
     line.next = stop + 1;
     line.crLf = false;
     if (*stop == 13) {
@@ -187,20 +197,26 @@ bool BlockScan::run() {
 BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
   Line line;
   while (cursor.next(line)) {
-    const LineKind seen = kindOfLine(line.raw);
-    const HeadKind kind = seen.kind;
     cursor.take(line);
     ++scan_.linesRead;
-    if (kind == HeadKind::plain || kind == HeadKind::messages) continue;
-    if (kind == HeadKind::dated) {
-      const Text dateText = scan_.console.currentDateText();
-      if (scan_.testWindow(std::string_view(seen.key.data(), seen.key.size()), dateText) ==
+    std::uint64_t head = 0;
+    std::size_t lead = 0;
+    const bool headed = headOf(line.raw, head, lead);
+    // Most lines of such a log: one branch for them, taken nearly always
+    // (telling plain from export lines first costs a branch that mixed
+    // lines mispredict).
+    if (headed && plainOrMessages(head)) continue;
+    std::array<char, 6> key{};
+    Single dateKey = 0;
+    if (headed && kindOf(head, key, dateKey) == HeadKind::dated) {
+      const CalendarDate today = scan_.console.currentDate();
+      if (scan_.testWindow(std::string_view(key.data(), key.size()), today) ==
           LogScan::WindowTest::older) {
         scan_.console.printText(".", PrintEnding::noLineEnd);
         continue;
       }
       // It opens the window, with the date just read.
-      return scan_.stepLine(line.raw, &dateText) ? Outcome::stopped : Outcome::stateChanged;
+      return scan_.stepLine(line.raw, &today) ? Outcome::stopped : Outcome::stateChanged;
     }
     return scan_.stepLine(line.raw) ? Outcome::stopped : Outcome::stateChanged;
   }

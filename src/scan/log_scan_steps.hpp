@@ -57,14 +57,15 @@ class LogScan {
         warnings(runWarnings),
         log(logNumber) {}
 
-  // Every step of the scan for one raw line. dateText: the date already read for
-  // this line's window test, or null to read it when the test is made.
-  // True when a Q stops the scan.
-  bool stepLine(std::string_view rawLine, const Text* dateText = nullptr);
-  // The window test for a dated line while no line has opened the window.
-  // A line whose date pieces the reading refuses is taken as undated.
+  // Every step of the scan for one raw line. today: the date already read
+  // from the clock for this line's window test, or null to read it when the
+  // test is made. True when a Q stops the scan.
+  bool stepLine(std::string_view rawLine, const CalendarDate* today = nullptr);
+  // The window test for a dated line while no line has opened the window,
+  // on today's date as the clock gave it for this line. A line whose date
+  // pieces the reading refuses is taken as undated.
   enum class WindowTest : std::uint8_t { older, inside, undated };
-  WindowTest testWindow(std::string_view keyText, const Text& dateText);
+  WindowTest testWindow(std::string_view keyText, CalendarDate today);
   // A new area that found the table full, for the one warning at the end.
   void noteLeftOut(std::string_view name);
   // The warnings that wait for the end of the scan.
@@ -85,17 +86,17 @@ class LogScan {
 
  private:
   Text working_;  // the whole working form, built for "MESSAGES" lines only
-  // The window test of the latest dated line tested, for the lines of one
-  // date in a log passed over: the same key and date text give the same
-  // answer.
-  Text testedKey_;
-  Text testedDate_;
-  WindowTest testedResult_ = WindowTest::inside;
-  bool tested_ = false;
-  // Today's day number for the date text it was taken from.
+  // Today's date text and day number, for the date the clock gave.
+  CalendarDate today_;
   Text todayText_;
   std::int32_t todayNumber_ = 0;
   bool todayKept_ = false;
+  // The window test of the latest dated line tested on that date, for the
+  // lines of one date in a log passed over: the same key gives the same
+  // answer.
+  std::uint64_t testedKey_ = 0;  // packed; no key text packs to 0
+  WindowTest testedResult_ = WindowTest::inside;
+  bool tested_ = false;
   // The areas that found the table full, each counted once.
   std::unordered_set<std::string> leftOut_;
   std::string firstLeftOut_;

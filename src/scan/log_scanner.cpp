@@ -88,26 +88,26 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
 }
 
 // Today's date is read afresh for every line tested (by the caller); the
-// answer depends on the key, the date text and the window alone.
-LogScan::WindowTest LogScan::testWindow(std::string_view keyText, const Text& dateText) {
-  if (tested_ && keyText == testedKey_ && dateText == testedDate_) return testedResult_;
-  // Today's day number changes only with the date text, which the clock
-  // gives anew for every line tested: the same text gives the same number.
-  if (!todayKept_ || dateText != todayText_) {
-    todayNumber_ = todayDayNumber(dateText);
-    todayText_ = dateText;
+// answer depends on the key, the date and the window alone.
+LogScan::WindowTest LogScan::testWindow(std::string_view keyText, CalendarDate today) {
+  if (!todayKept_ || today != today_) {
+    // The date text and day number change only with the date.
+    todayText_ = dateTextOf(today);
+    todayNumber_ = todayDayNumber(todayText_);
+    today_ = today;
     todayKept_ = true;
+    tested_ = false;
   }
-  const std::int64_t today = todayNumber_;
-  const std::optional<std::int32_t> lineDay = readableLineDayNumber(keyText, dateText);
+  const std::uint64_t key = packKey(keyText);
+  if (tested_ && key == testedKey_) return testedResult_;
+  const std::optional<std::int32_t> lineDay = readableLineDayNumber(keyText, todayText_);
   if (!lineDay) {
     testedResult_ = WindowTest::undated;
   } else {
-    const Single age = static_cast<Single>(today - *lineDay);
+    const Single age = static_cast<Single>(todayNumber_ - std::int64_t{*lineDay});
     testedResult_ = age >= days - 1 ? WindowTest::older : WindowTest::inside;
   }
-  testedKey_.assign(keyText);
-  testedDate_ = dateText;
+  testedKey_ = key;
   tested_ = true;
   return testedResult_;
 }
@@ -137,7 +137,7 @@ void LogScan::warnAtEnd() {
                    (leftOut_.size() == 1 ? "" : "s") + " not counted, the first " + firstLeftOut_);
 }
 
-bool LogScan::stepLine(std::string_view rawLine, const Text* dateText) {
+bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
   const std::string_view trimmed = trimBoth(rawLine);
   const WorkingHead workingHead(trimmed);
   const std::string_view head = workingHead.view();
@@ -145,9 +145,8 @@ bool LogScan::stepLine(std::string_view rawLine, const Text* dateText) {
   Single dateKey = dateKeys.valueOf(keyText.view());
 
   if (dateKey > 1 && state.startKey == 0) {
-    const WindowTest test = dateText != nullptr
-                                ? testWindow(keyText.view(), *dateText)
-                                : testWindow(keyText.view(), console.currentDateText());
+    const WindowTest test =
+        testWindow(keyText.view(), today != nullptr ? *today : console.currentDate());
     if (test == WindowTest::older) {
       state.skipping = true;
       console.printText(".", PrintEnding::noLineEnd);

@@ -27,6 +27,9 @@
 namespace quorvex {
 namespace {
 
+// Read views small enough for the random logs to cross several.
+constexpr std::size_t smallReadView = 8192;
+
 // The reading of a date key or a day number, or nothing where the plain
 // reading would end the run: such a line is undated.
 template <typename Reading>
@@ -262,10 +265,10 @@ struct Outcome {
 
 template <typename Scan>
 Outcome run(Scan scan, const std::string& log, Single days, const std::vector<Text>& keys,
-            bool redirected, bool keysUsedUp = false) {
+            bool redirected, bool keysUsedUp = false, std::size_t readView = smallReadView) {
   MemoryFileSystem disk;
   disk.addFile("C:\\MAIL.LOG", log);
-  FileTable files(disk);
+  FileTable files(disk, readView);
   FixedClock clock(CalendarDate{1993, 4, 7});
   ScriptedKeys keySource({keys.begin(), keys.end()}, keysUsedUp);
   StringSink sink;
@@ -401,7 +404,8 @@ void mutate(std::string& log, std::mt19937& random) {
 
 TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
   // Logs of several read views, so that lines, line ends, NUL and byte 26
-  // fall at the views' edges; some mutated, some with a long line; with the
+  // fall at the views' edges; some mutated; some with a line about as long
+  // as the longest text, read through views that hold it whole; with the
   // keys used up (where the block path takes lines) and with keys waiting.
   int blockRuns = 0;
   for (std::uint32_t seed = 1; seed <= 120; ++seed) {
@@ -409,9 +413,15 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
     std::mt19937 random(seed);
     LineMaker maker(seed);
     std::string log;
-    const std::size_t size = readViewSize / 2 + (random() % 4) * readViewSize + random() % 600;
+    const std::size_t size = smallReadView / 2 + (random() % 4) * smallReadView + random() % 600;
     while (log.size() < size) log += maker.commonLine() + lineEnd(random);
-    if (seed % 9 == 0) log.insert(random() % log.size(), std::string(33000 + random() % 3, 'W'));
+    const bool longLine = seed % 9 == 0;
+    if (longLine) {
+      log.insert(log.find('\n', random() % log.size()) + 1,
+                 std::string(maxTextLength - 1 + random() % 3, 'W') + "\r\n");
+      log.insert(random() % log.size(), std::string(33000 + random() % 3, 'W'));
+    }
+    const std::size_t readView = longLine ? defaultReadViewSize : smallReadView;
     if (seed % 3 != 0) {
       for (std::size_t i = 0, n = random() % 6; i < n; ++i) mutate(log, random);
     }
@@ -422,10 +432,10 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
     for (const bool redirected : {true, false}) {
       const Outcome expected =
           run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); }, log, days, keys,
-              redirected, keysUsedUp);
+              redirected, keysUsedUp, readView);
       const Outcome actual =
           run([](auto&&... arguments) { scanLog(arguments..., ScanPath::blocks); }, log, days, keys,
-              redirected, keysUsedUp);
+              redirected, keysUsedUp, readView);
       expectSameOutcome(expected, actual);
       blockRuns += redirected && keysUsedUp && !expected.failure ? 1 : 0;
     }

@@ -390,8 +390,10 @@ long allocationsOfScan(int days) {
   setup.inputIsConsole = true;
   setup.outputIsConsole = true;
   Console console(setup);
+  // Views small enough for lines to cross them in both logs.
+  FileTable files(scan.disk, 8192);
   const long before = allocationCount.load();
-  scanLog(logPath, 60, scan.state, *scan.table, scan.files, console, scan.warnings);
+  scanLog(logPath, 60, scan.state, *scan.table, files, console, scan.warnings);
   const long taken = allocationCount.load() - before;
   EXPECT_EQ(scan.state.areaCount, 10);
   return taken;

@@ -53,9 +53,12 @@ void Console::setColour(int foreground, int background, const Where& where) {
   output_->setAttribute(static_cast<std::uint8_t>((background % 8) * 16 + foreground % 16 + blink));
 }
 
-Text Console::currentDateText() {
-  CalendarDate date = clock_ != nullptr ? clock_->today() : CalendarDate{};
-  // Read for every dated line older than the window: the digits by hand.
+CalendarDate Console::currentDate() {
+  return clock_ != nullptr ? clock_->today() : CalendarDate{};
+}
+
+Text dateTextOf(CalendarDate date) {
+  // The digits by hand for the dates a clock can give.
   if (date.month >= 0 && date.month <= 99 && date.day >= 0 && date.day <= 99 && date.year >= 0 &&
       date.year <= 9999) {
     Text text = "00-00-0000";

@@ -336,6 +336,24 @@ constexpr std::uint64_t upperCaseEight(std::uint64_t bytes) {
   return bytes ^ (letters >> 2);
 }
 
+// The top bit of each byte that is a capital letter, A to Z.
+constexpr std::uint64_t markCapitalLettersReference(std::uint64_t bytes) {
+  std::uint64_t marks = 0;
+  for (int place = 0; place < 8; ++place) {
+    const auto c = static_cast<unsigned char>(bytes >> (8 * place) & 0xFF);
+    if (c >= 'A' && c <= 'Z') marks |= std::uint64_t{0x80} << (8 * place);
+  }
+  return marks;
+}
+
+// All eight at once, each byte exactly (no carry crosses a byte).
+constexpr std::uint64_t markCapitalLetters(std::uint64_t bytes) {
+  const std::uint64_t low7 = bytes & ~byteTops;
+  const std::uint64_t fromA = low7 + eachByte(0x80 - 'A');      // top set: low7 >= 'A'
+  const std::uint64_t pastZ = low7 + eachByte(0x80 - 'Z' - 1);  // top set: low7 > 'Z'
+  return fromA & ~pastZ & ~bytes & byteTops;
+}
+
 // size bytes from `from` upper-cased into `to`; the two must not overlap.
 inline void upperCaseBytesReference(const char* from, std::size_t size, char* to) {
   for (std::size_t i = 0; i < size; ++i) to[i] = upperLetter(from[i]);

@@ -28,10 +28,11 @@ inline constexpr int maxFileNumber = 255;
 inline constexpr std::size_t fileBufferSize = 512;
 // Reading takes views of the disk's own buffer of up to this many bytes at
 // a time: the bytes and lines read are the same for any size, and a long
-// log has fewer lines across two views. A whole multiple of 512 that
-// divides the host's read-ahead, so that the host reads the same blocks at
-// the same lines as with 512.
-inline constexpr std::size_t readViewSize = 8192;
+// log has fewer lines across two views (each of which the log scan's block
+// path hands to the exact steps). A whole multiple of 512 that divides the
+// host's read-ahead, so that the host reads the same blocks at the same
+// lines as with 512. Tests of the views' edges give a smaller size.
+inline constexpr std::size_t defaultReadViewSize = 256 * 1024;
 
 struct OpenFile;
 
@@ -44,7 +45,7 @@ struct FileNames {
 
 class FileTable {
  public:
-  explicit FileTable(FileSystem& disk);
+  explicit FileTable(FileSystem& disk, std::size_t readViewSize = defaultReadViewSize);
   ~FileTable();
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -116,6 +117,7 @@ class FileTable {
   void giveUp(int number);
 
   FileSystem& disk_;
+  const std::size_t readViewSize_;
   std::string openingFullName_;    // of the file being opened, once known
   bool createdByOpening_ = false;  // the last opening made the file
   std::array<std::unique_ptr<OpenFile>, maxFileNumber + 1> files_;

@@ -39,7 +39,11 @@ struct CalendarDate {
   int year = 1980;
   int month = 1;
   int day = 1;
+  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
+
+// A date as MM-DD-YYYY.
+Text dateTextOf(CalendarDate date);
 
 class Clock {
  public:
@@ -198,7 +202,9 @@ class Console {
     if (keys_ == nullptr || keys_->usedUp()) return Text();
     return keys_->takeKey();
   }
-  Text currentDateText();
+  // Today by the clock, read afresh each time.
+  CalendarDate currentDate();
+  Text currentDateText() { return dateTextOf(currentDate()); }
   // Whether every poll will give the empty text without asking anything.
   bool keysUsedUp() const { return keys_ == nullptr || keys_->usedUp(); }
   // The redirected stream when standard output is redirected and the print
