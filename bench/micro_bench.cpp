@@ -4,7 +4,7 @@
 // texts, the export tally with 10 and with 1000 areas, the redirected stream
 // printer, and the whole scan put together. Every byte scan (byte_scan.hpp)
 // runs beside its plain reference on the inputs of its call site: the log's
-// lines (10 to 80 bytes) or its 8 KiB reading blocks; the area index beside
+// lines (10 to 80 bytes) or its read views; the area index beside
 // a standard container. Throughput is reported per byte or per line so that
 // the figures compare with those of run_benchmarks.sh.
 #include <benchmark/benchmark.h>
@@ -377,7 +377,7 @@ BENCHMARK(benchScanLog)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // The byte scans, each fast body (and its tiers) beside its reference.
 
-// The first 1 MiB of a log as it lies on disk, cut into the 8 KiB blocks that
+// The first 1 MiB of a log as it lies on disk, cut into the read views that
 // reading takes at a time.
 const std::string& logBytes() {
   static const std::string bytes = [] {

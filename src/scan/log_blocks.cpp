@@ -21,9 +21,20 @@ constexpr std::uint64_t wordOf(const char (&text)[9]) {
   return word;
 }
 
+// The bit 32 of each letter of a lower-case word: eight bytes with those
+// bits set equal the word when they are its letters in either case and
+// its other bytes as they are.
+constexpr std::uint64_t caseBitsOf(const char (&text)[9]) {
+  std::uint64_t bits = 0;
+  for (int place = 7; place >= 0; --place) {
+    bits = bits << 8 | (text[place] >= 'a' && text[place] <= 'z' ? 0x20U : 0U);
+  }
+  return bits;
+}
+
 constexpr std::uint64_t messagesWord = wordOf("MESSAGES");
-constexpr std::uint64_t exportedFirstWord = wordOf(" EXPORTE");   // bytes 8 to 15
-constexpr std::uint64_t exportedSecondWord = wordOf("ORTED : ");  // bytes 12 to 19
+constexpr std::uint64_t exportedFirstWord = wordOf(" exporte");   // bytes 8 to 15
+constexpr std::uint64_t exportedSecondWord = wordOf("orted : ");  // bytes 12 to 19
 constexpr std::size_t countStart = 20;                            // after "MESSAGES EXPORTED : "
 constexpr std::size_t mostCountDigits = 7;                        // exact in a Single
 constexpr std::string_view lineEndBytes = "\r\n";
@@ -315,8 +326,8 @@ bool BlockScan::tallyCommonExport(std::string_view raw, std::size_t lead) {
   const char* const at = raw.data() + lead;
   const std::size_t length = raw.size() - lead;
   if (length <= countStart + 4) return false;
-  if (upperCaseEight(loadEight(at + 8)) != exportedFirstWord ||
-      upperCaseEight(loadEight(at + 12)) != exportedSecondWord) {
+  if ((loadEight(at + 8) | caseBitsOf(" exporte")) != exportedFirstWord ||
+      (loadEight(at + 12) | caseBitsOf("orted : ")) != exportedSecondWord) {
     return false;
   }
   std::size_t place = countStart;
