@@ -57,17 +57,25 @@ enum class HeadKind : std::uint8_t {
   other,     // anything else: the exact steps
 };
 
-// The working head of a line, as one upper-cased word, when the line's
-// trimmed form has at least 8 characters and no blank at its end (so that
-// its trimmed form is the raw line from lead on); false otherwise. Both this
-// and kindOf are kept inline in the loops of every line: as calls they cost
-// the scan 7% (paired runs on a 200 MB log).
-[[gnu::always_inline]] inline bool headOf(std::string_view raw, std::uint64_t& head,
-                                          std::size_t& lead) {
+// The first eight bytes of a line's trimmed form, as one word as they are,
+// when that form has at least 8 characters and no blank at its end (so that
+// it is the raw line from lead on); false otherwise.
+[[gnu::always_inline]] inline bool rawHeadOf(std::string_view raw, std::uint64_t& head,
+                                             std::size_t& lead) {
   lead = 0;
   while (lead < raw.size() && raw[lead] == ' ') ++lead;
   if (raw.size() - lead < workingHeadLength || raw.back() == ' ') return false;
-  head = upperCaseEight(loadEight(raw.data() + lead));
+  head = loadEight(raw.data() + lead);
+  return true;
+}
+
+// The working head of a line, the same upper-cased. Both this and kindOf
+// are kept inline in the loops of every line: as calls they cost the scan
+// 7% (paired runs on a 200 MB log).
+[[gnu::always_inline]] inline bool headOf(std::string_view raw, std::uint64_t& head,
+                                          std::size_t& lead) {
+  if (!rawHeadOf(raw, head, lead)) return false;
+  head = upperCaseEight(head);
   return true;
 }
 
@@ -94,11 +102,13 @@ enum class HeadKind : std::uint8_t {
 
 // Whether kindOf makes a head plain or messages (the two kinds that a log
 // passed over passes over alike), in one test without a branch for each
-// character: the key cannot begin a number, or it is six capital letters
-// (the head's bytes 0, 1, 3, 4, 6 and 7).
+// character: the key cannot begin a number, or it is six letters (the
+// head's bytes 0, 1, 3, 4, 6 and 7). Neither depends on case, so that the
+// head may be upper-cased or not.
 [[gnu::always_inline]] inline bool plainOrMessages(std::uint64_t head) {
   constexpr std::uint64_t keyTops = 0x8080008080008080ULL;
-  return !mayBeginNumber(byteOf(head, 6)) | ((markCapitalLetters(head) & keyTops) == keyTops);
+  const std::uint64_t letters = markCapitalLetters(head & ~eachByte(0x20));
+  return !mayBeginNumber(byteOf(head, 6)) | ((letters & keyTops) == keyTops);
 }
 
 // What the block path knows of a line from its head.
@@ -212,14 +222,14 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
     ++scan_.linesRead;
     std::uint64_t head = 0;
     std::size_t lead = 0;
-    const bool headed = headOf(line.raw, head, lead);
+    const bool headed = rawHeadOf(line.raw, head, lead);
     // Most lines of such a log: one branch for them, taken nearly always
     // (telling plain from export lines first costs a branch that mixed
-    // lines mispredict).
+    // lines mispredict), on the head as it is.
     if (headed && plainOrMessages(head)) continue;
     std::array<char, 6> key{};
     Single dateKey = 0;
-    if (headed && kindOf(head, key, dateKey) == HeadKind::dated) {
+    if (headed && kindOf(upperCaseEight(head), key, dateKey) == HeadKind::dated) {
       const CalendarDate today = scan_.console.currentDate();
       if (scan_.testWindow(std::string_view(key.data(), key.size()), today) ==
           LogScan::WindowTest::older) {
