@@ -32,7 +32,7 @@ constexpr std::uint64_t caseBitsOf(const char (&text)[9]) {
   return bits;
 }
 
-constexpr std::uint64_t messagesWord = wordOf("MESSAGES");
+constexpr std::uint64_t messagesWord = wordOf("messages");
 constexpr std::uint64_t exportedFirstWord = wordOf(" exporte");   // bytes 8 to 15
 constexpr std::uint64_t exportedSecondWord = wordOf("orted : ");  // bytes 12 to 19
 constexpr std::size_t countStart = 20;                            // after "MESSAGES EXPORTED : "
@@ -45,8 +45,8 @@ char byteOf(std::uint64_t word, int place) {
 bool isDigit(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
 }
-bool isCapital(char c) {
-  return c >= 'A' && c <= 'Z';
+bool isLetter(char c) {
+  return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
 }
 
 // What the working head of a line makes of it.
@@ -57,9 +57,12 @@ enum class HeadKind : std::uint8_t {
   other,     // anything else: the exact steps
 };
 
-// The first eight bytes of a line's trimmed form, as one word as they are,
-// when that form has at least 8 characters and no blank at its end (so that
-// it is the raw line from lead on); false otherwise.
+// The first eight bytes of a line's trimmed form, as one word as they are
+// (its working head but for case), when that form has at least 8
+// characters and no blank at its end (so that it is the raw line from lead
+// on); false otherwise. Both this and kindOf are kept inline in the loops
+// of every line: as calls they cost the scan 7% (paired runs on a 200 MB
+// log).
 [[gnu::always_inline]] inline bool rawHeadOf(std::string_view raw, std::uint64_t& head,
                                              std::size_t& lead) {
   lead = 0;
@@ -69,19 +72,10 @@ enum class HeadKind : std::uint8_t {
   return true;
 }
 
-// The working head of a line, the same upper-cased. Both this and kindOf
-// are kept inline in the loops of every line: as calls they cost the scan
-// 7% (paired runs on a 200 MB log).
-[[gnu::always_inline]] inline bool headOf(std::string_view raw, std::uint64_t& head,
-                                          std::size_t& lead) {
-  if (!rawHeadOf(raw, head, lead)) return false;
-  head = upperCaseEight(head);
-  return true;
-}
-
 // The key text is the head's characters 7, 8, 1, 2, 4 and 5. One whose
 // first character cannot begin a number reads 0; six digits read as the
-// number they write; six capital letters hold no digit and read 0.
+// number they write; six letters hold no digit and read 0. None of this
+// depends on case: the head may be upper-cased or as the line has it.
 [[gnu::always_inline]] inline HeadKind kindOf(std::uint64_t head, std::array<char, 6>& key,
                                               Single& dateKey) {
   key = {byteOf(head, 6), byteOf(head, 7), byteOf(head, 0),
@@ -94,8 +88,8 @@ enum class HeadKind : std::uint8_t {
     dateKey = static_cast<Single>(value);
     return HeadKind::dated;
   }
-  if (std::all_of(key.begin(), key.end(), isCapital)) {
-    return head == messagesWord ? HeadKind::messages : HeadKind::plain;
+  if (std::all_of(key.begin(), key.end(), isLetter)) {
+    return (head | caseBitsOf("messages")) == messagesWord ? HeadKind::messages : HeadKind::plain;
   }
   return HeadKind::other;
 }
@@ -121,7 +115,7 @@ struct LineKind {
 };
 [[gnu::always_inline]] inline LineKind kindOfLine(std::string_view raw) {
   LineKind line;
-  if (headOf(raw, line.head, line.lead)) line.kind = kindOf(line.head, line.key, line.dateKey);
+  if (rawHeadOf(raw, line.head, line.lead)) line.kind = kindOf(line.head, line.key, line.dateKey);
   return line;
 }
 
@@ -229,7 +223,7 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
     if (headed && plainOrMessages(head)) continue;
     std::array<char, 6> key{};
     Single dateKey = 0;
-    if (headed && kindOf(upperCaseEight(head), key, dateKey) == HeadKind::dated) {
+    if (headed && kindOf(head, key, dateKey) == HeadKind::dated) {
       const CalendarDate today = scan_.console.currentDate();
       if (scan_.testWindow(std::string_view(key.data(), key.size()), today) ==
           LogScan::WindowTest::older) {
