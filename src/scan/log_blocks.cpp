@@ -225,8 +225,12 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
     Single dateKey = 0;
     if (headed && kindOf(head, key, dateKey) == HeadKind::dated) {
       const CalendarDate today = scan_.console.currentDate();
-      if (scan_.testWindow(std::string_view(key.data(), key.size()), today) ==
-          LogScan::WindowTest::older) {
+      // The same head on the same date as the last older line: its key too.
+      if ((head == olderHead_ && today == olderDate_) ||
+          scan_.testWindow(std::string_view(key.data(), key.size()), today) ==
+              LogScan::WindowTest::older) {
+        olderHead_ = head;
+        olderDate_ = today;
         scan_.console.printText(".", PrintEnding::noLineEnd);
         continue;
       }

@@ -56,6 +56,10 @@ class BlockScan {
   };
   static constexpr int knownAreaBits = 12;
   std::array<KnownArea, std::size_t{1} << knownAreaBits> knownAreas_{};
+  // The head of the last dated line passed over as older than the window,
+  // and the date it was tested on (no head of a dated line is 0).
+  std::uint64_t olderHead_ = 0;
+  CalendarDate olderDate_;
   // The status header's stream text before its dated line, for the start
   // and end texts and day count it was made for.
   Text headerStart_;
