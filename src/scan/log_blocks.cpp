@@ -210,6 +210,9 @@ bool BlockScan::run() {
 // Lines after a dated line older than the window: no echo, no tally, no
 // poll; each older dated line shows a dot.
 BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
+  // The dots of the older lines go out together before anything else.
+  std::size_t dots = 0;
+  auto putDots = [&] { scan_.console.printTextRepeated(".", PrintEnding::noLineEnd, dots); };
   Line line;
   while (cursor.next(line)) {
     cursor.take(line);
@@ -231,14 +234,17 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
               LogScan::WindowTest::older) {
         olderHead_ = head;
         olderDate_ = today;
-        scan_.console.printText(".", PrintEnding::noLineEnd);
+        ++dots;
         continue;
       }
+      putDots();
       // It opens the window, with the date just read.
       return scan_.stepLine(line.raw, &today) ? Outcome::stopped : Outcome::stateChanged;
     }
+    putDots();
     return scan_.stepLine(line.raw) ? Outcome::stopped : Outcome::stateChanged;
   }
+  putDots();
   return Outcome::readExactly;
 }
 

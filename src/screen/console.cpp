@@ -33,6 +33,10 @@ void Console::printText(std::string_view text, PrintEnding ending) {
   output_->printItem(text, ending);
 }
 
+void Console::printTextRepeated(std::string_view text, PrintEnding ending, std::size_t times) {
+  output_->printItemRepeated(text, ending, times);
+}
+
 void Console::printNumber(Single value, PrintEnding ending) {
   printText(singleText(value) + " ", ending);
 }

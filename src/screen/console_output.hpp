@@ -35,6 +35,9 @@ class ConsoleOutput {
  public:
   virtual ~ConsoleOutput() = default;
   virtual void printItem(std::string_view text, PrintEnding ending) = 0;
+  virtual void printItemRepeated(std::string_view text, PrintEnding ending, std::size_t times) {
+    for (std::size_t i = 0; i < times; ++i) printItem(text, ending);
+  }
   virtual void clearScreen() = 0;
   // Rows already checked against the screen.
   virtual void setTextWindow(int top, int bottom) = 0;
@@ -96,6 +99,7 @@ class StreamOutput final : public ConsoleOutput {
   StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& stream);
 
   void printItem(std::string_view text, PrintEnding ending) override;
+  void printItemRepeated(std::string_view text, PrintEnding ending, std::size_t times) override;
   void clearScreen() override;
   void setTextWindow(int, int) override {}
   void setAttribute(std::uint8_t attribute) override;

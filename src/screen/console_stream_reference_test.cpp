@@ -78,6 +78,15 @@ TEST(ConsoleStreamAgainstItsRules, RandomItemsGiveTheSameBytes) {
                             : static_cast<char>(kind == 2 ? pick(256) : 32 + pick(95));
       }
       const auto ending = static_cast<PrintEnding>(pick(3));
+      if (pick(8) == 0) {
+        // The same item many times over, as a log passed over prints its
+        // dots: one character most often.
+        if (pick(2) == 0) text.resize(1, '.');
+        const auto times = static_cast<std::size_t>(pick(4) == 0 ? pick(3) : pick(400));
+        console.printTextRepeated(text, ending, times);
+        for (std::size_t i = 0; i < times; ++i) reference.print(text, ending);
+        continue;
+      }
       console.printText(text, ending);
       reference.print(text, ending);
     }

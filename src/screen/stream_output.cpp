@@ -69,6 +69,26 @@ void StreamOutput::printItem(std::string_view text, PrintEnding ending) {
   }
 }
 
+// One character without a line end, many times: as many as the row has
+// room for at once, then the new row that the item rule starts.
+void StreamOutput::printItemRepeated(std::string_view text, PrintEnding ending,
+                                     std::size_t times) {
+  if (text.size() != 1 || ending != PrintEnding::noLineEnd || isLineEnd(text[0])) {
+    ConsoleOutput::printItemRepeated(text, ending, times);
+    return;
+  }
+  char row[streamColumns];
+  std::fill_n(row, streamColumns, text[0]);
+  while (times > 0) {
+    if (itemStartsNewRow(1, column_ - 1, streamColumns)) lineEnd();
+    const std::size_t fit =
+        std::min(times, static_cast<std::size_t>(streamColumns - (column_ - 1)));
+    stream_.put(std::string_view(row, fit));
+    column_ += static_cast<int>(fit);
+    times -= fit;
+  }
+}
+
 void StreamOutput::clearScreen() {
   touch();
   // Only the window (never moved here) and the last row are cleared, which

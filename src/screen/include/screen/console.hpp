@@ -192,6 +192,9 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   void printText(std::string_view text, PrintEnding ending);
+  // The same as printText that many times over (the dots of a log passed
+  // over, which the stream takes a row at a time).
+  void printTextRepeated(std::string_view text, PrintEnding ending, std::size_t times);
   void printNumber(Single value, PrintEnding ending);
   void clearScreen();
   void setTextWindow(int top, int bottom, const Where& where = Where::current());
