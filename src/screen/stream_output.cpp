@@ -71,8 +71,7 @@ void StreamOutput::printItem(std::string_view text, PrintEnding ending) {
 
 // One character without a line end, many times: as many as the row has
 // room for at once, then the new row that the item rule starts.
-void StreamOutput::printItemRepeated(std::string_view text, PrintEnding ending,
-                                     std::size_t times) {
+void StreamOutput::printItemRepeated(std::string_view text, PrintEnding ending, std::size_t times) {
   if (text.size() != 1 || ending != PrintEnding::noLineEnd || isLineEnd(text[0])) {
     ConsoleOutput::printItemRepeated(text, ending, times);
     return;
