@@ -102,7 +102,10 @@ enum class HeadKind : std::uint8_t {
 [[gnu::always_inline]] inline bool plainOrMessages(std::uint64_t head) {
   constexpr std::uint64_t keyTops = 0x8080008080008080ULL;
   const std::uint64_t letters = markCapitalLetters(head & ~eachByte(0x20));
-  return !mayBeginNumber(byteOf(head, 6)) | ((letters & keyTops) == keyTops);
+  // Zero when both fail: the number start as 0 or all bits, the letters as
+  // the key's marks that are missing.
+  const std::uint64_t numberStart = 0 - std::uint64_t{mayBeginNumber(byteOf(head, 6))};
+  return (numberStart & ((letters & keyTops) ^ keyTops)) == 0;
 }
 
 // What the block path knows of a line from its head.
