@@ -72,13 +72,8 @@ FileTable::~FileTable() {
   // Files left open by a caller that did not end the run are released, not
   // written out, and replacements dropped: writing belongs to the ends of
   // the run.
-  for (auto& file : files_) {
-    if (!file) continue;
-    if (file->replacement) {
-      disk_.discardOutput(file->handle);
-    } else {
-      disk_.close(file->handle);
-    }
+  for (int number = 0; number <= maxFileNumber; ++number) {
+    if (files_[static_cast<std::size_t>(number)]) giveUp(number);
   }
 }
 

@@ -21,9 +21,7 @@ constexpr std::uint64_t wordOf(const char (&text)[9]) {
   return word;
 }
 
-// The bit 32 of each letter of a lower-case word: eight bytes with those
-// bits set equal the word when they are its letters in either case and
-// its other bytes as they are.
+// The bit 32 of each letter of a lower-case word.
 constexpr std::uint64_t caseBitsOf(const char (&text)[9]) {
   std::uint64_t bits = 0;
   for (int place = 7; place >= 0; --place) {
@@ -32,11 +30,14 @@ constexpr std::uint64_t caseBitsOf(const char (&text)[9]) {
   return bits;
 }
 
-constexpr std::uint64_t messagesWord = wordOf("messages");
-constexpr std::uint64_t exportedFirstWord = wordOf(" exporte");   // bytes 8 to 15
-constexpr std::uint64_t exportedSecondWord = wordOf("orted : ");  // bytes 12 to 19
-constexpr std::size_t countStart = 20;                            // after "MESSAGES EXPORTED : "
-constexpr std::size_t mostCountDigits = 7;                        // exact in a Single
+// Whether eight bytes are the lower-case word in any case: with the bit 32
+// of its letters set, they equal it, and its other bytes stand as they are.
+constexpr bool isWordInAnyCase(std::uint64_t bytes, const char (&lower)[9]) {
+  return (bytes | caseBitsOf(lower)) == wordOf(lower);
+}
+
+constexpr std::size_t countStart = 20;      // after "MESSAGES EXPORTED : "
+constexpr std::size_t mostCountDigits = 7;  // exact in a Single
 constexpr std::string_view lineEndBytes = "\r\n";
 
 char byteOf(std::uint64_t word, int place) {
@@ -89,7 +90,7 @@ enum class HeadKind : std::uint8_t {
     return HeadKind::dated;
   }
   if (std::all_of(key.begin(), key.end(), isLetter)) {
-    return (head | caseBitsOf("messages")) == messagesWord ? HeadKind::messages : HeadKind::plain;
+    return isWordInAnyCase(head, "messages") ? HeadKind::messages : HeadKind::plain;
   }
   return HeadKind::other;
 }
@@ -111,14 +112,14 @@ enum class HeadKind : std::uint8_t {
 // What the block path knows of a line from its head.
 struct LineKind {
   HeadKind kind = HeadKind::other;
-  std::uint64_t head = 0;
   std::size_t lead = 0;
   std::array<char, 6> key{};
   Single dateKey = 0;
 };
 [[gnu::always_inline]] inline LineKind kindOfLine(std::string_view raw) {
   LineKind line;
-  if (rawHeadOf(raw, line.head, line.lead)) line.kind = kindOf(line.head, line.key, line.dateKey);
+  std::uint64_t head = 0;
+  if (rawHeadOf(raw, head, line.lead)) line.kind = kindOf(head, line.key, line.dateKey);
   return line;
 }
 
@@ -297,9 +298,7 @@ BlockScan::Outcome BlockScan::echoWindow(Cursor& cursor, ByteSink& stream) {
 // redrawn with the line in it (and so not echoed).
 void BlockScan::datedInWindow(std::string_view raw, Single dateKey, ByteSink& stream) {
   ScanState& state = scan_.state;
-  if (dateKey != state.lastKey) state.dayCount += 1;
-  state.lastKey = dateKey;
-  state.endText.assign(raw.substr(0, std::min(raw.size(), std::size_t{dateTextLength})));
+  countDatedLine(state, dateKey, raw);
   if (!headerKept_ || headerDays_ != state.dayCount || headerEnd_ != state.endText ||
       headerStart_ != state.startText) {
     // The header of an empty dated line, drawn by the exact steps on a
@@ -343,8 +342,9 @@ bool BlockScan::tallyCommonExport(std::string_view raw, std::size_t lead) {
   const char* const at = raw.data() + lead;
   const std::size_t length = raw.size() - lead;
   if (length <= countStart + 4) return false;
-  if ((loadEight(at + 8) | caseBitsOf(" exporte")) != exportedFirstWord ||
-      (loadEight(at + 12) | caseBitsOf("orted : ")) != exportedSecondWord) {
+  // Bytes 8 to 15 and 12 to 19.
+  if (!isWordInAnyCase(loadEight(at + 8), " exporte") ||
+      !isWordInAnyCase(loadEight(at + 12), "orted : ")) {
     return false;
   }
   std::size_t place = countStart;

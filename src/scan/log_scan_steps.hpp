@@ -25,6 +25,9 @@ inline constexpr int dateTextLength = 8;
 // The status header for the dated line rawLine: rows 1 to 23 cleared, the
 // start and end dates and the day count, the line, then the echo window.
 void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console);
+// A dated line inside the window: a new date counted, the line's first
+// characters the end date.
+void countDatedLine(ScanState& state, Single dateKey, std::string_view rawLine);
 // What the header does besides printing: before, the header's window
 // cleared in its colours; after, the echo window and its colours.
 void beginStatusHeader(Console& console);

@@ -63,6 +63,12 @@ Single DateKeyReader::valueOf(std::string_view key) {
   return value;
 }
 
+void countDatedLine(ScanState& state, Single dateKey, std::string_view rawLine) {
+  if (dateKey != state.lastKey) state.dayCount += 1;
+  state.lastKey = dateKey;
+  state.endText.assign(leftPart(rawLine, dateTextLength));
+}
+
 void beginStatusHeader(Console& console) {
   console.setTextWindow(headerTop, headerBottom);
   console.clearScreen();
@@ -161,9 +167,7 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
     }
   }
   if (dateKey > 1) {
-    if (dateKey != state.lastKey) state.dayCount += 1;
-    state.lastKey = dateKey;
-    state.endText = leftPart(rawLine, dateTextLength);
+    countDatedLine(state, dateKey, rawLine);
     drawStatusHeader(state, rawLine, console);
     state.headerShown = true;
   }
