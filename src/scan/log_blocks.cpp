@@ -13,28 +13,28 @@
 namespace quorvex {
 namespace {
 
-constexpr std::uint64_t wordOf(const char (&text)[9]) {
-  std::uint64_t word = 0;
-  for (int place = 7; place >= 0; --place) {
-    word = word << 8 | static_cast<unsigned char>(text[place]);
+// A lower-case word of eight bytes, met in any case: eight bytes are the
+// word when, with the bit 32 of its letters set, they equal it (its other
+// bytes stand as they are). Both are made when the program is built: an -O2
+// build that made them at each test spent a third of the scan on that.
+class WordInAnyCase {
+ public:
+  consteval explicit WordInAnyCase(const char (&lower)[9]) {
+    for (int place = 7; place >= 0; --place) {
+      const char c = lower[place];
+      word_ = word_ << 8 | static_cast<unsigned char>(c);
+      caseBits_ = caseBits_ << 8 | (c >= 'a' && c <= 'z' ? 0x20U : 0U);
+    }
   }
-  return word;
-}
+  [[nodiscard]] bool isIn(std::uint64_t bytes) const { return (bytes | caseBits_) == word_; }
 
-// The bit 32 of each letter of a lower-case word.
-constexpr std::uint64_t caseBitsOf(const char (&text)[9]) {
-  std::uint64_t bits = 0;
-  for (int place = 7; place >= 0; --place) {
-    bits = bits << 8 | (text[place] >= 'a' && text[place] <= 'z' ? 0x20U : 0U);
-  }
-  return bits;
-}
-
-// Whether eight bytes are the lower-case word in any case: with the bit 32
-// of its letters set, they equal it, and its other bytes stand as they are.
-constexpr bool isWordInAnyCase(std::uint64_t bytes, const char (&lower)[9]) {
-  return (bytes | caseBitsOf(lower)) == wordOf(lower);
-}
+ private:
+  std::uint64_t word_ = 0;
+  std::uint64_t caseBits_ = 0;
+};
+constexpr WordInAnyCase messagesWord("messages");
+constexpr WordInAnyCase exportedStart(" exporte");  // an export line's bytes 8 to 15
+constexpr WordInAnyCase exportedEnd("orted : ");    // and 12 to 19
 
 constexpr std::size_t countStart = 20;      // after "MESSAGES EXPORTED : "
 constexpr std::size_t mostCountDigits = 7;  // exact in a Single
@@ -90,7 +90,7 @@ enum class HeadKind : std::uint8_t {
     return HeadKind::dated;
   }
   if (std::all_of(key.begin(), key.end(), isLetter)) {
-    return isWordInAnyCase(head, "messages") ? HeadKind::messages : HeadKind::plain;
+    return messagesWord.isIn(head) ? HeadKind::messages : HeadKind::plain;
   }
   return HeadKind::other;
 }
@@ -342,9 +342,7 @@ bool BlockScan::tallyCommonExport(std::string_view raw, std::size_t lead) {
   const char* const at = raw.data() + lead;
   const std::size_t length = raw.size() - lead;
   if (length <= countStart + 4) return false;
-  // Bytes 8 to 15 and 12 to 19.
-  if (!isWordInAnyCase(loadEight(at + 8), " exporte") ||
-      !isWordInAnyCase(loadEight(at + 12), "orted : ")) {
+  if (!exportedStart.isIn(loadEight(at + 8)) || !exportedEnd.isIn(loadEight(at + 12))) {
     return false;
   }
   std::size_t place = countStart;
