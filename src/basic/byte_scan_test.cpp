@@ -253,9 +253,10 @@ TEST(ByteScan, UpperCasingGivesWhatTheReferenceGives) {
 
 // Every byte value in each of the eight places, among neighbours of every
 // kind (letters, the codes around a, z, A and Z, high codes).
-TEST(ByteScan, UpperCaseAndCapitalsOfEightBytesAtOnce) {
-  const unsigned char neighbours[] = {'a', 'z',  '`',  '{',  'A',  'Z', '@',
-                                      '[', 0x80, 0xC1, 0xE1, 0xFF, 0};
+TEST(ByteScan, UpperCaseCapitalsAndDigitsOfEightBytesAtOnce) {
+  const unsigned char neighbours[] = {'a', 'z',  '`',  '{',  'A',  'Z', '@', '[',
+                                      '0', '9',  '/',  ':',  0x80, 0xB0, 0xB9, 0xC1,
+                                      0xE1, 0xFF, 0};
   for (int place = 0; place < 8; ++place) {
     for (int code = 0; code < 256; ++code) {
       for (unsigned char around : neighbours) {
@@ -268,11 +269,14 @@ TEST(ByteScan, UpperCaseAndCapitalsOfEightBytesAtOnce) {
             << "place " << place << ", code " << code;
         ASSERT_EQ(markCapitalLetters(bytes), markCapitalLettersReference(bytes))
             << "place " << place << ", code " << code;
+        ASSERT_EQ(markDigits(bytes), markDigitsReference(bytes))
+            << "place " << place << ", code " << code;
       }
     }
   }
   EXPECT_EQ(upperCaseEightReference(0x7B7A61605B5A4140ULL), 0x7B5A41605B5A4140ULL);
   EXPECT_EQ(markCapitalLettersReference(0x7B7A61605B5A4140ULL), 0x0000000000808000ULL);
+  EXPECT_EQ(markDigitsReference(0xB9393A302F414039ULL), 0x0080008000000080ULL);
 }
 
 using Widen = void (*)(const char*, std::size_t, CellTail, void*);

@@ -3,7 +3,6 @@
 // stream, table, state and failures on random and mutated logs.
 #include "log_blocks.hpp"
 
-#include <algorithm>
 #include <bit>
 
 #include "basic/byte_scan.hpp"
@@ -46,9 +45,6 @@ char byteOf(std::uint64_t word, int place) {
 bool isDigit(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
 }
-bool isLetter(char c) {
-  return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
-}
 
 // What the working head of a line makes of it.
 enum class HeadKind : std::uint8_t {
@@ -73,35 +69,39 @@ enum class HeadKind : std::uint8_t {
   return true;
 }
 
-// The key text is the head's characters 7, 8, 1, 2, 4 and 5. One whose
-// first character cannot begin a number reads 0; six digits read as the
-// number they write; six letters hold no digit and read 0. None of this
-// depends on case: the head may be upper-cased or as the line has it.
-[[gnu::always_inline]] inline HeadKind kindOf(std::uint64_t head, std::array<char, 6>& key,
-                                              Single& dateKey) {
-  key = {byteOf(head, 6), byteOf(head, 7), byteOf(head, 0),
-         byteOf(head, 1), byteOf(head, 3), byteOf(head, 4)};
-  if (!mayBeginNumber(key[0])) return HeadKind::plain;
-  if (std::all_of(key.begin(), key.end(), isDigit)) {
+// The key text is the head's characters 7, 8, 1, 2, 4 and 5 (its bytes 6,
+// 7, 0, 1, 3 and 4). One whose first character cannot begin a number reads
+// 0; six digits read as the number they write; six letters hold no digit
+// and read 0. None of this depends on case: the head may be upper-cased or
+// as the line has it.
+constexpr std::uint64_t keyTops = 0x8080008080008080ULL;
+
+[[gnu::always_inline]] inline std::array<char, 6> keyOf(std::uint64_t head) {
+  return {byteOf(head, 6), byteOf(head, 7), byteOf(head, 0),
+          byteOf(head, 1), byteOf(head, 3), byteOf(head, 4)};
+}
+[[gnu::always_inline]] inline bool keyIsLetters(std::uint64_t head) {
+  return (markCapitalLetters(head & ~eachByte(0x20)) & keyTops) == keyTops;
+}
+
+// The plain line is told first, on one byte, before the key is looked at.
+[[gnu::always_inline]] inline HeadKind kindOf(std::uint64_t head, Single& dateKey) {
+  if (!mayBeginNumber(byteOf(head, 6))) return HeadKind::plain;
+  if ((markDigits(head) & keyTops) == keyTops) {
     std::int32_t value = 0;
-    for (char c : key) value = value * 10 + (c - '0');
+    for (char c : keyOf(head)) value = value * 10 + (c - '0');
     if (value <= 1) return HeadKind::other;
     dateKey = static_cast<Single>(value);
     return HeadKind::dated;
   }
-  if (std::all_of(key.begin(), key.end(), isLetter)) {
-    return messagesWord.isIn(head) ? HeadKind::messages : HeadKind::plain;
-  }
+  if (keyIsLetters(head)) return messagesWord.isIn(head) ? HeadKind::messages : HeadKind::plain;
   return HeadKind::other;
 }
 
 // Whether kindOf makes a head plain or messages (the two kinds that a log
 // passed over passes over alike), in one test without a branch for each
-// character: the key cannot begin a number, or it is six letters (the
-// head's bytes 0, 1, 3, 4, 6 and 7). Neither depends on case, so that the
-// head may be upper-cased or not.
+// character: the key cannot begin a number, or it is six letters.
 [[gnu::always_inline]] inline bool plainOrMessages(std::uint64_t head) {
-  constexpr std::uint64_t keyTops = 0x8080008080008080ULL;
   const std::uint64_t letters = markCapitalLetters(head & ~eachByte(0x20));
   // Zero when both fail: the number start as 0 or all bits, the letters as
   // the key's marks that are missing.
@@ -113,13 +113,12 @@ enum class HeadKind : std::uint8_t {
 struct LineKind {
   HeadKind kind = HeadKind::other;
   std::size_t lead = 0;
-  std::array<char, 6> key{};
   Single dateKey = 0;
 };
 [[gnu::always_inline]] inline LineKind kindOfLine(std::string_view raw) {
   LineKind line;
   std::uint64_t head = 0;
-  if (rawHeadOf(raw, head, line.lead)) line.kind = kindOf(head, line.key, line.dateKey);
+  if (rawHeadOf(raw, head, line.lead)) line.kind = kindOf(head, line.dateKey);
   return line;
 }
 
@@ -148,8 +147,10 @@ class BlockScan::Cursor {
   // known: ended by LF, by CR LF, or by a CR with a byte after it, holding
   // no NUL or byte 26, and shorter than the longest text (a longer one is
   // cut, with a warning, by the file table). False otherwise; the line is
-  // then left to the file table, and the cursor is not used again.
-  bool next(Line& line) {
+  // then left to the file table, and the cursor is not used again. Kept
+  // inline in the loops of every line, as rawHeadOf is (an -O2 build calls
+  // it otherwise).
+  [[gnu::always_inline]] bool next(Line& line) {
     const char* stop = nextStop();
     if (stop == end_ || *stop == 0 || *stop == 26 || stop - at_ >= maxTextLength) return false;
     line.next = stop + 1;
@@ -170,7 +171,7 @@ class BlockScan::Cursor {
   std::size_t taken() const { return static_cast<std::size_t>(at_ - begin_); }
 
  private:
-  const char* nextStop() {
+  [[gnu::always_inline]] const char* nextStop() {
     while (mask_ == 0) {
       if (end_ - chunk_ <= static_cast<std::ptrdiff_t>(lineMaskWidth)) return end_;
       chunk_ += lineMaskWidth;
@@ -228,9 +229,9 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
     // (telling plain from export lines first costs a branch that mixed
     // lines mispredict), on the head as it is.
     if (headed && plainOrMessages(head)) continue;
-    std::array<char, 6> key{};
     Single dateKey = 0;
-    if (headed && kindOf(head, key, dateKey) == HeadKind::dated) {
+    if (headed && kindOf(head, dateKey) == HeadKind::dated) {
+      const std::array<char, 6> key = keyOf(head);
       const CalendarDate today = scan_.console.currentDate();
       // The same head on the same date as the last older line: its key too.
       if ((head == olderHead_ && today == olderDate_) ||

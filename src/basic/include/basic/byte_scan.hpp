@@ -354,6 +354,24 @@ constexpr std::uint64_t markCapitalLetters(std::uint64_t bytes) {
   return fromA & ~pastZ & ~bytes & byteTops;
 }
 
+// The top bit of each byte that is a digit, 0 to 9.
+constexpr std::uint64_t markDigitsReference(std::uint64_t bytes) {
+  std::uint64_t marks = 0;
+  for (int place = 0; place < 8; ++place) {
+    const auto c = static_cast<unsigned char>(bytes >> (8 * place) & 0xFF);
+    if (c >= '0' && c <= '9') marks |= std::uint64_t{0x80} << (8 * place);
+  }
+  return marks;
+}
+
+// All eight at once, each byte exactly, as markCapitalLetters.
+constexpr std::uint64_t markDigits(std::uint64_t bytes) {
+  const std::uint64_t low7 = bytes & ~byteTops;
+  const std::uint64_t from0 = low7 + eachByte(0x80 - '0');      // top set: low7 >= '0'
+  const std::uint64_t past9 = low7 + eachByte(0x80 - '9' - 1);  // top set: low7 > '9'
+  return from0 & ~past9 & ~bytes & byteTops;
+}
+
 // size bytes from `from` upper-cased into `to`; the two must not overlap.
 inline void upperCaseBytesReference(const char* from, std::size_t size, char* to) {
   for (std::size_t i = 0; i < size; ++i) to[i] = upperLetter(from[i]);
