@@ -253,6 +253,67 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
   return Outcome::readExactly;
 }
 
+// An export line of the common shape, "MESSAGES EXPORTED : " in any case,
+// 1 to 7 digits, " IN" and the area's name after blanks, tallied as the
+// exact steps tally it: true. False for any other, which is left untouched
+// for the exact steps. The head is "MESSAGES" and the line has no blank at
+// its end. Kept inline in the echo loop: a call there costs the scan 4%.
+[[gnu::always_inline]] inline bool BlockScan::tallyCommonExport(std::string_view raw,
+                                                               std::size_t lead) {
+  const char* const at = raw.data() + lead;
+  const std::size_t length = raw.size() - lead;
+  if (length <= countStart + 4) return false;
+  if (!exportedStart.isIn(loadEight(at + 8)) || !exportedEnd.isIn(loadEight(at + 12))) {
+    return false;
+  }
+  std::size_t place = countStart;
+  std::int32_t count = 0;
+  while (place < length && place < countStart + mostCountDigits && isDigit(at[place])) {
+    count = count * 10 + (at[place] - '0');
+    ++place;
+  }
+  if (place == countStart || length < place + 4 || at[place] != ' ' ||
+      upperLetter(at[place + 1]) != 'I' || upperLetter(at[place + 2]) != 'N') {
+    return false;
+  }
+  std::size_t nameStart = place + 3;
+  while (nameStart < length && at[nameStart] == ' ') ++nameStart;
+  if (nameStart == length) return false;  // no name: NONAME, left to the exact steps
+  const std::size_t nameLength = length - nameStart;
+  const auto value = static_cast<Single>(count);
+  KnownArea* known = nullptr;
+  KnownArea key;
+  if (nameLength <= 2 * areaNameWidth) {
+    // The line's last eight bytes end with the name; a name of 9 to 16
+    // characters is also told by its first eight.
+    std::uint64_t last = loadEight(at + length - areaNameWidth);
+    if (nameLength < areaNameWidth) {
+      last = last >> (8 * (areaNameWidth - nameLength)) | eachByte(' ') << (8 * nameLength);
+    }
+    key.field = upperCaseEight(last);
+    if (nameLength > areaNameWidth) key.head = upperCaseEight(loadEight(at + nameStart));
+    key.length = static_cast<std::uint32_t>(nameLength);
+    const std::uint64_t mixed = key.field ^ (key.head * 0xC2B2AE3D27D4EB4FULL) ^ key.length;
+    known = &knownAreas_[(mixed * 0x9E3779B97F4A7C15ULL) >> (64 - knownAreaBits)];
+    if (known->slot != 0 && known->field == key.field && known->head == key.head &&
+        known->length == key.length) {
+      // A count that could take the export total out of range is left to
+      // the exact steps, which pass the line over.
+      return addToUsedSlot(scan_.table.slot(known->slot), value, scan_.state);
+    }
+  }
+  name_.resize(nameLength);
+  upperCaseBytes(at + nameStart, nameLength, name_.data());
+  const int slot = addToArea(name_, value, scan_.table, scan_.state);
+  if (slot == totalWouldLeaveRange) return false;
+  if (slot == 0) scan_.noteLeftOut(name_);
+  if (known != nullptr && slot > 0) {
+    key.slot = slot;
+    *known = key;
+  }
+  return true;
+}
+
 // Lines echoed to the redirected stream, which stands at the start of a
 // row, with no key to wait for. A run of lines ended by CR LF is its own
 // echo and goes out as one piece.
@@ -332,66 +393,6 @@ void BlockScan::datedInWindow(std::string_view raw, Single dateKey, ByteSink& st
   stream.put(raw);
   stream.put(lineEndBytes);
   endStatusHeader(scan_.console);
-}
-
-// An export line of the common shape, "MESSAGES EXPORTED : " in any case,
-// 1 to 7 digits, " IN" and the area's name after blanks, tallied as the
-// exact steps tally it: true. False for any other, which is left untouched
-// for the exact steps. The head is "MESSAGES" and the line has no blank at
-// its end.
-bool BlockScan::tallyCommonExport(std::string_view raw, std::size_t lead) {
-  const char* const at = raw.data() + lead;
-  const std::size_t length = raw.size() - lead;
-  if (length <= countStart + 4) return false;
-  if (!exportedStart.isIn(loadEight(at + 8)) || !exportedEnd.isIn(loadEight(at + 12))) {
-    return false;
-  }
-  std::size_t place = countStart;
-  std::int32_t count = 0;
-  while (place < length && place < countStart + mostCountDigits && isDigit(at[place])) {
-    count = count * 10 + (at[place] - '0');
-    ++place;
-  }
-  if (place == countStart || length < place + 4 || at[place] != ' ' ||
-      upperLetter(at[place + 1]) != 'I' || upperLetter(at[place + 2]) != 'N') {
-    return false;
-  }
-  std::size_t nameStart = place + 3;
-  while (nameStart < length && at[nameStart] == ' ') ++nameStart;
-  if (nameStart == length) return false;  // no name: NONAME, left to the exact steps
-  const std::size_t nameLength = length - nameStart;
-  const auto value = static_cast<Single>(count);
-  KnownArea* known = nullptr;
-  KnownArea key;
-  if (nameLength <= 2 * areaNameWidth) {
-    // The line's last eight bytes end with the name; a name of 9 to 16
-    // characters is also told by its first eight.
-    std::uint64_t last = loadEight(at + length - areaNameWidth);
-    if (nameLength < areaNameWidth) {
-      last = last >> (8 * (areaNameWidth - nameLength)) | eachByte(' ') << (8 * nameLength);
-    }
-    key.field = upperCaseEight(last);
-    if (nameLength > areaNameWidth) key.head = upperCaseEight(loadEight(at + nameStart));
-    key.length = static_cast<std::uint32_t>(nameLength);
-    const std::uint64_t mixed = key.field ^ (key.head * 0xC2B2AE3D27D4EB4FULL) ^ key.length;
-    known = &knownAreas_[(mixed * 0x9E3779B97F4A7C15ULL) >> (64 - knownAreaBits)];
-    if (known->slot != 0 && known->field == key.field && known->head == key.head &&
-        known->length == key.length) {
-      // A count that could take the export total out of range is left to
-      // the exact steps, which pass the line over.
-      return addToUsedSlot(scan_.table.slot(known->slot), value, scan_.state);
-    }
-  }
-  name_.resize(nameLength);
-  upperCaseBytes(at + nameStart, nameLength, name_.data());
-  const int slot = addToArea(name_, value, scan_.table, scan_.state);
-  if (slot == totalWouldLeaveRange) return false;
-  if (slot == 0) scan_.noteLeftOut(name_);
-  if (known != nullptr && slot > 0) {
-    key.slot = slot;
-    *known = key;
-  }
-  return true;
 }
 
 }  // namespace quorvex
