@@ -152,27 +152,27 @@ TEST(ByteScan, SearchesFindWhatTheirReferenceFinds) {
   }
 }
 
-TEST(ByteScan, LineByteMasksMarkWhatTheReferenceMarks) {
+TEST(ByteScan, LowByteMasksMarkWhatTheReferenceMarks) {
   // The mask of 64 bytes against the reference, which the block scan also
   // takes for the bytes short of a whole 64 at a block's end.
-  forEverySoughtPlace(lineBytes, lineBytes, [](const char* from, const char* to, const Spot& spot) {
+  forEverySoughtPlace(below32, someBelow32, [](const char* from, const char* to, const Spot& spot) {
     const auto length = static_cast<std::size_t>(to - from);
     if (length < lineMaskWidth) return;
-    const std::uint64_t expected = lineByteMaskReference(from, lineMaskWidth);
-    ASSERT_EQ(lineByteMask(from), expected) << spot;
+    const std::uint64_t expected = lowByteMaskReference(from, lineMaskWidth);
+    ASSERT_EQ(lowByteMask(from), expected) << spot;
 #if defined(__SSE2__)
-    ASSERT_EQ(lineByteMaskSse2(from), expected) << spot;
+    ASSERT_EQ(lowByteMaskSse2(from), expected) << spot;
 #endif
-    // Each set bit is a line byte, and the first one is the one found.
-    const std::size_t first =
-        expected == 0 ? lineMaskWidth : static_cast<std::size_t>(std::countr_zero(expected));
-    ASSERT_EQ(static_cast<std::size_t>(findLineByteReference(from, from + lineMaskWidth) - from),
-              first)
-        << spot;
+    // Every line byte is marked: the first one found is at a set bit.
+    const auto first =
+        static_cast<std::size_t>(findLineByteReference(from, from + lineMaskWidth) - from);
+    if (first < lineMaskWidth) {
+      ASSERT_NE(expected >> first & 1, 0U) << spot;
+    }
   });
-  const std::string bytes = std::string("a\rb\n", 4) + std::string(1, '\0') + "\x1a";
-  EXPECT_EQ(lineByteMaskReference(bytes.data(), bytes.size()), 0b111010U);
-  EXPECT_EQ(lineByteMaskReference(bytes.data(), 3), 0b10U);
+  const std::string bytes = std::string("a\rb\n", 4) + std::string(1, '\0') + "\x1a\x1b\t";
+  EXPECT_EQ(lowByteMaskReference(bytes.data(), bytes.size()), 0b10111010U);
+  EXPECT_EQ(lowByteMaskReference(bytes.data(), 3), 0b10U);
 }
 
 struct HoldsCase {

@@ -134,8 +134,8 @@ class TextSink final : public ByteSink {
 
 }  // namespace
 
-// The lines of the buffer's unread bytes, found through the masks of their
-// line bytes, 64 bytes at a time.
+// The lines of the buffer's unread bytes, found through the masks of the
+// bytes up to 26 (their line bytes among them), 64 bytes at a time.
 class BlockScan::Cursor {
  public:
   explicit Cursor(std::string_view bytes)
@@ -152,7 +152,13 @@ class BlockScan::Cursor {
   // it otherwise).
   [[gnu::always_inline]] bool next(Line& line) {
     const char* stop = nextStop();
-    if (stop == end_ || *stop == 0 || *stop == 26 || stop - at_ >= maxTextLength) return false;
+    for (;;) {
+      if (stop == end_) return false;
+      if (*stop == 13 || *stop == 10) break;
+      if (*stop == 0 || *stop == 26) return false;
+      stop = nextStop();  // another control: a byte of the line
+    }
+    if (stop - at_ >= maxTextLength) return false;
     line.next = stop + 1;
     line.crLf = false;
     if (*stop == 13) {
@@ -183,7 +189,7 @@ class BlockScan::Cursor {
   }
   void load() {
     const auto left = static_cast<std::size_t>(end_ - chunk_);
-    mask_ = left >= lineMaskWidth ? lineByteMask(chunk_) : lineByteMaskReference(chunk_, left);
+    mask_ = left >= lineMaskWidth ? lowByteMask(chunk_) : lowByteMaskReference(chunk_, left);
   }
 
   const char* begin_;

@@ -114,45 +114,44 @@ inline const char* findLineByte(const char* from, const char* to) {
 #endif
 }
 
-// The line bytes of a whole block at once: bit i of the mask is set when
-// byte i is one of them. The block scan of the log walks a block's lines by
-// the set bits, one mask per 64 bytes.
+// The line bytes of a whole block at once, and the other controls up to 26
+// with them: bit i of the mask is set when byte i is at most 26. The block
+// scan of the log walks a block's lines by the set bits, one mask per 64
+// bytes, passing over the few that are no line byte; two steps a sixteen
+// find them, where the line bytes alone take seven.
 
 inline constexpr std::size_t lineMaskWidth = 64;
+inline constexpr unsigned char highestLineByte = 26;
 
 // The first count bytes (at most 64); the bits above count stay clear.
-inline std::uint64_t lineByteMaskReference(const char* at, std::size_t count) {
+inline std::uint64_t lowByteMaskReference(const char* at, std::size_t count) {
   std::uint64_t mask = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (isLineByte(at[i])) mask |= std::uint64_t{1} << i;
+    if (static_cast<unsigned char>(at[i]) <= highestLineByte) mask |= std::uint64_t{1} << i;
   }
   return mask;
 }
 
 #if defined(__SSE2__)
-inline std::uint64_t lineByteMaskSse2(const char* at) {
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i lineFeed = _mm_set1_epi8(10);
-  const __m128i carriageReturn = _mm_set1_epi8(13);
-  const __m128i endOfData = _mm_set1_epi8(26);
+// A byte is at most 26 when the smaller of it and 26 is itself.
+inline std::uint64_t lowByteMaskSse2(const char* at) {
+  const __m128i highest = _mm_set1_epi8(static_cast<char>(highestLineByte));
   std::uint64_t mask = 0;
   for (int part = 0; part < 4; ++part) {
     const __m128i bytes = loadSixteen(at + 16 * part);
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, lineFeed)),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfData)));
-    mask |= std::uint64_t{maskOf(hits)} << (16 * part);
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes);
+    mask |= std::uint64_t{maskOf(low)} << (16 * part);
   }
   return mask;
 }
 #endif
 
 // 64 bytes.
-inline std::uint64_t lineByteMask(const char* at) {
+inline std::uint64_t lowByteMask(const char* at) {
 #if defined(__SSE2__)
-  return lineByteMaskSse2(at);
+  return lowByteMaskSse2(at);
 #else
-  return lineByteMaskReference(at, lineMaskWidth);
+  return lowByteMaskReference(at, lineMaskWidth);
 #endif
 }
 
