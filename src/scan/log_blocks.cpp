@@ -59,11 +59,12 @@ enum class HeadKind : std::uint8_t {
 // characters and no blank at its end (so that it is the raw line from lead
 // on); false otherwise. Both this and kindOf are kept inline in the loops
 // of every line: as calls they cost the scan 7% (paired runs on a 200 MB
-// log).
+// log). The line's bytes are followed by its line end, which ends the
+// blanks without a test of the length.
 [[gnu::always_inline]] inline bool rawHeadOf(std::string_view raw, std::uint64_t& head,
                                              std::size_t& lead) {
   lead = 0;
-  while (lead < raw.size() && raw[lead] == ' ') ++lead;
+  while (raw.data()[lead] == ' ') ++lead;
   if (raw.size() - lead < workingHeadLength || raw.back() == ' ') return false;
   head = loadEight(raw.data() + lead);
   return true;
@@ -262,8 +263,9 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
 // An export line of the common shape, "MESSAGES EXPORTED : " in any case,
 // 1 to 7 digits, " IN" and the area's name after blanks, tallied as the
 // exact steps tally it: true. False for any other, which is left untouched
-// for the exact steps. The head is "MESSAGES" and the line has no blank at
-// its end. Kept inline in the echo loop: a call there costs the scan 4%.
+// for the exact steps. The head is "MESSAGES", the line has no blank at its
+// end, and its line end follows it in the buffer. Kept inline in the echo
+// loop: a call there costs the scan 4%.
 [[gnu::always_inline]] inline bool BlockScan::tallyCommonExport(std::string_view raw,
                                                                std::size_t lead) {
   const char* const at = raw.data() + lead;
@@ -274,7 +276,8 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
   }
   std::size_t place = countStart;
   std::int32_t count = 0;
-  while (place < length && place < countStart + mostCountDigits && isDigit(at[place])) {
+  // The line end after the line ends the digits and the blanks.
+  while (place < countStart + mostCountDigits && isDigit(at[place])) {
     count = count * 10 + (at[place] - '0');
     ++place;
   }
@@ -283,7 +286,7 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
     return false;
   }
   std::size_t nameStart = place + 3;
-  while (nameStart < length && at[nameStart] == ' ') ++nameStart;
+  while (at[nameStart] == ' ') ++nameStart;
   if (nameStart == length) return false;  // no name: NONAME, left to the exact steps
   const std::size_t nameLength = length - nameStart;
   const auto value = static_cast<Single>(count);
