@@ -12,28 +12,36 @@
 namespace quorvex {
 namespace {
 
-// A lower-case word of eight bytes, met in any case: eight bytes are the
-// word when, with the bit 32 of its letters set, they equal it (its other
-// bytes stand as they are). Both are made when the program is built: an -O2
-// build that made them at each test spent a third of the scan on that.
+// A lower-case word of up to eight bytes, met in any case: the bytes that
+// begin with it are the word when, with the bit 32 of its letters set, its
+// places equal it (its other bytes stand as they are). Both are made when
+// the program is built: an -O2 build that made them at each test spent a
+// third of the scan on that.
 class WordInAnyCase {
  public:
-  consteval explicit WordInAnyCase(const char (&lower)[9]) {
-    for (int place = 7; place >= 0; --place) {
+  template <std::size_t size>
+  consteval explicit WordInAnyCase(const char (&lower)[size]) {
+    static_assert(size >= 2 && size <= 9, "one to eight letters");
+    for (std::size_t place = size - 1; place-- > 0;) {
       const char c = lower[place];
       word_ = word_ << 8 | static_cast<unsigned char>(c);
       caseBits_ = caseBits_ << 8 | (c >= 'a' && c <= 'z' ? 0x20U : 0U);
+      places_ = places_ << 8 | 0xFFU;
     }
   }
-  [[nodiscard]] bool isIn(std::uint64_t bytes) const { return (bytes | caseBits_) == word_; }
+  [[nodiscard]] bool isIn(std::uint64_t bytes) const {
+    return ((bytes | caseBits_) & places_) == word_;
+  }
 
  private:
   std::uint64_t word_ = 0;
   std::uint64_t caseBits_ = 0;
+  std::uint64_t places_ = 0;
 };
 constexpr WordInAnyCase messagesWord("messages");
 constexpr WordInAnyCase exportedStart(" exporte");  // an export line's bytes 8 to 15
 constexpr WordInAnyCase exportedEnd("orted : ");    // and 12 to 19
+constexpr WordInAnyCase inAfterCount(" in");
 
 constexpr std::size_t countStart = 20;      // after "MESSAGES EXPORTED : "
 constexpr std::size_t mostCountDigits = 7;  // exact in a Single
@@ -281,8 +289,7 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
     count = count * 10 + (at[place] - '0');
     ++place;
   }
-  if (place == countStart || length < place + 4 || at[place] != ' ' ||
-      upperLetter(at[place + 1]) != 'I' || upperLetter(at[place + 2]) != 'N') {
+  if (place == countStart || length < place + 4 || !inAfterCount.isIn(loadFour(at + place))) {
     return false;
   }
   std::size_t nameStart = place + 3;

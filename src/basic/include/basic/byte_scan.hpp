@@ -38,6 +38,11 @@ inline std::uint64_t loadEight(const char* at) {
   std::memcpy(&word, at, sizeof word);
   return word;
 }
+inline std::uint32_t loadFour(const char* at) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
 inline void storeEight(char* at, std::uint64_t word) {
   std::memcpy(at, &word, sizeof word);
 }
