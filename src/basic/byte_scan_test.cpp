@@ -254,9 +254,8 @@ TEST(ByteScan, UpperCasingGivesWhatTheReferenceGives) {
 // Every byte value in each of the eight places, among neighbours of every
 // kind (letters, the codes around a, z, A and Z, high codes).
 TEST(ByteScan, UpperCaseCapitalsAndDigitsOfEightBytesAtOnce) {
-  const unsigned char neighbours[] = {'a', 'z',  '`',  '{',  'A',  'Z', '@', '[',
-                                      '0', '9',  '/',  ':',  0x80, 0xB0, 0xB9, 0xC1,
-                                      0xE1, 0xFF, 0};
+  const unsigned char neighbours[] = {'a', 'z', '`',  '{',  'A',  'Z',  '@',  '[',  '0', '9',
+                                      '/', ':', 0x80, 0xB0, 0xB9, 0xC1, 0xE1, 0xFF, 0};
   for (int place = 0; place < 8; ++place) {
     for (int code = 0; code < 256; ++code) {
       for (unsigned char around : neighbours) {

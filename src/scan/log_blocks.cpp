@@ -275,7 +275,7 @@ BlockScan::Outcome BlockScan::passOver(Cursor& cursor) {
 // end, and its line end follows it in the buffer. Kept inline in the echo
 // loop: a call there costs the scan 4%.
 [[gnu::always_inline]] inline bool BlockScan::tallyCommonExport(std::string_view raw,
-                                                               std::size_t lead) {
+                                                                std::size_t lead) {
   const char* const at = raw.data() + lead;
   const std::size_t length = raw.size() - lead;
   if (length <= countStart + 4) return false;
