@@ -272,6 +272,7 @@ HostFileSystem::~HostFileSystem() {
 }
 
 int HostFileSystem::release(DiskHandle handle, Handle& open) {
+  open.reader.reset();  // no read of the descriptor after it is closed
   if (!open.temporaryName.empty()) ::unlinkat(open.directory, open.temporaryName.c_str(), 0);
   if (open.directory >= 0) ::close(open.directory);
   open.directory = -1;
@@ -458,26 +459,43 @@ DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::si
   if (it == handles_.end()) return {{}, DiskError::other};
   Handle& open = it->second;
   if (open.blockPosition == open.blockCount) {
-    if (!open.block) {
-      void* block = std::aligned_alloc(blockAlignment, readAheadSize);
-      if (block == nullptr) throw std::bad_alloc();
-      open.block.reset(static_cast<char*>(block));
-    }
     open.blockPosition = 0;
     open.blockCount = 0;
-    // Only an input handle reads ahead; the others take what is asked for.
-    const std::size_t asked = open.readsAhead ? readAheadSize : std::min(size, readAheadSize);
-    for (;;) {
-      ssize_t got = ::read(handle, open.block.get(), asked);
-      if (got >= 0) {
-        open.blockCount = static_cast<std::size_t>(got);
-        break;
+    if (open.readsAhead && open.regular && !open.readerTried) {
+      open.readerTried = true;
+      if (readerThreads_ && BlockReader::worthAThread()) {
+        open.reader = BlockReader::start(handle, open.offsetAfter, readAheadSize, blockAlignment);
       }
-      if (errno != EINTR) return refused(std::string_view(), lastHostError());
     }
+    if (open.reader) {
+      const BlockReader::Block next = open.reader->next();
+      if (next.hostError != 0) {
+        return refused(std::string_view(), {diskErrorOfHost(next.hostError), next.hostError});
+      }
+      open.blockBytes = next.bytes.data();
+      open.blockCount = next.bytes.size();
+    } else {
+      if (!open.block) {
+        void* block = std::aligned_alloc(blockAlignment, readAheadSize);
+        if (block == nullptr) throw std::bad_alloc();
+        open.block.reset(static_cast<char*>(block));
+      }
+      // Only an input handle reads ahead; the others take what is asked for.
+      const std::size_t asked = open.readsAhead ? readAheadSize : std::min(size, readAheadSize);
+      for (;;) {
+        ssize_t got = ::read(handle, open.block.get(), asked);
+        if (got >= 0) {
+          open.blockCount = static_cast<std::size_t>(got);
+          break;
+        }
+        if (errno != EINTR) return refused(std::string_view(), lastHostError());
+      }
+      open.blockBytes = open.block.get();
+    }
+    open.offsetAfter += static_cast<std::int64_t>(open.blockCount);
   }
   const std::size_t count = std::min(size, open.blockCount - open.blockPosition);
-  std::string_view view(open.block.get() + open.blockPosition, count);
+  std::string_view view(open.blockBytes + open.blockPosition, count);
   open.blockPosition += count;
   return {view, DiskError::none};
 }
@@ -513,10 +531,15 @@ DiskResult<std::size_t> HostFileSystem::write(DiskHandle handle, const char* byt
 DiskResult<std::int64_t> HostFileSystem::seek(DiskHandle handle, std::int64_t position) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return {0, DiskError::other};
-  it->second.blockPosition = 0;
-  it->second.blockCount = 0;
+  Handle& open = it->second;
+  open.blockPosition = 0;
+  open.blockCount = 0;
+  // A reader reads from where it was started: a new one from here.
+  open.reader.reset();
+  open.readerTried = false;
   off_t moved = ::lseek(handle, static_cast<off_t>(position), SEEK_SET);
   if (moved < 0) return refused(std::int64_t{0}, lastHostError());
+  open.offsetAfter = static_cast<std::int64_t>(moved);
   return {static_cast<std::int64_t>(moved), DiskError::none};
 }
 

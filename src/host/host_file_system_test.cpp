@@ -23,6 +23,7 @@
 #include <optional>
 #include <sstream>
 
+#include "disk/full_file_name.hpp"
 #include "disk/line_files.hpp"
 #include "testing/failure_assertions.hpp"
 
@@ -120,6 +121,38 @@ TEST_F(HostFiles, WritesAndReadsLines) {
   EXPECT_EQ(files.readLine(1), "D");
   EXPECT_TRUE(files.atEnd(1));
   files.closeFile(1);
+}
+
+// An input is read ahead in blocks (on a thread of its own where the
+// process may use two processors): the views give the file's bytes in
+// order across the blocks, from where a seek puts them, to the end.
+TEST_F(HostFiles, ViewsOfAnInputGiveItsBytesAcrossBlocksAndSeeks) {
+  std::string file(2 * HostFileSystem::readAheadSize + 12345, '\0');
+  for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i % 251);
+  put("BIG.LOG", file);
+  for (bool readerThreads : {true, false}) {
+    HostFileSystem host(true, readerThreads);
+    const DiskResult<DiskHandle> opened =
+        host.openExisting(fullFileName("BIG.LOG", host), DiskAccess::read);
+    ASSERT_TRUE(opened.ok());
+    const auto readFrom = [&](std::size_t from, std::size_t piece) {
+      std::string read;
+      for (;;) {
+        const DiskResult<std::string_view> view = host.readView(opened.value, piece);
+        EXPECT_TRUE(view.ok());
+        if (!view.ok() || view.value.empty()) break;
+        read += view.value;
+      }
+      EXPECT_EQ(read.size(), file.size() - from) << readerThreads;
+      EXPECT_TRUE(read == std::string_view(file).substr(from)) << readerThreads;
+    };
+    readFrom(0, 65536);
+    for (std::size_t to : {std::size_t{7}, HostFileSystem::readAheadSize + 1, std::size_t{0}}) {
+      ASSERT_TRUE(host.seek(opened.value, static_cast<std::int64_t>(to)).ok());
+      readFrom(to, 100000);
+    }
+    EXPECT_TRUE(host.close(opened.value).ok());
+  }
 }
 
 TEST_F(HostFiles, OutputCutsAndAppendFindsTheMark) {

@@ -11,7 +11,8 @@
 // it. A symbolic link is followed to the file it names, which is replaced
 // (or created) while the link stays. Other outputs are written in place
 // under an exclusive advisory lock. Input handles read ahead in large
-// page-aligned blocks under the line layer's reads.
+// page-aligned blocks under the line layer's reads, a regular file's on a
+// thread of its own (BlockReader) while the caller scans the block before.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "disk/file_system.hpp"
+#include "host/block_reader.hpp"
 
 namespace quorvex {
 
@@ -27,8 +29,9 @@ class HostFileSystem final : public FileSystem {
  public:
   // Without unnamed files every replacement takes the named way, as on a
   // file system that has no unnamed files (for the tests of that way).
-  explicit HostFileSystem(bool unnamedReplacements = true)
-      : unnamedReplacements_(unnamedReplacements) {}
+  // Without reader threads every input is read on the caller's thread.
+  explicit HostFileSystem(bool unnamedReplacements = true, bool readerThreads = true)
+      : unnamedReplacements_(unnamedReplacements), readerThreads_(readerThreads) {}
   ~HostFileSystem() override;
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
@@ -63,9 +66,16 @@ class HostFileSystem final : public FileSystem {
   struct Handle {
     bool regular = false;
     bool readsAhead = false;
-    std::unique_ptr<char[], FreeBlock> block;
-    std::size_t blockPosition = 0;
+    // The block being handed out: its bytes, how many, how many handed out,
+    // and the file offset after it. A regular input file's come from its
+    // reader, the others' from block.
+    const char* blockBytes = nullptr;
     std::size_t blockCount = 0;
+    std::size_t blockPosition = 0;
+    std::int64_t offsetAfter = 0;
+    std::unique_ptr<BlockReader> reader;
+    bool readerTried = false;
+    std::unique_ptr<char[], FreeBlock> block;
     // A replacement: the directory it goes to, the name it takes there and
     // the name it has until then (empty for an unnamed file).
     bool replacement = false;
@@ -78,6 +88,7 @@ class HostFileSystem final : public FileSystem {
   static int release(DiskHandle handle, Handle& open);
 
   bool unnamedReplacements_ = true;
+  bool readerThreads_ = true;
   std::map<DiskHandle, Handle> handles_;
 };
 

@@ -1,0 +1,116 @@
+// The read-ahead thread of an input file. It blocks every signal, so that
+// the terminal's signals reach the main thread, and reads with pread, so
+// that the descriptor's offset is never moved under the caller.
+#include "host/block_reader.hpp"
+
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <system_error>
+
+namespace quorvex {
+
+void BlockReader::FreeBlock::operator()(char* block) const {
+  std::free(block);
+}
+
+bool BlockReader::worthAThread() {
+  cpu_set_t processors;
+  CPU_ZERO(&processors);
+  return ::sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) >= 2;
+}
+
+std::unique_ptr<BlockReader> BlockReader::start(int descriptor, std::int64_t offset,
+                                                std::size_t blockSize, std::size_t alignment) {
+  // The thread takes the mask of the thread that starts it: all signals
+  // blocked, for as long as it takes to start it, whatever happens.
+  struct AllSignalsBlocked {
+    AllSignalsBlocked() {
+      sigset_t all;
+      ::sigfillset(&all);
+      ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    }
+    ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+    sigset_t before{};
+  };
+  const AllSignalsBlocked blocked;
+  try {
+    return std::unique_ptr<BlockReader>(new BlockReader(descriptor, offset, blockSize, alignment));
+  } catch (const std::system_error&) {
+    return nullptr;  // no thread to be had: the caller reads for itself
+  }
+}
+
+BlockReader::BlockReader(int descriptor, std::int64_t offset, std::size_t blockSize,
+                         std::size_t alignment)
+    : descriptor_(descriptor), blockSize_(blockSize), offset_(offset) {
+  for (auto& block : blocks_) {
+    block.reset(static_cast<char*>(std::aligned_alloc(alignment, blockSize)));
+    if (!block) throw std::bad_alloc();
+  }
+  thread_ = std::thread([this] { readBlocks(); });
+}
+
+BlockReader::~BlockReader() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+BlockReader::Block BlockReader::next() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!done_ && !wanted_) {
+    // Nothing read ahead (the last block was short, or failed): now.
+    wanted_ = true;
+    changed_.notify_all();
+  }
+  changed_.wait(lock, [this] { return done_; });
+  const Block block{std::string_view(blocks_[filling_].get(), count_), error_};
+  done_ = false;
+  if (error_ == 0) {
+    offset_ += static_cast<std::int64_t>(count_);
+    filling_ = 1 - filling_;
+  }
+  // Only after a whole block is the next one read ahead: after a short one
+  // (the end, for now) it is read when asked for, as read() would, so that
+  // what is added to the file meanwhile is found.
+  if (count_ == blockSize_) {
+    wanted_ = true;
+    lock.unlock();
+    changed_.notify_all();
+  }
+  return block;
+}
+
+void BlockReader::readBlocks() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return wanted_ || stopping_; });
+    if (stopping_) return;
+    char* const into = blocks_[filling_].get();
+    const auto at = static_cast<off_t>(offset_);
+    lock.unlock();
+    ssize_t got = 0;
+    do {
+      got = ::pread(descriptor_, into, blockSize_, at);
+    } while (got < 0 && errno == EINTR);
+    const int error = got < 0 ? errno : 0;
+    lock.lock();
+    wanted_ = false;
+    done_ = true;
+    count_ = got < 0 ? 0 : static_cast<std::size_t>(got);
+    error_ = error;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace quorvex
