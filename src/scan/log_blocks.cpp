@@ -384,7 +384,9 @@ BlockScan::Outcome BlockScan::echoWindow(Cursor& shared, ByteSink& stream) {
 void BlockScan::datedInWindow(std::string_view raw, Single dateKey, ByteSink& stream) {
   ScanState& state = scan_.state;
   countDatedLine(state, dateKey, raw);
-  if (!headerKept_ || headerDays_ != state.dayCount || headerEnd_ != state.endText ||
+  // The end text is the line's first eight bytes (a dated line has more).
+  const std::uint64_t endWord = loadEight(raw.data());
+  if (!headerKept_ || headerDays_ != state.dayCount || headerEndWord_ != endWord ||
       headerStart_ != state.startText) {
     // The header of an empty dated line, drawn by the exact steps on a
     // stream of its own: the prefix, then the empty line's line end.
@@ -401,7 +403,7 @@ void BlockScan::datedInWindow(std::string_view raw, Single dateKey, ByteSink& st
                                        ? headerPrefix_.size()
                                        : headerPrefix_.size() - rowEnd - lineEndBytes.size());
     headerStart_ = state.startText;
-    headerEnd_ = state.endText;
+    headerEndWord_ = endWord;
     headerDays_ = state.dayCount;
     headerKept_ = true;
   }

@@ -61,9 +61,10 @@ class BlockScan {
   std::uint64_t olderHead_ = 0;
   CalendarDate olderDate_;
   // The status header's stream text before its dated line, for the start
-  // and end texts and day count it was made for.
+  // and end texts (the end text as its eight bytes in one word) and day
+  // count it was made for.
   Text headerStart_;
-  Text headerEnd_;
+  std::uint64_t headerEndWord_ = 0;
   Single headerDays_ = -1;
   Text headerPrefix_;
   int headerUsed_ = 0;  // columns of its last row that the prefix takes

@@ -66,7 +66,13 @@ Single DateKeyReader::valueOf(std::string_view key) {
 void countDatedLine(ScanState& state, Single dateKey, std::string_view rawLine) {
   if (dateKey != state.lastKey) state.dayCount += 1;
   state.lastKey = dateKey;
-  state.endText.assign(leftPart(rawLine, dateTextLength));
+  // Most often in place, without the general assignment's work.
+  const std::string_view endText = leftPart(rawLine, dateTextLength);
+  if (state.endText.size() == endText.size()) {
+    std::copy(endText.begin(), endText.end(), state.endText.begin());
+  } else {
+    state.endText.assign(endText);
+  }
 }
 
 void beginStatusHeader(Console& console) {
