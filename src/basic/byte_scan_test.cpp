@@ -266,16 +266,16 @@ TEST(ByteScan, UpperCaseCapitalsAndDigitsOfEightBytesAtOnce) {
         }
         ASSERT_EQ(upperCaseEight(bytes), upperCaseEightReference(bytes))
             << "place " << place << ", code " << code;
-        ASSERT_EQ(markCapitalLetters(bytes), markCapitalLettersReference(bytes))
+        ASSERT_EQ(markCapitalLetters(bytes), (markBytesFromToReference<'A', 'Z'>(bytes)))
             << "place " << place << ", code " << code;
-        ASSERT_EQ(markDigits(bytes), markDigitsReference(bytes))
+        ASSERT_EQ(markDigits(bytes), (markBytesFromToReference<'0', '9'>(bytes)))
             << "place " << place << ", code " << code;
       }
     }
   }
   EXPECT_EQ(upperCaseEightReference(0x7B7A61605B5A4140ULL), 0x7B5A41605B5A4140ULL);
-  EXPECT_EQ(markCapitalLettersReference(0x7B7A61605B5A4140ULL), 0x0000000000808000ULL);
-  EXPECT_EQ(markDigitsReference(0xB9393A302F414039ULL), 0x0080008000000080ULL);
+  EXPECT_EQ((markBytesFromToReference<'A', 'Z'>(0x7B7A61605B5A4140ULL)), 0x0000000000808000ULL);
+  EXPECT_EQ((markBytesFromToReference<'0', '9'>(0xB9393A302F414039ULL)), 0x0080008000000080ULL);
 }
 
 using Widen = void (*)(const char*, std::size_t, CellTail, void*);

@@ -340,40 +340,33 @@ constexpr std::uint64_t upperCaseEight(std::uint64_t bytes) {
   return bytes ^ (letters >> 2);
 }
 
-// The top bit of each byte that is a capital letter, A to Z.
-constexpr std::uint64_t markCapitalLettersReference(std::uint64_t bytes) {
+// The top bit of each byte from low to high (both below 128): the capital
+// letters, the digits.
+template <char low, char high>
+constexpr std::uint64_t markBytesFromToReference(std::uint64_t bytes) {
   std::uint64_t marks = 0;
   for (int place = 0; place < 8; ++place) {
     const auto c = static_cast<unsigned char>(bytes >> (8 * place) & 0xFF);
-    if (c >= 'A' && c <= 'Z') marks |= std::uint64_t{0x80} << (8 * place);
+    if (c >= low && c <= high) marks |= std::uint64_t{0x80} << (8 * place);
   }
   return marks;
 }
 
 // All eight at once, each byte exactly (no carry crosses a byte).
+template <char low, char high>
+constexpr std::uint64_t markBytesFromTo(std::uint64_t bytes) {
+  static_assert(low > 0 && low <= high);
+  const std::uint64_t low7 = bytes & ~byteTops;
+  const std::uint64_t fromLow = low7 + eachByte(0x80 - low);        // top set: low7 >= low
+  const std::uint64_t pastHigh = low7 + eachByte(0x80 - high - 1);  // top set: low7 > high
+  return fromLow & ~pastHigh & ~bytes & byteTops;
+}
+
 constexpr std::uint64_t markCapitalLetters(std::uint64_t bytes) {
-  const std::uint64_t low7 = bytes & ~byteTops;
-  const std::uint64_t fromA = low7 + eachByte(0x80 - 'A');      // top set: low7 >= 'A'
-  const std::uint64_t pastZ = low7 + eachByte(0x80 - 'Z' - 1);  // top set: low7 > 'Z'
-  return fromA & ~pastZ & ~bytes & byteTops;
+  return markBytesFromTo<'A', 'Z'>(bytes);
 }
-
-// The top bit of each byte that is a digit, 0 to 9.
-constexpr std::uint64_t markDigitsReference(std::uint64_t bytes) {
-  std::uint64_t marks = 0;
-  for (int place = 0; place < 8; ++place) {
-    const auto c = static_cast<unsigned char>(bytes >> (8 * place) & 0xFF);
-    if (c >= '0' && c <= '9') marks |= std::uint64_t{0x80} << (8 * place);
-  }
-  return marks;
-}
-
-// All eight at once, each byte exactly, as markCapitalLetters.
 constexpr std::uint64_t markDigits(std::uint64_t bytes) {
-  const std::uint64_t low7 = bytes & ~byteTops;
-  const std::uint64_t from0 = low7 + eachByte(0x80 - '0');      // top set: low7 >= '0'
-  const std::uint64_t past9 = low7 + eachByte(0x80 - '9' - 1);  // top set: low7 > '9'
-  return from0 & ~past9 & ~bytes & byteTops;
+  return markBytesFromTo<'0', '9'>(bytes);
 }
 
 // size bytes from `from` upper-cased into `to`; the two must not overlap.
