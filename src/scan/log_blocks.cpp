@@ -210,6 +210,15 @@ class BlockScan::Cursor {
 
 bool BlockScan::run() {
   Cursor cursor(scan_.files.unreadBytes(scan_.log));
+  // The echo's runs are given to the stream where they lie in the log's
+  // buffer; the stream lets go of them before the buffer is read into
+  // again, however this ends.
+  struct ReleaseEcho {
+    ByteSink* stream = nullptr;
+    ~ReleaseEcho() {
+      if (stream != nullptr) stream->releaseLasting();
+    }
+  } echoed;
   Outcome outcome = Outcome::stateChanged;
   while (outcome == Outcome::stateChanged) {
     const ScanState& state = scan_.state;
@@ -221,6 +230,10 @@ bool BlockScan::run() {
     }
     ByteSink* stream = scan_.console.streamAtLineStart();
     if (stream == nullptr || !scan_.console.keysUsedUp()) break;
+    if (echoed.stream != stream) {
+      if (echoed.stream != nullptr) echoed.stream->releaseLasting();
+      echoed.stream = stream;
+    }
     outcome = echoWindow(cursor, *stream);
   }
   scan_.files.skipBytes(scan_.log, cursor.taken());
@@ -338,11 +351,15 @@ BlockScan::Outcome BlockScan::echoWindow(Cursor& shared, ByteSink& stream) {
   // handed back before any step that may read them: 3.5% of the scan.
   Cursor cursor = shared;
   std::uint64_t linesRead = scan_.linesRead;
-  auto handBack = [&] { shared = cursor; scan_.linesRead = linesRead; };
+  auto handBack = [&] {
+    shared = cursor;
+    scan_.linesRead = linesRead;
+  };
   const char* runStart = cursor.at();
   auto putRun = [&] {
     if (cursor.at() != runStart) {
-      stream.put(std::string_view(runStart, static_cast<std::size_t>(cursor.at() - runStart)));
+      stream.putLasting(
+          std::string_view(runStart, static_cast<std::size_t>(cursor.at() - runStart)));
     }
   };
   Line line;
