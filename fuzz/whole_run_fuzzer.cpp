@@ -120,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return result;
   };
-  const RunResult blocks = runWith(quorvex::ScanPath::blocks);
+  // The block path on both tiers of its byte scans, by turns.
+  const RunResult blocks =
+      runWith(size % 2 == 0 ? quorvex::ScanPath::blocks : quorvex::ScanPath::plainBlocks);
   const RunResult exact = runWith(quorvex::ScanPath::exact);
   check(blocks.status == exact.status, "the block scan ends with another status");
   check(blocks.stream == exact.stream, "the block scan gives another stream");

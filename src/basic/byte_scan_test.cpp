@@ -163,6 +163,11 @@ TEST(ByteScan, LowByteMasksMarkWhatTheReferenceMarks) {
 #if defined(__SSE2__)
     ASSERT_EQ(lowByteMaskSse2(from), expected) << spot;
 #endif
+#if defined(QUORVEX_HAS_AVX2_TIER)
+    if (hasAvx2()) {
+      ASSERT_EQ(lowByteMaskAvx2(from), expected) << spot;
+    }
+#endif
     // Every line byte is marked: the first one found is at a set bit.
     const auto first =
         static_cast<std::size_t>(findLineByteReference(from, from + lineMaskWidth) - from);

@@ -27,7 +27,8 @@ class BlockScan {
   // Takes lines from the log's buffer, from the next one on, until one has
   // to be read by the file table, or the scan's state or the console no
   // longer lets this path take lines. True when a Q stopped the scan.
-  bool run();
+  // plainOnly: without the AVX2 tier, where the processor has it.
+  bool run(bool plainOnly = false);
 
  private:
   enum class Outcome : std::uint8_t { readExactly, stateChanged, stopped };
@@ -36,10 +37,16 @@ class BlockScan {
     const char* next = nullptr;  // the first byte after its line end
     bool crLf = false;           // ended by CR LF: the bytes are its own echo
   };
-  class Cursor;
+  template <class Masks>
+  class CursorOf;
+  template <class Masks>
+  bool runWith();
+  bool runWithAvx2();
 
-  Outcome passOver(Cursor& cursor);
-  Outcome echoWindow(Cursor& cursor, ByteSink& stream);
+  template <class Masks>
+  Outcome passOver(CursorOf<Masks>& cursor);
+  template <class Masks>
+  Outcome echoWindow(CursorOf<Masks>& cursor, ByteSink& stream);
   void datedInWindow(std::string_view raw, Single dateKey, ByteSink& stream);
   bool tallyCommonExport(std::string_view raw, std::size_t lead);
 

@@ -214,7 +214,7 @@ void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable&
   std::string_view rawLine;  // in the file's buffer, or in longLine
   Text longLine;             // a line that does not lie whole in the buffer
   for (;;) {
-    if (path == ScanPath::blocks && blocks.run()) break;
+    if (path != ScanPath::exact && blocks.run(path == ScanPath::plainBlocks)) break;
     if (!files.readLineView(log, rawLine, longLine)) break;
     ++scan.linesRead;
     if (files.lineWasCut(log)) {

@@ -342,8 +342,10 @@ TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
     const bool keysUsedUp = seed % 2 == 0;
     for (const bool redirected : {true, false}) {
       const Outcome expected = run(referenceScan, log, days, keys, redirected, keysUsedUp);
-      for (const ScanPath path : {ScanPath::exact, ScanPath::blocks}) {
-        SCOPED_TRACE(path == ScanPath::exact ? "exact path" : "block path");
+      for (const ScanPath path : {ScanPath::exact, ScanPath::blocks, ScanPath::plainBlocks}) {
+        SCOPED_TRACE(path == ScanPath::exact    ? "exact path"
+                     : path == ScanPath::blocks ? "block path"
+                                                : "plain block path");
         const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); },
                                    log, days, keys, redirected, keysUsedUp);
         expectSameOutcome(expected, actual);
@@ -433,10 +435,11 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
       const Outcome expected =
           run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); }, log, days, keys,
               redirected, keysUsedUp, readView);
-      const Outcome actual =
-          run([](auto&&... arguments) { scanLog(arguments..., ScanPath::blocks); }, log, days, keys,
-              redirected, keysUsedUp, readView);
-      expectSameOutcome(expected, actual);
+      for (const ScanPath path : {ScanPath::blocks, ScanPath::plainBlocks}) {
+        const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); },
+                                   log, days, keys, redirected, keysUsedUp, readView);
+        expectSameOutcome(expected, actual);
+      }
       blockRuns += redirected && keysUsedUp && !expected.failure ? 1 : 0;
     }
   }
@@ -470,10 +473,12 @@ TEST(LogScannerBlockPath, ManyNamesOfOneHeadOrOneTailKeepTheirSlots) {
   }
   const Outcome expected = run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); },
                                log, 60.0F, {}, true, true);
-  const Outcome actual = run([](auto&&... arguments) { scanLog(arguments..., ScanPath::blocks); },
-                             log, 60.0F, {}, true, true);
   EXPECT_EQ(expected.state.areaCount, static_cast<Single>(areaSlots));
-  expectSameOutcome(expected, actual);
+  for (const ScanPath path : {ScanPath::blocks, ScanPath::plainBlocks}) {
+    const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); }, log,
+                               60.0F, {}, true, true);
+    expectSameOutcome(expected, actual);
+  }
 }
 
 }  // namespace

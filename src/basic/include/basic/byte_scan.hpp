@@ -19,6 +19,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace quorvex {
@@ -148,6 +149,25 @@ inline std::uint64_t lowByteMaskSse2(const char* at) {
     mask |= std::uint64_t{maskOf(low)} << (16 * part);
   }
   return mask;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUORVEX_HAS_AVX2_TIER 1
+// With AVX2, for the code built for it: two 32-byte halves.
+[[gnu::target("avx2")]] inline std::uint64_t lowByteMaskAvx2(const char* at) {
+  const __m256i highest = _mm256_set1_epi8(static_cast<char>(highestLineByte));
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+  const auto low = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(first, highest), first)));
+  const auto high = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(second, highest), second)));
+  return std::uint64_t{high} << 32 | low;
+}
+inline bool hasAvx2() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
 }
 #endif
 

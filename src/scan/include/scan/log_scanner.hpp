@@ -17,8 +17,9 @@ inline constexpr int logConfigLine = 6;
 // How the log is read: the common lines in blocks straight from the file's
 // buffer with every other line read and handled one at a time, or every
 // line one at a time (the exact path, which the block path is held to).
-// Both leave the same of everything.
-enum class ScanPath : std::uint8_t { blocks, exact };
+// Both leave the same of everything. plainBlocks: the block path on the
+// plain tier of its byte scans, as on a processor without AVX2.
+enum class ScanPath : std::uint8_t { blocks, exact, plainBlocks };
 
 // Scans the log at logPath (opened and closed here) over a window of days,
 // filling the state and the table; what it passes over goes to warnings.
