@@ -14,8 +14,14 @@
 
 namespace quorvex {
 
-void BlockReader::FreeBlock::operator()(char* block) const {
+void FreeAlignedBlock::operator()(char* block) const {
   std::free(block);
+}
+
+AlignedBlock alignedBlock(std::size_t size, std::size_t alignment) {
+  AlignedBlock block(static_cast<char*>(std::aligned_alloc(alignment, size)));
+  if (!block) throw std::bad_alloc();
+  return block;
 }
 
 bool BlockReader::worthAThread() {
@@ -50,10 +56,7 @@ std::unique_ptr<BlockReader> BlockReader::start(int descriptor, std::int64_t off
 BlockReader::BlockReader(int descriptor, std::int64_t offset, std::size_t blockSize,
                          std::size_t alignment)
     : descriptor_(descriptor), blockSize_(blockSize), offset_(offset) {
-  for (auto& block : blocks_) {
-    block.reset(static_cast<char*>(std::aligned_alloc(alignment, blockSize)));
-    if (!block) throw std::bad_alloc();
-  }
+  for (AlignedBlock& block : blocks_) block = alignedBlock(blockSize, alignment);
   thread_ = std::thread([this] { readBlocks(); });
 }
 

@@ -50,7 +50,8 @@ class StandardOutput final : public ByteSink {
   void write(std::string_view bytes) override {
     if (bytes.size() > static_cast<std::size_t>(end() - roomNext())) flush();
     if (bytes.size() >= outputBufferSize) {
-      writeAll(bytes);
+      addPart(bytes.data(), bytes.size());
+      writeParts();
     } else {
       std::memcpy(roomNext(), bytes.data(), bytes.size());
       setRoom(roomNext() + bytes.size(), end());
@@ -107,19 +108,6 @@ class StandardOutput final : public ByteSink {
       if (left > 0) {
         part->iov_base = static_cast<char*>(part->iov_base) + written;
         part->iov_len -= written;
-      }
-    }
-  }
-  void writeAll(std::string_view bytes) {
-    while (!bytes.empty() && !broken_) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-      } else if (n < 0) {
-        if (!mayTryAgain()) return;
-      } else {
-        broken_ = errno == EPIPE || errno == EBADF;
-        return;
       }
     }
   }

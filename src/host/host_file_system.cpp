@@ -450,10 +450,6 @@ std::optional<FileIdentity> HostFileSystem::identity(std::string_view fullName) 
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
-void HostFileSystem::FreeBlock::operator()(char* block) const {
-  std::free(block);
-}
-
 DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::size_t size) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return {{}, DiskError::other};
@@ -475,11 +471,7 @@ DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::si
       open.blockBytes = next.bytes.data();
       open.blockCount = next.bytes.size();
     } else {
-      if (!open.block) {
-        void* block = std::aligned_alloc(blockAlignment, readAheadSize);
-        if (block == nullptr) throw std::bad_alloc();
-        open.block.reset(static_cast<char*>(block));
-      }
+      if (!open.block) open.block = alignedBlock(readAheadSize, blockAlignment);
       // Only an input handle reads ahead; the others take what is asked for.
       const std::size_t asked = open.readsAhead ? readAheadSize : std::min(size, readAheadSize);
       for (;;) {

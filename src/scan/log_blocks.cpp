@@ -89,8 +89,9 @@ constexpr std::uint64_t keyTops = 0x8080008080008080ULL;
   return {byteOf(head, 6), byteOf(head, 7), byteOf(head, 0),
           byteOf(head, 1), byteOf(head, 3), byteOf(head, 4)};
 }
-[[gnu::always_inline]] inline bool keyIsLetters(std::uint64_t head) {
-  return (markCapitalLetters(head & ~eachByte(0x20)) & keyTops) == keyTops;
+// The marks of the key's places that are letters, in either case.
+[[gnu::always_inline]] inline std::uint64_t keyLetterMarks(std::uint64_t head) {
+  return markCapitalLetters(head & ~eachByte(0x20)) & keyTops;
 }
 
 // The plain line is told first, on one byte, before the key is looked at.
@@ -103,7 +104,8 @@ constexpr std::uint64_t keyTops = 0x8080008080008080ULL;
     dateKey = static_cast<Single>(value);
     return HeadKind::dated;
   }
-  if (keyIsLetters(head)) return messagesWord.isIn(head) ? HeadKind::messages : HeadKind::plain;
+  if (keyLetterMarks(head) == keyTops)
+    return messagesWord.isIn(head) ? HeadKind::messages : HeadKind::plain;
   return HeadKind::other;
 }
 
@@ -111,11 +113,11 @@ constexpr std::uint64_t keyTops = 0x8080008080008080ULL;
 // passed over passes over alike), in one test without a branch for each
 // character: the key cannot begin a number, or it is six letters.
 [[gnu::always_inline]] inline bool plainOrMessages(std::uint64_t head) {
-  const std::uint64_t letters = markCapitalLetters(head & ~eachByte(0x20));
+  const std::uint64_t letters = keyLetterMarks(head);
   // Zero when both fail: the number start as 0 or all bits, the letters as
   // the key's marks that are missing.
   const std::uint64_t numberStart = 0 - std::uint64_t{mayBeginNumber(byteOf(head, 6))};
-  return (numberStart & ((letters & keyTops) ^ keyTops)) == 0;
+  return (numberStart & (letters ^ keyTops)) == 0;
 }
 
 // What the block path knows of a line from its head.

@@ -18,6 +18,15 @@
 
 namespace quorvex {
 
+// A page-aligned block for reads: the kernel copies into an unaligned one
+// several times slower.
+struct FreeAlignedBlock {
+  void operator()(char* block) const;
+};
+using AlignedBlock = std::unique_ptr<char[], FreeAlignedBlock>;
+// Throws std::bad_alloc when there is no room.
+AlignedBlock alignedBlock(std::size_t size, std::size_t alignment);
+
 class BlockReader {
  public:
   // The reader of the file open as descriptor (which stays the caller's)
@@ -44,12 +53,9 @@ class BlockReader {
   BlockReader(int descriptor, std::int64_t offset, std::size_t blockSize, std::size_t alignment);
   void readBlocks();  // the thread's loop
 
-  struct FreeBlock {
-    void operator()(char* block) const;
-  };
   const int descriptor_;
   const std::size_t blockSize_;
-  std::unique_ptr<char[], FreeBlock> blocks_[2];
+  AlignedBlock blocks_[2];
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -60,9 +60,6 @@ class HostFileSystem final : public FileSystem {
   std::string hostPath(std::string_view fullName) override;
 
  private:
-  struct FreeBlock {
-    void operator()(char* block) const;
-  };
   struct Handle {
     bool regular = false;
     bool readsAhead = false;
@@ -75,7 +72,7 @@ class HostFileSystem final : public FileSystem {
     std::int64_t offsetAfter = 0;
     std::unique_ptr<BlockReader> reader;
     bool readerTried = false;
-    std::unique_ptr<char[], FreeBlock> block;
+    AlignedBlock block;
     // A replacement: the directory it goes to, the name it takes there and
     // the name it has until then (empty for an unnamed file).
     bool replacement = false;
