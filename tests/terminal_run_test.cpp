@@ -157,10 +157,6 @@ void expectNoPropertyChanged(const PtyRun& run) {
   EXPECT_TRUE(run.properties.empty()) << "first changed property " << run.properties.front();
 }
 
-void feed(int fd, const std::string& bytes) {
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
-
 TEST(ProgramOnATerminal, SignalDuringTheScanGivesTheTerminalBackAndWritesNothing) {
   for (int number : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(number));
@@ -169,34 +165,31 @@ TEST(ProgramOnATerminal, SignalDuringTheScanGivesTheTerminalBackAndWritesNothing
     const std::string oldList = "GENERAL  has exported 0 messages for 7 days. As of 12-15-2026\r\n";
     board.dir.write("BULLETIN.TXT", oldBulletin);
     board.dir.write("NOTUSED.LST", oldList);
-    const std::string logPath = (board.dir.path() / "MAIL.LOG").string();
-    ASSERT_EQ(mkfifo(logPath.c_str(), 0644), 0);
+    // A log of a few blocks whose reads are held: while the program waits
+    // for the next block, the first one's lines stand on the screen and
+    // the echo window (rows 3 to 20) has scrolled the export line off its
+    // top, so that the terminal's scrolling region is in use when the
+    // signal comes.
+    std::string log = todayInLog() + " 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
+    for (int line = 1; log.size() < 3 * 1024 * 1024; ++line) {
+      log += "Scanned line " + std::to_string(line) + "\r\n";
+    }
+    board.dir.write("MAIL.LOG", log);
 
     PtyRun run;
     run.show("$ quorvex\r\n");
-    run.start(board.quorvex());
-    // The log is a pipe whose writing end stays open: after each line the
-    // scan waits for the next one.
-    const int log = open(logPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(log, 0);
-    feed(log, todayInLog() + " 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n");
-    // Lines until the echo window (rows 3 to 20) has scrolled the export
-    // line off its top, so that the terminal's scrolling region is in use
-    // when the signal comes.
-    bool scanning = false;
-    for (int line = 1; line <= 2000 && !scanning; ++line) {
-      feed(log, "Scanned line " + std::to_string(line) + "\r\n");
-      if (line % 4 != 0) continue;
-      scanning = run.pumpUntil(
-          [&] { return run.rowContains(1, U"Start -=> ") && run.rowContains(3, U"Scanned line"); },
-          20);
-    }
+    PtyCommand command = board.quorvex();
+    command.environment = {"LD_PRELOAD=" + heldStepsLibrary(), "QUORVEX_TEST_SLOW_READS_MS=700",
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    run.start(command);
+    const bool scanning = run.pumpUntil(
+        [&] { return run.rowContains(1, U"Start -=> ") && run.rowContains(3, U"Scanned line"); },
+        10000);
     ASSERT_TRUE(scanning) << "the screen never showed the scan";
     EXPECT_FALSE(sameModes(run.modesNow(), run.startModes)) << "the keyboard is not raw";
 
     run.signal(number);
     const int status = run.wait(10000);
-    close(log);
     EXPECT_FALSE(run.timedOut());
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << "wait status " << status;
     EXPECT_TRUE(sameModes(run.modesNow(), run.startModes)) << "the modes were not restored";

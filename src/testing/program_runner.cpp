@@ -151,12 +151,30 @@ void becomeStandardStreams(int input, int output, int error) {
   }
 }
 
+// A command's full path, found on PATH as a shell finds it (before the fork).
+std::string executablePath(const std::string& command) {
+  if (command.find('/') != std::string::npos) return command;
+  const char* path = std::getenv("PATH");
+  std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
+  while (!directories.empty()) {
+    const std::size_t end = std::min(directories.find(':'), directories.size());
+    const std::string candidate = std::string(directories.substr(0, end)) + "/" + command;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    directories.remove_prefix(std::min(end + 1, directories.size()));
+  }
+  return command;
+}
+
 }  // namespace
 
 std::string programPath() {
   const char* path = std::getenv("QUORVEX_BINARY");
   if (path == nullptr) throw std::runtime_error("QUORVEX_BINARY is not set");
   return path;
+}
+
+std::string heldStepsLibrary() {
+  return QUORVEX_HELD_STEPS;
 }
 
 std::string reportLinePattern(const std::string& message) {
@@ -171,13 +189,21 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
   }();
   (void)parentIgnoresBrokenPipes;
 
-  std::vector<std::string> words = {programPath()};
+  std::vector<std::string> words = options.wrapper;
+  if (!words.empty()) words[0] = executablePath(words[0]);
+  words.push_back(programPath());
   if (!options.arguments.empty()) words.push_back(options.arguments);
   std::vector<std::string> settings = {std::string("ASAN_OPTIONS=") + childAsanOptions};
+  std::string preload;
   if (!options.fakeDate.empty()) {
-    settings.push_back(std::string("LD_PRELOAD=") + fakeTimeLibrary);
+    preload = fakeTimeLibrary;
     settings.push_back("FAKETIME=@" + options.fakeDate + " 12:00:00");
   }
+  for (const std::string& library : options.preload) {
+    preload += (preload.empty() ? "" : ":") + library;
+  }
+  if (!preload.empty()) settings.push_back("LD_PRELOAD=" + preload);
+  settings.insert(settings.end(), options.environment.begin(), options.environment.end());
   std::vector<std::string> environment = childEnvironment(settings);
   std::vector<char*> argv = pointersTo(words);
   std::vector<char*> envp = pointersTo(environment);
@@ -187,6 +213,12 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
   if (limited) {
     limit.rlim_cur = static_cast<rlim_t>(*options.fileSizeLimit);
     limit.rlim_max = limit.rlim_cur;
+  }
+  const bool handlesLimited = options.openFilesLimit.has_value();
+  struct rlimit handles {};
+  if (handlesLimited) {
+    handles.rlim_cur = static_cast<rlim_t>(*options.openFilesLimit);
+    handles.rlim_max = handles.rlim_cur;
   }
 
   Pipe input;
@@ -226,6 +258,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
     std::signal(SIGPIPE, SIG_DFL);
     std::signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
     if (limited && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    if (handlesLimited && setrlimit(RLIMIT_NOFILE, &handles) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -78,6 +78,8 @@ void PtyRun::start(const PtyCommand& command) {
     close(master_);
     close(slave_);
     if (!command.directory.empty() && chdir(command.directory.c_str()) != 0) _exit(126);
+    for (const std::string& setting : command.environment)
+      putenv(const_cast<char*>(setting.c_str()));
     if (command.terminalType) {
       setenv("TERM", command.terminalType->c_str(), 1);
     } else {

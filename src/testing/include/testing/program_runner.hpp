@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvex::testing {
 
@@ -46,6 +47,16 @@ struct ProgramOptions {
   std::string arguments;  // one argument, or empty for none
   // RLIMIT_FSIZE for the program, in bytes; none leaves the limit as it is.
   std::optional<std::uint64_t> fileSizeLimit;
+  // RLIMIT_NOFILE for the program: the descriptors it may hold, its
+  // standard streams among them; none leaves the limit as it is.
+  std::optional<std::uint64_t> openFilesLimit;
+  // A command that runs the program (its path and arguments follow), such
+  // as a tracer that makes a chosen system call fail; empty for none.
+  std::vector<std::string> wrapper{};
+  // Libraries preloaded into the program (besides libfaketime), such as
+  // heldStepsLibrary(), and variables set for it ("NAME=value").
+  std::vector<std::string> preload{};
+  std::vector<std::string> environment{};
   // SIGXFSZ ignored from the start; otherwise it has its default action.
   bool ignoreFileSizeSignal = false;
   // How many bytes of standard output are read before the reading end is
@@ -72,6 +83,10 @@ struct ProgramRun {
 
 // The program under test: the path in QUORVEX_BINARY, which ctest sets.
 std::string programPath();
+// The library that holds the program in a chosen step (slow reads of the
+// log, slow writes of files, no unnamed files), by the variables named in
+// src/testing/held_steps_preload.cpp.
+std::string heldStepsLibrary();
 
 // A regular expression for the report line of a failure with this message,
 // as the program prints it ("<message> in module QUORVEX  at address

@@ -32,6 +32,8 @@ struct PtyCommand {
   bool errorOnTerminal = true;         // standard error on the pty too
   // TERM for the program; none leaves it unset.
   std::optional<std::string> terminalType = "xterm-256color";
+  // Variables set for the program ("NAME=value"), such as LD_PRELOAD.
+  std::vector<std::string> environment{};
   // Standard error to a pipe, kept in PtyRun::errorOutput (instead of the
   // pty or the test's own standard error).
   bool errorCaptured = false;
