@@ -24,6 +24,7 @@
 
 #include "host/terminal_keys.hpp"
 #include "host/terminal_painter.hpp"
+#include "host/unfinished_files.hpp"
 
 namespace quorvex {
 
@@ -231,6 +232,7 @@ const struct sigaction* previousActionOf(int signalNumber) {
 extern "C" void restoreAndReraise(int signalNumber) {
   const int savedErrno = errno;
   giveTerminalBack();
+  removeUnfinishedFiles();
   std::signal(signalNumber, SIG_DFL);
   raiseUnblocked(signalNumber);
   errno = savedErrno;

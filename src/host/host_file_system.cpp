@@ -5,12 +5,17 @@
 
 #include "disk/full_file_name.hpp"
 
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "disk/disk_errors.hpp"
+#include "host/unfinished_files.hpp"
 
 namespace quorvex {
 namespace {
@@ -92,6 +98,29 @@ std::string hostSpelling(int directory, const std::string& written) {
   return found ? best : written;
 }
 
+// The kernel's rule for protected symbolic links, kept whatever the host's
+// setting: in a sticky directory that anyone may write (/tmp), a link is
+// followed only when it belongs to the user who follows it or to the
+// directory's owner, so that a link another user planted there cannot
+// lead a run to a file of its choice.
+DiskStatus mayFollow(int directory, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return {};
+  struct stat parent {};
+  if (::fstat(directory, &parent) != 0) return lastHostError();
+  if ((parent.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return {};
+  if (parent.st_uid == link.st_uid) return {};
+  return {DiskError::accessDenied, EACCES};
+}
+
+// The same for the entry `name` of `directory`, when it is a link.
+DiskStatus mayFollowEntry(int directory, const char* name) {
+  struct stat status {};
+  if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode)) {
+    return {};
+  }
+  return mayFollow(directory, status);
+}
+
 struct HostPath {
   UniqueFd directory;
   std::string name;  // empty for the root itself
@@ -122,6 +151,11 @@ HostPath resolve(std::string_view fullName) {
   }
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string spelling = hostSpelling(path.directory.get(), parts[i]);
+    if (DiskStatus allowed = mayFollowEntry(path.directory.get(), spelling.c_str());
+        !allowed.ok()) {
+      path.status = allowed;
+      return path;
+    }
     UniqueFd next(
         ::openat(path.directory.get(), spelling.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (next.get() < 0) {
@@ -140,20 +174,40 @@ HostPath resolve(std::string_view fullName) {
 // Symbolic links followed from an output path before the chain counts as a loop.
 constexpr int maxLinkHops = 40;
 
+// Where the links from an output path lead.
+struct LinkEnd {
+  bool exists = false;
+  // The chain went through a link of /proc (/dev/stdout, /proc/self/fd/1),
+  // whose target is no path: the kernel follows it when the entry is opened.
+  bool throughProc = false;
+};
+
+bool onProc(int directory) {
+  struct statfs system {};
+  return ::fstatfs(directory, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
 // Follows the symbolic links from the entry `name` of `directory` to the
 // entry the chain ends at, which may be missing (a dangling link names the
 // file to create). A link's target is read as the host reads it, relative to
-// the link's own directory.
-DiskStatus followLinks(UniqueFd& directory, std::string& name, bool& exists) {
+// the link's own directory, and every link is held to the rule for
+// protected links.
+DiskStatus followLinks(UniqueFd& directory, std::string& name, LinkEnd& end) {
   for (int hops = 0;; ++hops) {
     struct stat status {};
     if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return lastHostError();
-      exists = false;
+      end.exists = false;
       return {};
     }
     if (!S_ISLNK(status.st_mode)) {
-      exists = true;
+      end.exists = true;
+      return {};
+    }
+    if (DiskStatus allowed = mayFollow(directory.get(), status); !allowed.ok()) return allowed;
+    if (onProc(directory.get())) {
+      end.exists = true;
+      end.throughProc = true;
       return {};
     }
     if (hops == maxLinkHops) return {diskErrorOfHost(ELOOP), ELOOP};
@@ -216,23 +270,30 @@ void removeLeftovers(int directory, const std::string& target) {
 }
 
 // A new file in directory to replace target: unnamed where the file system
-// has unnamed files, otherwise under the process's temporary name. Mode 0666
-// less the umask, as for any file the program creates. None (-1) when the
-// directory takes no new file.
+// has unnamed files, otherwise under the process's temporary name, which is
+// listed for removal by an ending signal. Mode 0666 less the umask, as for
+// any file the program creates. None (-1) when the directory takes no new
+// file, with the host's reason in refusal.
 UniqueFd makeReplacement(int directory, const std::string& target, bool unnamed,
-                         std::string& temporaryName) {
+                         std::string& temporaryName, int& unfinishedNumber, int& refusal) {
   if (unnamed) {
     UniqueFd fd(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (fd.get() >= 0) return fd;
+    refusal = errno;
     // Only a file system without unnamed files is worth the named way; no
     // room or no permission refuses that way too.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return UniqueFd();
   }
   temporaryName = temporaryNameOf(target, ::getpid());
   for (int attempt = 0; attempt < 2; ++attempt) {
+    const EndingSignalsBlocked blocked;
     UniqueFd fd(::openat(directory, temporaryName.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.get() >= 0) return fd;
+    if (fd.get() >= 0) {
+      unfinishedNumber = listUnfinished(directory, temporaryName.c_str());
+      return fd;
+    }
+    refusal = errno;
     if (errno != EEXIST) break;
     // Left by an earlier process that had this one's number.
     ::unlinkat(directory, temporaryName.c_str(), 0);
@@ -241,12 +302,42 @@ UniqueFd makeReplacement(int directory, const std::string& target, bool unnamed,
   return UniqueFd();
 }
 
+// The directory refuses a new file for want of permission: the output can
+// still be written in place. Any other refusal (no room, no inode, no
+// handle) ends the run with the old file kept.
+bool refusedForPermission(int hostError) {
+  return hostError == EACCES || hostError == EPERM;
+}
+
+// What the old file has besides its bytes, given to its replacement: owner
+// and group where the process may set them (the superuser), the permission
+// bits, the access control list and the extended attributes where the host
+// lets the program set them. None of it is a failure.
+void takeOverAttributes(int old, const struct stat& status, int made) {
+  // Owner first: giving a file away clears its set-id bits.
+  (void)!::fchown(made, status.st_uid, status.st_gid);
+  (void)!::fchmod(made, status.st_mode & 07777);
+  perm_copy_fd("", old, "", made, nullptr);
+  attr_copy_fd("", old, "", made, nullptr, nullptr);
+}
+
 // Gives an unnamed file a name in directory.
 bool linkUnnamed(int fd, int directory, const std::string& name) {
   if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return true;
   // Linking the descriptor itself needs a capability; its entry in /proc does not.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool isNullDevice(const struct stat& status) {
+  return S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3);
+}
+
+// Clears the O_NONBLOCK of an opening that was not to wait: reads and
+// writes wait as usual.
+bool waitsAgain(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 bool countsAsReadOnly(const struct stat& status) {
@@ -273,7 +364,12 @@ HostFileSystem::~HostFileSystem() {
 
 int HostFileSystem::release(DiskHandle handle, Handle& open) {
   open.reader.reset();  // no read of the descriptor after it is closed
-  if (!open.temporaryName.empty()) ::unlinkat(open.directory, open.temporaryName.c_str(), 0);
+  if (!open.temporaryName.empty()) {
+    const EndingSignalsBlocked blocked;
+    ::unlinkat(open.directory, open.temporaryName.c_str(), 0);
+    forgetUnfinished(open.unfinishedNumber);
+    open.temporaryName.clear();
+  }
   if (open.directory >= 0) ::close(open.directory);
   open.directory = -1;
   // Linux releases the descriptor even when close reports an error.
@@ -307,16 +403,26 @@ DiskResult<DiskHandle> HostFileSystem::openExisting(std::string_view fullName, D
   HostPath path = resolve(fullName);
   if (!path.status.ok()) return refused(-1, path.status);
   if (path.name.empty()) return refused(-1, {DiskError::accessDenied, EISDIR});
-  UniqueFd fd(
-      ::openat(path.directory.get(), path.name.c_str(), openFlags(access) | O_CLOEXEC | O_NOCTTY));
+  if (DiskStatus allowed = mayFollowEntry(path.directory.get(), path.name.c_str()); !allowed.ok()) {
+    return refused(-1, allowed);
+  }
+  // Without waiting: a FIFO is refused below, not waited on for a writer.
+  UniqueFd fd(::openat(path.directory.get(), path.name.c_str(),
+                       openFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) return refused(-1, lastHostError());
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return refused(-1, lastHostError());
   if (S_ISDIR(status.st_mode)) return refused(-1, {DiskError::accessDenied, EISDIR});
+  // An input is a file: a device other than the null device, a FIFO or a
+  // socket could be read for ever (/dev/zero) or wait for ever.
+  if (!S_ISREG(status.st_mode) && !isNullDevice(status)) {
+    return refused(-1, DiskStatus(DiskError::unknownUnit));
+  }
   // The read-only attribute: nobody may write, so not even the superuser.
   if (access != DiskAccess::read && countsAsReadOnly(status)) {
     return refused(-1, {DiskError::accessDenied, EACCES});
   }
+  if (!waitsAgain(fd.get())) return refused(-1, lastHostError());
   Handle handle;
   handle.regular = S_ISREG(status.st_mode);
   handle.readsAhead = access == DiskAccess::read;
@@ -343,46 +449,52 @@ DiskResult<OutputFile> HostFileSystem::openOutput(std::string_view fullName) {
   HostPath path = resolve(fullName);
   if (!path.status.ok()) return refused(OutputFile{}, path.status);
   if (path.name.empty()) return refused(OutputFile{}, {DiskError::accessDenied, EISDIR});
-  bool exists = false;
-  if (DiskStatus followed = followLinks(path.directory, path.name, exists); !followed.ok()) {
+  LinkEnd end;
+  if (DiskStatus followed = followLinks(path.directory, path.name, end); !followed.ok()) {
     return refused(OutputFile{}, followed);
   }
   const int directory = path.directory.get();
   UniqueFd target;
   struct stat status {};
-  if (exists) {
+  if (end.exists) {
     // Opened for writing also when it is replaced: the permission to write
-    // the file is what allows an output over it.
-    target = UniqueFd(::openat(directory, path.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    // the file is what allows an output over it. Without waiting: a FIFO
+    // that no reader holds open is refused at once (ENXIO).
+    target = UniqueFd(
+        ::openat(directory, path.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (target.get() < 0) return refused(OutputFile{}, lastHostError());
     if (::fstat(target.get(), &status) != 0) return refused(OutputFile{}, lastHostError());
     if (S_ISDIR(status.st_mode)) return refused(OutputFile{}, {DiskError::accessDenied, EISDIR});
     if (countsAsReadOnly(status)) return refused(OutputFile{}, {DiskError::accessDenied, EACCES});
+    if (!waitsAgain(target.get())) return refused(OutputFile{}, lastHostError());
   }
-  // A rename would split a file with several names from the others.
-  if (!exists || (S_ISREG(status.st_mode) && status.st_nlink == 1)) {
+  // A rename would split a file with several names from the others; the
+  // file behind a link of /proc has no name here to rename over.
+  if (!end.exists || (S_ISREG(status.st_mode) && status.st_nlink == 1 && !end.throughProc)) {
     removeLeftovers(directory, path.name);
     std::string temporaryName;
-    UniqueFd made = makeReplacement(directory, path.name, unnamedReplacements_, temporaryName);
+    int unfinishedNumber = -1;
+    int refusal = 0;
+    UniqueFd made = makeReplacement(directory, path.name, unnamedReplacements_, temporaryName,
+                                    unfinishedNumber, refusal);
+    if (made.get() < 0 && !refusedForPermission(refusal)) {
+      return refused(OutputFile{}, {diskErrorOfHost(refusal), refusal});
+    }
     if (made.get() >= 0) {
-      if (exists) {
-        // Owner first: giving a file away clears its set-id bits. Only the
-        // superuser may give a file away, which is no failure.
-        (void)!::fchown(made.get(), status.st_uid, status.st_gid);
-        (void)!::fchmod(made.get(), status.st_mode & 07777);
-      }
+      if (end.exists) takeOverAttributes(target.get(), status, made.get());
       Handle handle;
       handle.regular = true;
       handle.replacement = true;
       handle.directory = path.directory.release();
       handle.targetName = std::move(path.name);
       handle.temporaryName = std::move(temporaryName);
+      handle.unfinishedNumber = unfinishedNumber;
       const int number = made.release();
       handles_[number] = std::move(handle);
       return {{number, true}, DiskError::none};
     }
   }
-  if (!exists) {
+  if (!end.exists) {
     target = UniqueFd(
         ::openat(directory, path.name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
     if (target.get() < 0) return refused(OutputFile{}, lastHostError());
@@ -411,16 +523,22 @@ DiskStatus HostFileSystem::commitOutput(DiskHandle handle) {
     if (errno != EINTR) return fail(lastHostError());
   }
   if (open.temporaryName.empty()) {
+    const EndingSignalsBlocked blocked;
     const std::string name = temporaryNameOf(open.targetName, ::getpid());
     ::unlinkat(open.directory, name.c_str(), 0);  // left by an earlier process of this number
     if (!linkUnnamed(handle, open.directory, name)) return fail(lastHostError());
     open.temporaryName = name;
+    open.unfinishedNumber = listUnfinished(open.directory, name.c_str());
   }
-  if (::renameat(open.directory, open.temporaryName.c_str(), open.directory,
-                 open.targetName.c_str()) != 0) {
-    return fail(lastHostError());
+  {
+    const EndingSignalsBlocked blocked;
+    if (::renameat(open.directory, open.temporaryName.c_str(), open.directory,
+                   open.targetName.c_str()) != 0) {
+      return fail(lastHostError());
+    }
+    forgetUnfinished(open.unfinishedNumber);
+    open.temporaryName.clear();
   }
-  open.temporaryName.clear();
   DiskStatus synced;
   // The rename reaches the disk with its directory.
   const int listing = ::openat(open.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -4,13 +4,18 @@
 // on file size and open files (those in a forked child).
 #include "host/host_file_system.hpp"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "disk/full_file_name.hpp"
@@ -269,6 +275,12 @@ TEST_F(HostFiles, AbsoluteNamesFromTheRoot) {
                     FailureCode::deviceUnavailable);
 }
 
+struct stat statusOf(const char* name, bool followLinks = true) {
+  struct stat status {};
+  if ((followLinks ? ::stat(name, &status) : ::lstat(name, &status)) != 0) status.st_ino = 0;
+  return status;
+}
+
 // The failure of opening a path in a mode and closing it again; 0 for none.
 int openingFailure(FileTable& files, const std::string& path, FileMode mode) {
   return failureNumberOf([&] {
@@ -284,6 +296,7 @@ const int accessError = failureNumber(FailureCode::pathFileAccessError);
 const int permissionDenied = failureNumber(FailureCode::permissionDenied);
 const int tooManyFiles = failureNumber(FailureCode::tooManyFiles);
 const int diskFull = failureNumber(FailureCode::diskFull);
+const int deviceUnavailable = failureNumber(FailureCode::deviceUnavailable);
 
 TEST_F(HostFiles, MissingFilesAndDirectories) {
   put("PLAIN", "");
@@ -419,6 +432,32 @@ TEST_F(HostFiles, Devices) {
   EXPECT_EQ(files.freeFileNumber(), 1);
 }
 
+// An input is a file: a device other than the null device, a FIFO or a
+// socket fails at once ("Device unavailable") instead of being read for
+// ever (/dev/zero) or waiting for a writer.
+TEST_F(HostFiles, InputsThatAreNoFilesAreUnavailable) {
+  ASSERT_EQ(::mkfifo("FIFO", 0644), 0);
+  fs::create_symlink("/dev/zero", "ZERO.LOG");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "SOCKET");
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    const char* path;
+    int failure;
+  };
+  for (const Case c :
+       {Case{"ZERO.LOG", deviceUnavailable}, Case{"C:\\dev\\zero", deviceUnavailable},
+        Case{"FIFO", deviceUnavailable}, Case{"SOCKET", deviceUnavailable},
+        Case{"C:\\dev\\null", noFailure}, Case{"NUL", noFailure}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(openingFailure(files, c.path, FileMode::input), c.failure);
+    EXPECT_EQ(files.freeFileNumber(), 1);
+  }
+  ::close(listener);
+}
+
 // The limit stops a file at 1000 bytes: the first write-out of 512 fits, the
 // second only in part. A replacement is dropped, the old file (or none)
 // stays; a file written in place keeps what fitted.
@@ -516,7 +555,53 @@ TEST_F(HostFiles, TooManyOpenFiles) {
   EXPECT_FALSE(fs::exists("NEW.TXT"));
 }
 
-// Runs a call in a forked child that has a small tmpfs of its own mounted on
+// With only so many descriptors left, an output over a file is replaced
+// whole (a new file) or refused with "Too many files" with the old file
+// kept byte for byte; never written in place, which cuts it first.
+TEST_F(HostFiles, OutOfHandlesAnOutputIsReplacedOrRefusedWithTheOldFileKept) {
+  put("BULL.TXT", "old\r\n");
+  std::set<int> outcomes;
+  for (int free = 0; free <= 6; ++free) {
+    SCOPED_TRACE(std::to_string(free) + " descriptors free");
+    const ino_t before = statusOf("BULL.TXT").st_ino;
+    const int result = inChild([free] {
+      HostFileSystem childDisk;
+      FileTable childFiles(childDisk);
+      // Each kind of call once while descriptors are left (see TooManyOpenFiles).
+      if (openingFailure(childFiles, "WARM.TXT", FileMode::output) != 0 ||
+          openingFailure(childFiles, "MISSING.TXT", FileMode::input) != fileNotFound) {
+        return 201;
+      }
+      rlimit limit{32, 32};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 200;
+      std::vector<int> held;
+      for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
+      for (int i = 0; i < free && !held.empty(); ++i) {
+        ::close(held.back());
+        held.pop_back();
+      }
+      const int failure = failureNumberOf([&] {
+        childFiles.openLineFile("BULL.TXT", 1, FileMode::output);
+        childFiles.writeLine(1, "new");
+        childFiles.closeFile(1);
+      });
+      for (const int fd : held) ::close(fd);
+      return failure;
+    });
+    outcomes.insert(result);
+    if (result == noFailure) {
+      EXPECT_EQ(contents("BULL.TXT"), "new\r\n");
+      EXPECT_NE(statusOf("BULL.TXT").st_ino, before) << "written in place";
+      put("BULL.TXT", "old\r\n");
+    } else {
+      EXPECT_EQ(result, tooManyFiles);
+      EXPECT_EQ(contents("BULL.TXT"), "old\r\n");
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"BULL.TXT", "WARM.TXT"}));
+  }
+  EXPECT_TRUE(outcomes.contains(tooManyFiles) && outcomes.contains(noFailure));
+}
+
 // the directory SMALL (gone with the child); 250 when the system does not
 // allow the mount.
 constexpr int mountRefused = 250;
@@ -563,7 +648,26 @@ TEST_F(HostFiles, NoRoomForANewFile) {
   }
 }
 
-// A file system that fills up: a replacement is dropped and leaves the old
+// No inode for the new file (also with no block left): "Too many files",
+// the old file kept whole, nothing else made.
+TEST_F(HostFiles, NoInodeForAReplacementKeepsTheOldFile) {
+  for (const char* options : {"nr_inodes=2", "nr_inodes=2,size=4k"}) {
+    SCOPED_TRACE(options);
+    const int result = withSmallFileSystem(options, [&] {
+      put("SMALL/OLD.TXT", std::string(4000, 'o'));
+      HostFileSystem childDisk;
+      FileTable childFiles(childDisk);
+      const int failure = openingFailure(childFiles, "SMALL\\OLD.TXT", FileMode::output);
+      std::size_t entries = 0;
+      for ([[maybe_unused]] const auto& entry : fs::directory_iterator("SMALL")) ++entries;
+      if (entries != 1 || contents("SMALL/OLD.TXT") != std::string(4000, 'o')) return 202;
+      return failure;
+    });
+    if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
+    EXPECT_EQ(result, tooManyFiles);
+  }
+}
+
 // file (or none) and nothing else; a file written in place keeps what fitted.
 TEST_F(HostFiles, FullFileSystemKeepsTheOldFileOrWhatFitted) {
   std::string expected;
@@ -605,12 +709,6 @@ TEST_F(HostFiles, FullFileSystemKeepsTheOldFileOrWhatFitted) {
 namespace quorvex {
 namespace {
 
-struct stat statusOf(const char* name, bool followLinks = true) {
-  struct stat status {};
-  if ((followLinks ? ::stat(name, &status) : ::lstat(name, &status)) != 0) status.st_ino = 0;
-  return status;
-}
-
 // A replaced output: readers see the old file until the close, then the
 // whole new one under the old permission bits, owner and group; nothing
 // else appears in the directory at any moment.
@@ -646,7 +744,85 @@ TEST_F(HostFiles, AReplacementTakesTheOldFilesPlaceWhole) {
   ::close(oldReader);
 }
 
-// A link is followed to the file it names, which is replaced or created;
+// A replacement keeps what the old file had besides its bytes: its access
+// control list (a board account that reads the bulletin only through it)
+// and its extended attributes.
+TEST_F(HostFiles, AReplacementKeepsTheAccessListAndExtendedAttributes) {
+  put("BULL.TXT", "old\r\n");
+  if (::setxattr("BULL.TXT", "user.board", "main", 4, 0) != 0) {
+    GTEST_SKIP() << "no user extended attributes on this file system";
+  }
+  acl_t list = acl_from_text("u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---");
+  ASSERT_NE(list, nullptr);
+  const int set = acl_set_file("BULL.TXT", ACL_TYPE_ACCESS, list);
+  acl_free(list);
+  if (set != 0) GTEST_SKIP() << "no access control lists on this file system";
+  const ino_t before = statusOf("BULL.TXT").st_ino;
+
+  files.openLineFile("BULL.TXT", 1, FileMode::output);
+  files.writeLine(1, "new");
+  files.closeFile(1);
+
+  EXPECT_NE(statusOf("BULL.TXT").st_ino, before);
+  EXPECT_EQ(contents("BULL.TXT"), "new\r\n");
+  char value[16] = {};
+  EXPECT_EQ(::getxattr("BULL.TXT", "user.board", value, sizeof value), 4);
+  EXPECT_EQ(std::string(value), "main");
+  acl_t kept = acl_get_file("BULL.TXT", ACL_TYPE_ACCESS);
+  ASSERT_NE(kept, nullptr);
+  char* text = acl_to_any_text(kept, nullptr, ',', 0);
+  EXPECT_EQ(std::string(text), "user::rw-,user:nobody:rw-,group::r--,mask::rw-,other::---");
+  acl_free(text);
+  acl_free(kept);
+}
+
+// In a sticky directory that anyone may write, a link is followed only when
+// it belongs to the user who runs the program (here the superuser) or to
+// the directory's owner, whatever the host's own setting: a link planted
+// there by another user leads an output, an input and a directory part
+// nowhere. Elsewhere links are followed.
+TEST_F(HostFiles, ALinkInAStickyDirectoryIsFollowedOnlyForItsOwners) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of another user need root to set up";
+  const uid_t nobody = 65534;
+  put("TARGET.TXT", "old\r\n");
+  struct Case {
+    const char* name;
+    mode_t directoryMode;
+    uid_t directoryOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link", 01777, 0, nobody, false},
+      {"the user's own link", 01777, 0, 0, true},
+      {"the directory owner's link", 01777, nobody, nobody, true},
+      {"not sticky", 00777, 0, nobody, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directory("SHARED");
+    ASSERT_EQ(::chown("SHARED", c.directoryOwner, 0), 0);
+    ASSERT_EQ(::chmod("SHARED", c.directoryMode), 0);
+    fs::create_symlink("../TARGET.TXT", "SHARED/LINK");
+    fs::create_symlink("..", "SHARED/UP");
+    ASSERT_EQ(::lchown("SHARED/LINK", c.linkOwner, 0), 0);
+    ASSERT_EQ(::lchown("SHARED/UP", c.linkOwner, 0), 0);
+    const int expected = c.followed ? noFailure : accessError;
+    EXPECT_EQ(openingFailure(files, "SHARED\\LINK", FileMode::input), expected);
+    EXPECT_EQ(openingFailure(files, "SHARED\\UP\\TARGET.TXT", FileMode::input), expected);
+    EXPECT_EQ(failureNumberOf([&] {
+                files.openLineFile("SHARED\\LINK", 1, FileMode::output);
+                files.writeLine(1, "through the link");
+                files.closeFile(1);
+              }),
+              expected);
+    EXPECT_EQ(contents("TARGET.TXT"), c.followed ? "through the link\r\n" : "old\r\n");
+    EXPECT_TRUE(fs::is_symlink("SHARED/LINK"));
+    fs::remove_all("SHARED");
+    put("TARGET.TXT", "old\r\n");
+  }
+}
+
 // the link itself stays as it was.
 TEST_F(HostFiles, SymbolicLinksLeadToTheFileTheyName) {
   fs::create_directory("REAL");
@@ -719,24 +895,21 @@ TEST_F(HostFiles, OutputsWrittenInPlace) {
   EXPECT_EQ(statusOf("LINKED.TXT").st_ino, linked);
   EXPECT_EQ(contents("OTHER.NAM"), "new\r\n");
 
+  // A FIFO with a reader takes the lines; one that no reader holds open
+  // fails at once instead of waiting for one.
   ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
-  const int fifo = inChild([] {
-    ::alarm(5);  // a writer that waits for ever fails the test instead
-    std::fflush(nullptr);
-    const pid_t reader = ::fork();
-    if (reader == 0) ::_exit(contents("PIPE") == "through the pipe\r\n" ? 0 : 1);
-    HostFileSystem childDisk;
-    FileTable childFiles(childDisk);
-    const int failure = failureNumberOf([&] {
-      childFiles.openLineFile("PIPE", 1, FileMode::output);
-      childFiles.writeLine(1, "through the pipe");
-      childFiles.closeFile(1);
-    });
-    int status = 0;
-    ::waitpid(reader, &status, 0);
-    return failure != 0 ? failure : WIFEXITED(status) ? WEXITSTATUS(status) * 100 : 102;
-  });
-  EXPECT_EQ(fifo, 0);
+  const int fifoFailure = failureNumberOf([&] { files.openLineFile("PIPE", 1, FileMode::output); });
+  EXPECT_EQ(fifoFailure, deviceUnavailable);
+  const int reader = ::open("PIPE", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  files.openLineFile("PIPE", 1, FileMode::output);
+  files.writeLine(1, "through the pipe");
+  files.closeFile(1);
+  char got[64] = {};
+  EXPECT_EQ(std::string(got, static_cast<std::size_t>(
+                                 std::max<ssize_t>(0, ::read(reader, got, sizeof got)))),
+            "through the pipe\r\n");
+  ::close(reader);
   EXPECT_TRUE(fs::is_fifo("PIPE"));
 
   if (::geteuid() != 0) GTEST_SKIP() << "a directory that refuses new files needs another user";
@@ -820,6 +993,29 @@ TEST_F(HostFiles, NamedReplacementsLeaveNothingBehind) {
   namedFiles.closeAllAfterFailure();
   EXPECT_EQ(contents("OUT.TXT"), "new\r\n");
   EXPECT_EQ(names(), (std::vector<std::string>{otherFile, living, "OUT.TXT"}));
+}
+
+// A named new file does not outlive a signal from outside that ends the
+// run: the file system removes it first, and the old file stays.
+TEST_F(HostFiles, AnEndingSignalRemovesANamedNewFile) {
+  put("OUT.TXT", "old\r\n");
+  for (const int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(number);
+    const int result = inChild([number] {
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      std::signal(number, SIG_DFL);
+      HostFileSystem namedDisk(false);
+      FileTable namedFiles(namedDisk);
+      namedFiles.openLineFile("OUT.TXT", 1, FileMode::output);
+      namedFiles.writeLine(1, std::string(3000, 'n'));
+      ::kill(::getpid(), number);
+      return 0;
+    });
+    EXPECT_EQ(result, 1000 + number);
+    EXPECT_EQ(names(), std::vector<std::string>{"OUT.TXT"});
+    EXPECT_EQ(contents("OUT.TXT"), "old\r\n");
+  }
 }
 
 }  // namespace

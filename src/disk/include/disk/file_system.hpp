@@ -26,11 +26,12 @@ enum class DiskError : std::uint8_t {
   tooManyOpenFiles,  // no handle left
   noRoom,            // no room on the disk or in the directory
   writeProtected,    // the file system is mounted read-only
-  unknownUnit,       // the device is not there
+  unknownUnit,       // the device is not there, or is none that serves as a file
   notReady,          // no medium in the drive
   unknownMedia,      // a medium the drive cannot read
   writeFault,        // the device reports a failed write
   ioError,           // any other failure of the device
+  noMemory,          // the host has no memory left for the call
   other,             // any other refusal
 };
 

@@ -79,6 +79,7 @@ class HostFileSystem final : public FileSystem {
     int directory = -1;
     std::string targetName;
     std::string temporaryName;
+    int unfinishedNumber = -1;  // its entry in the table of unfinished files
   };
   // Closes a handle's descriptors and drops a replacement's temporary name;
   // the errno of a failed close, or 0.
