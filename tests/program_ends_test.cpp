@@ -136,6 +136,14 @@ TEST(RunEnds, FailuresOfTheConfiguredPaths) {
        "quorvex: LOGS?]0;X? (QUORVEX.CFG line 6, <dir>/LOGS?]0;X?): Path/File access error (Is a "
        "directory)\n",
        "", "LOGS\x1b]0;X\x07/"},
+      {"a configuration of 32768 lines",
+       configText("MAIL.LOG", "B.TXT", "B.ANS", "7") +
+           [] {
+             std::string more;
+             for (int line = 10; line <= 32768; ++line) more += "more\r\n";
+             return more;
+           }(),
+       "Overflow", 6, "quorvex: QUORVEX.CFG line 32768: Overflow\n"},
       {"a read-only plain bulletin", configText("MAIL.LOG", "B.TXT", "B.ANS", "7"),
        "Path/File access error", 75,
        "quorvex: B.TXT (QUORVEX.CFG line 7, <dir>/B.TXT): Path/File access error (Permission "
