@@ -83,5 +83,58 @@ TEST_F(HostileLogRedirected, RunEndsAsSpecifiedAndTheStreamCarriesTheLines) {
   }
 }
 
+// The control bytes left in a text once the ANSI bulletin's own colour
+// sequences and the CR LF line ends are taken out; empty: none.
+std::string controlsLeftIn(const std::string& text) {
+  static const std::regex ownSequences("\x1b\\[[0-9;]*m|\r\n");
+  std::string controls;
+  for (const char c : std::regex_replace(text, ownSequences, "")) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) controls += std::to_string(code) + " ";
+  }
+  return controls;
+}
+
+// Area names that would act on a caller's terminal reach the bulletins and
+// NOTUSED.LST with '?' for each control byte (bytes of 128 and more are
+// code page 437 text and stay), while each name is still its own area; the
+// stream to a file carries the lines as they are.
+TEST_F(HostileLogRedirected, ControlBytesOfAreaNamesReachTheFilesAsQuestionMarks) {
+  const std::string log =
+      "04-07-93 22:00 Mail run\r\n"
+      "Messages exported : 5 in \x1b[2J\x1b[H\r\n"
+      "Messages exported : 3 in TAB\tA\r\n"
+      "Messages exported : 2 in TAB?A\r\n"
+      "Messages exported : 1 in \xc2\x9b"
+      "CSI\r\n"
+      "Messages exported : 0 in BEL\x07\x7f\r\n";
+  TempDirectory dir;
+  dir.write("QUORVEX.CFG", configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "7"));
+  dir.write("MAIL.LOG", log);
+  ProgramOptions options;
+  options.fakeDate = "1993-04-07";
+  options.standardOutputFile = dir.path() / "SCREEN.OUT";
+  const ProgramRun run = runProgram(dir.path(), options);
+  ASSERT_EQ(run.exitStatus, 0);
+  for (const std::string name : {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST"}) {
+    SCOPED_TRACE(name);
+    const std::string text = dir.read(name);
+    EXPECT_EQ(controlsLeftIn(text), "");
+    if (name == "NOTUSED.LST") continue;
+    EXPECT_NE(text.find("?[2J?[H      1 =     5 "), std::string::npos);
+    const std::size_t first = text.find("TAB?A   ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find("TAB?A   ", first + 1), std::string::npos) << "the two areas became one";
+    EXPECT_NE(text.find("\xc2\x9b"
+                        "CSI        1 =     1 "),
+              std::string::npos);
+    EXPECT_NE(text.find("BEL??        1 =     0 "), std::string::npos);
+  }
+  EXPECT_EQ(dir.read("NOTUSED.LST"),
+            "BEL??    has exported 0 messages for 7 days. As of 04-07-1993\r\n");
+  // The echo is the log's lines, line ends and all.
+  EXPECT_NE(dir.read("SCREEN.OUT").find(log.substr(log.find("\r\n") + 2)), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quorvex::testing

@@ -50,11 +50,12 @@ TEST(LogLines, BadLinesArePassedOverAndTheBulletinsCountTheOthers) {
                           "Messages waiting exported : 5 in NET\r\n"            // line 4
                           "Messages exported : 40000% in NET\r\n"               // line 5
                           "Messages exported : 1E39 in NET\r\n"                 // line 6
+                          "Messages exported : 1E-40 in GENERAL\r\n"            // line 7: denormal
                           "12-21-%6 the mail program's clock went wrong\r\n" +  // undated
                           good[2] +
-                          "\r\n" + longJunk + "\r\n" +  // line 9
+                          "\r\n" + longJunk + "\r\n" +  // line 10
                           good[3] + "\r\n" +
-                          "Messages exported : 3E38 in BIG\r\n" +  // line 11: the total
+                          "Messages exported : 3E38 in BIG\r\n" +  // line 12: the total
                           longerJunk + "\r\n" + good[4] + "\r\n" + good[5] + "\r\n";
 
   const BoardRun expected = runOnLog(clean, "2026-12-23");
@@ -71,14 +72,34 @@ TEST(LogLines, BadLinesArePassedOverAndTheBulletinsCountTheOthers) {
                 "4: export line not counted: no IN after the count\n" + log +
                 "5: export line not counted: the count is no number (Type mismatch)\n" + log +
                 "6: export line not counted: the count is out of range (Overflow)\n" + log +
-                "9: line cut to 32767 characters\n" + log +
-                "11: export line not counted: the export total would be out of range "
+                "7: export line not counted: the count is a denormal number (Illegal function "
+                "call)\n" +
+                log + "10: line cut to 32767 characters\n" + log +
+                "12: export line not counted: the export total would be out of range "
                 "(Overflow)\n" +
-                log + "12: line cut to 32767 characters\n");
+                log + "13: line cut to 32767 characters\n");
   // Echoed as any other line, the long ones cut.
   EXPECT_THAT(actual.run.standardOutput, HasSubstr("\r\nMessages exported : 1E39 in NET\r\n"));
   EXPECT_THAT(actual.run.standardOutput, HasSubstr(std::string(32767, 'x') + "\r\n"));
   EXPECT_THAT(actual.run.standardOutput, Not(HasSubstr(std::string(32768, 'x'))));
+}
+
+// A count below the smallest normal 4-byte real is stored for a new area
+// and shown as it is; added to an area already there it is passed over.
+// The bar scale sums such counts as any other, exactly: two equal shares
+// of 50%, with the bars of any two equal counts.
+TEST(LogLines, ADenormalCountIsStoredForANewAreaAndPassedOverWhenAdded) {
+  const BoardRun board = runOnLog(
+      "12-22-26 06:00 Mail run\r\nMessages exported : 1E-40 in TINY\r\n"
+      "Messages exported : 1E-40 in TINY\r\nMessages exported : 1E-40 in SMALL\r\n",
+      "2026-12-23");
+  EXPECT_EQ(board.run.exitStatus, 0);
+  EXPECT_EQ(board.run.standardError,
+            "quorvex: warning: MAIL.LOG line 3: export line not counted: the count is a denormal "
+            "number (Illegal function call)\n");
+  const std::string bar(50, '*');
+  EXPECT_THAT(board.plain, HasSubstr("SMALL        1 =     9.99994610111476D-41 " + bar + "(50%)"));
+  EXPECT_THAT(board.plain, HasSubstr("TINY         1 =     9.99994610111476D-41 " + bar + "(50%)"));
 }
 
 TEST(LogLines, TwoDigitYearsLieInTheCenturyNearestToday) {

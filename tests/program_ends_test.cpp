@@ -130,6 +130,20 @@ TEST(RunEnds, FailuresOfTheConfiguredPaths) {
        "Path/File access error", 75,
        "quorvex: LOGS (QUORVEX.CFG line 6, <dir>/LOGS): Path/File access error (Is a directory)\n",
        "", "LOGS/"},
+      // No control byte of a path reaches standard error.
+      {"a directory named with controls as the log",
+       configText("LOGS\x1b]0;X\x07", "B.TXT", "B.ANS", "7"), "Path/File access error", 75,
+       "quorvex: LOGS?]0;X? (QUORVEX.CFG line 6, <dir>/LOGS?]0;X?): Path/File access error (Is a "
+       "directory)\n",
+       "", "LOGS\x1b]0;X\x07/"},
+      {"a configuration of 32768 lines",
+       configText("MAIL.LOG", "B.TXT", "B.ANS", "7") +
+           [] {
+             std::string more;
+             for (int line = 10; line <= 32768; ++line) more += "more\r\n";
+             return more;
+           }(),
+       "Overflow", 6, "quorvex: QUORVEX.CFG line 32768: Overflow\n"},
       {"a read-only plain bulletin", configText("MAIL.LOG", "B.TXT", "B.ANS", "7"),
        "Path/File access error", 75,
        "quorvex: B.TXT (QUORVEX.CFG line 7, <dir>/B.TXT): Path/File access error (Permission "
@@ -267,16 +281,22 @@ TEST(RunEnds, HelpAndVersionTouchNoFile) {
 }
 
 TEST(RunEnds, AnyOtherOptionIsRefusedWithoutTouchingAFile) {
-  for (const char* option : {"--bogus", "-", "--", "-v", "--HELP"}) {
-    SCOPED_TRACE(option);
+  struct Case {
+    const char* option;
+    const char* shown;  // on standard error, without control bytes
+  };
+  for (const Case c :
+       {Case{"--bogus", "--bogus"}, Case{"-", "-"}, Case{"--", "--"}, Case{"-v", "-v"},
+        Case{"--HELP", "--HELP"}, Case{"-\x1b]0;PWNED\x07", "-?]0;PWNED?"}}) {
+    SCOPED_TRACE(c.shown);
     TempDirectory dir;
     ProgramOptions options;
-    options.arguments = option;
+    options.arguments = c.option;
     ProgramRun run = runProgram(dir.path(), options);
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.standardOutput, "");
     EXPECT_EQ(run.standardError,
-              "quorvex: unknown option '" + std::string(option) + "' (see quorvex --help)\n");
+              "quorvex: unknown option '" + std::string(c.shown) + "' (see quorvex --help)\n");
     EXPECT_EQ(fileCount(dir), 0U);
   }
 }

@@ -349,6 +349,56 @@ TEST(ProgramOnATerminal, ATerminalThatCannotBeDrawnOnGetsTheStream) {
   }
 }
 
+// The bytes that a terminal getting the stream is sent for what a log holds:
+// the line ends stay, every other control (C1 too) becomes '?'.
+std::string visibleOnATerminal(const std::string& log) {
+  std::string shown = log;
+  for (char& c : shown) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c != '\r' && c != '\n' && (code < 32 || code == 127 || (code >= 128 && code < 160))) {
+      c = '?';
+    }
+  }
+  return shown;
+}
+
+// Such a terminal still acts on whatever control reaches it: a log line
+// that retitles the window, an area name that switches on the alternate
+// screen, a C1 CSI in its UTF-8 form, a bell, a tab, a backspace, a DEL (in
+// the dated line too, which the status header shows). The run leaves the
+// terminal exactly as the same log with '?' for each control does: the
+// same bytes sent, no title or mode changed, no bell.
+TEST(ProgramOnATerminal, ATerminalThatGetsTheStreamIsSentNoControl) {
+  const std::string log = todayInLog() + " 06:00 Mail run \x1b]0;PWNED\x07\r\n" +
+                          "Retitle \x1b]0;PWNED\x07 here\r\n"
+                          "Messages exported : 3 in \x1b[?1049hALT\r\n"
+                          "C1 \xc2\x9b"
+                          "2J bell \x07 tab \t bs \x08 del \x7f end\r\n";
+  for (const std::optional<std::string>& type :
+       {std::optional<std::string>("dumb"), std::optional<std::string>()}) {
+    SCOPED_TRACE(type.value_or("(unset)"));
+    std::string sent[2];
+    for (const bool visible : {false, true}) {
+      Board board;
+      board.dir.write("MAIL.LOG", visible ? visibleOnATerminal(log) : log);
+      PtyRun run;
+      PtyCommand command = board.quorvex();
+      command.terminalType = type;
+      run.start(command);
+      ASSERT_EQ(run.wait(), 0);
+      expectNoPropertyChanged(run);
+      EXPECT_EQ(run.bells, 0);
+      sent[visible ? 1 : 0] = run.output;
+      if (visible) continue;
+      EXPECT_TRUE(run.anyRowContains(U"Retitle ?]0;PWNED? here"));
+      EXPECT_TRUE(run.anyRowContains(U"Messages exported : 3 in ?[?1049hALT"));
+      EXPECT_TRUE(run.anyRowContains(U"?2J bell ? tab ? bs ? del ? end"));
+      EXPECT_TRUE(run.anyRowContains(U" 06:00 Mail run ?]0;PWNED?"));
+    }
+    EXPECT_EQ(sent[0], sent[1]);
+  }
+}
+
 // What a run on a terminal writes to standard error comes only once it has
 // given the terminal back. With standard error on a pipe of its own that is
 // held full, the program's first write there waits: by then the terminal

@@ -19,6 +19,20 @@ Text upperCase(std::string_view t) {
   return out;
 }
 
+void appendVisible(Text& out, std::string_view t, ControlBytes controls) {
+  const std::size_t start = out.size();
+  out.append(t);
+  for (std::size_t i = start; i < out.size(); ++i) {
+    if (isControlByte(out[i], controls)) out[i] = '?';
+  }
+}
+
+Text visibleText(std::string_view t, ControlBytes controls) {
+  Text out;
+  appendVisible(out, t, controls);
+  return out;
+}
+
 int findText(std::string_view t, std::string_view pattern) {
   if (t.empty()) return 0;
   const std::size_t pos = t.find(pattern);

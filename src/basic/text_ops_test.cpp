@@ -155,6 +155,28 @@ TEST(TextOps, NameField) {
   EXPECT_EQ(b.sent, 1);
 }
 
+// Every byte value, once in each set of controls: only those of the set
+// become '?', so that CP437 text (128 and more) stays in the files while a
+// terminal that gets the stream is sent no C1 control either.
+TEST(TextOps, ControlBytesBecomeVisible) {
+  std::string every;
+  for (int code = 0; code < 256; ++code) every += static_cast<char>(code);
+  const std::string files = visibleText(every);
+  const std::string terminal = visibleText(every, ControlBytes::withC1);
+  for (int code = 0; code < 256; ++code) {
+    const auto at = static_cast<std::size_t>(code);
+    const bool control = code < 32 || code == 127;
+    const bool c1 = code >= 128 && code <= 159;
+    EXPECT_EQ(files[at], control ? '?' : every[at]) << code;
+    EXPECT_EQ(terminal[at], control || c1 ? '?' : every[at]) << code;
+  }
+  Text out = "kept\x1b";
+  appendVisible(out, "A\x1b[2JB");
+  EXPECT_EQ(out,
+            "kept\x1b"
+            "A?[2JB");  // what was there before is not touched
+}
+
 TEST(TextOps, WholeNumbersFromReals) {
   struct Case {
     double value;

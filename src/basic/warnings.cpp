@@ -1,6 +1,8 @@
 // Gathering the warnings of a run and their text for standard error.
 #include "basic/warnings.hpp"
 
+#include "basic/text_ops.hpp"
+
 namespace quorvex {
 namespace {
 
@@ -21,17 +23,19 @@ std::string_view pluralOf(WarningKind kind) {
 
 void Warnings::add(WarningKind kind, std::string_view subject, std::int64_t lineNumber,
                    std::string_view message) {
+  // The subject is a path and the message may name an area of the log:
+  // neither reaches standard error with its control bytes.
   const std::int64_t seen = ++counts_[index(kind)];
-  if (seen == 1) subjects_[index(kind)] = std::string(subject);
+  if (seen == 1) subjects_[index(kind)] = visibleText(subject);
   if (seen > shownPerKind) return;
   std::string line = "quorvex: warning: ";
-  line += subject;
+  appendVisible(line, subject);
   if (lineNumber != 0) {
     line += " line ";
     line += std::to_string(lineNumber);
   }
   line += ": ";
-  line += message;
+  appendVisible(line, message);
   line += '\n';
   shown_.push_back(std::move(line));
 }

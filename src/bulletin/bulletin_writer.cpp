@@ -76,11 +76,13 @@ void writeHeadings(FileTable& files, int number, const BulletinPass& pass, const
 }
 
 // The row text of one slot, without its colour sequence. Built into a text
-// that the caller keeps.
+// that the caller keeps. The name comes from the log: no control byte of it
+// may reach a caller's terminal.
 void buildRow(const AreaRecord& record, const ScanState& state, const BarScale& scale,
               const BulletinPass& pass, Text& row) {
   row.clear();
-  row.append(fieldText(record.name)).append(" ");
+  appendVisible(row, fieldText(record.name));
+  row.append(" ");
   const double daysActive = double{state.dayCount} + 1 - record.firstDay;
   row.append(padNumber(doubleText(daysActive))).append(" = ");
   row.append(padNumber(doubleText(record.sent))).append(" ");

@@ -1,4 +1,5 @@
-// The unused-area list, in slot order.
+// The unused-area list, in slot order, each name with its control bytes
+// written as '?'.
 #include "bulletin/unused_list.hpp"
 
 #include "basic/number_text.hpp"
@@ -15,8 +16,9 @@ void writeUnusedList(std::string_view path, Single days, const AreaTable& table,
   for (int slot = 1; slot <= used; ++slot) {
     const AreaRecord& record = table.slot(slot);
     if (record.sent != 0) continue;
-    line.assign(fieldText(record.name))
-        .append(" has exported 0 messages for")
+    line.clear();
+    appendVisible(line, fieldText(record.name));  // a control byte of the log's name as '?'
+    line.append(" has exported 0 messages for")
         .append(window)
         .append(" days. As of ")
         .append(console.currentDateText());

@@ -359,6 +359,8 @@ struct HostConsole::Parts {
   bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
   // A terminal that cannot be drawn on gets the stream, as a file would.
   bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1 && terminalDraws();
+  // Such a terminal still acts on control bytes: the stream sends none.
+  bool streamToTerminal = !outputIsTerminal && ::isatty(STDOUT_FILENO) == 1;
   // A run in the background of a shell leaves the keyboard alone.
   bool keyboardOwned = inputIsTerminal && inForeground(STDIN_FILENO);
   StandardOutput output;
@@ -403,6 +405,7 @@ HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
     setup.painter = parts.painter.get();
   } else {
     setup.stream = &parts.output;
+    setup.streamToTerminal = parts.streamToTerminal;
   }
   console_ = std::make_unique<Console>(setup);
 }

@@ -1,6 +1,8 @@
 // Choosing what a command line asks for.
 #include "run/command_line.hpp"
 
+#include "basic/text_ops.hpp"
+
 namespace quorvex {
 
 const std::string_view usageText =
@@ -30,7 +32,7 @@ CommandLineChoice chooseAction(std::span<const std::string_view> arguments) {
 }
 
 std::string refusalLine(std::string_view argument) {
-  return "quorvex: unknown option '" + std::string(argument) + "' (see quorvex --help)\n";
+  return "quorvex: unknown option '" + visibleText(argument) + "' (see quorvex --help)\n";
 }
 
 }  // namespace quorvex

@@ -42,8 +42,11 @@ TEST(CommandLine, TheFirstOptionDecides) {
   }
 }
 
-TEST(CommandLine, TheRefusalNamesTheArgumentAndPointsToHelp) {
+TEST(CommandLine, TheRefusalNamesTheArgumentVisiblyAndPointsToHelp) {
   EXPECT_EQ(refusalLine("--bogus"), "quorvex: unknown option '--bogus' (see quorvex --help)\n");
+  // A control byte of the argument as '?', so that none reaches the terminal.
+  EXPECT_EQ(refusalLine("-\x1b]0;X\x07\tY\x7f"),
+            "quorvex: unknown option '-?]0;X??Y?' (see quorvex --help)\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "basic/text_ops.hpp"
 #include "run/settings.hpp"
 
 namespace quorvex {
@@ -13,10 +14,15 @@ std::string failureDiagnostic(const RunFailure& failure) {
   const std::string configLine = subject.configLine != 0 ? std::string(configFileName) + " line " +
                                                                std::to_string(subject.configLine)
                                                          : std::string();
+  // The paths come from the configuration and the disk: shown without
+  // their control bytes.
   if (!subject.pathAsWritten.empty()) {
-    line += subject.pathAsWritten;
+    appendVisible(line, subject.pathAsWritten);
     std::string where = configLine;
-    if (!subject.hostPath.empty()) where += (where.empty() ? "" : ", ") + subject.hostPath;
+    if (!subject.hostPath.empty()) {
+      if (!where.empty()) where += ", ";
+      appendVisible(where, subject.hostPath);
+    }
     if (!where.empty()) line += " (" + where + ")";
     line += ": ";
   } else if (!configLine.empty()) {

@@ -31,6 +31,12 @@ TEST(Diagnostics, AFailureNamesThePartsItKnows) {
        {"D:\\MAIL.LOG", 6, "", 0},
        "quorvex: D:\\MAIL.LOG (QUORVEX.CFG line 6): Device unavailable\n"},
       {FailureCode::typeMismatch, {"", 9, "", 0}, "quorvex: QUORVEX.CFG line 9: Type mismatch\n"},
+      {FailureCode::overflow, {"", 32768, "", 0}, "quorvex: QUORVEX.CFG line 32768: Overflow\n"},
+      // Paths from the configuration and the disk, with their control bytes.
+      {FailureCode::fileNotFound,
+       {"LOG\x1b]0;X\x07", 6, "/bbs/\x1b[2J\x7f/LOG\x1b]0;X\x07", ENOENT},
+       "quorvex: LOG?]0;X? (QUORVEX.CFG line 6, /bbs/?[2J?/LOG?]0;X?): File not found (No such "
+       "file or directory)\n"},
       {FailureCode::outOfMemory, {}, "quorvex: Out of memory\n"},
   };
   for (const Case& c : cases) {

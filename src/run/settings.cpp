@@ -29,8 +29,15 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, War
     std::string_view trimmed = trimBoth(line);
     config.configLineCount += 1;
     if (textEquals(upperCase(leftPart(trimmed, 7)), endMarker)) break;
-    // Lines past the last slot still count; nothing ever reads them.
-    int lineNumber = roundToInt16(config.configLineCount);
+    // Lines past the last slot still count; nothing ever reads them. From
+    // line 32768 on the count is no 16-bit number: the failure names it.
+    int lineNumber = 0;
+    try {
+      lineNumber = roundToInt16(config.configLineCount);
+    } catch (RunFailure& failure) {
+      failure.subject().configLine = static_cast<int>(config.configLineCount);
+      throw;
+    }
     if (lineNumber <= configLineSlots) {
       config.lines[static_cast<std::size_t>(lineNumber)] = Text(trimmed);
     }

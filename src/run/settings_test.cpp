@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
@@ -122,6 +125,25 @@ TEST(LoadSettings, LinesBeyondTwentyCountButAreNotKept) {
   EXPECT_EQ(loaded.config.configLineCount, 25.0F);
   EXPECT_EQ(loaded.config.lines[20], "20");
   EXPECT_EQ(loaded.settings.days, 9.0F);
+}
+
+// The line count becomes a 16-bit number at every line: line 32768 (before
+// the end or the marker) is an overflow, and the failure names that line.
+// A marker as line 32768 ends the reading before.
+TEST(LoadSettings, ALineCountBeyondSixteenBitsEndsTheRunNamingItsLine) {
+  std::string lines;
+  for (int line = 1; line <= 32767; ++line) lines += "9\r\n";
+  const std::optional<RunFailure> failure =
+      testing::failureRaisedBy([&] { loadText(lines + "line 32768\r\nENDCFG:\r\n"); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->code(), FailureCode::overflow);
+  EXPECT_EQ(failure->subject().configLine, 32768);
+  EXPECT_EQ(failure->subject().pathAsWritten, "");
+  EXPECT_FAILS_WITH(loadText(lines + "line 32768"), FailureCode::overflow);
+
+  const Loaded marked = loadText(lines + "ENDCFG:\r\nline 32769\r\n");
+  EXPECT_TRUE(marked.goesOn);
+  EXPECT_EQ(marked.config.configLineCount, 32768.0F);
 }
 
 TEST(LoadSettings, ARefusedWindowNumberEndsTheRun) {

@@ -5,6 +5,7 @@
 #include "basic/number_reading.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "basic/single_real.hpp"
@@ -161,6 +162,8 @@ std::string_view passedOverText(PassedOver reason) {
       return "export line not counted: the count is out of range (Overflow)";
     case PassedOver::totalOutOfRange:
       return "export line not counted: the export total would be out of range (Overflow)";
+    case PassedOver::denormalCount:
+      return "export line not counted: the count is a denormal number (Illegal function call)";
   }
   return "export line not counted";
 }
@@ -190,6 +193,7 @@ TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& 
   if (slot == totalWouldLeaveRange) {
     return {TallyResult::passedOver, PassedOver::totalOutOfRange, {}};
   }
+  if (slot == denormalAdded) return {TallyResult::passedOver, PassedOver::denormalCount, {}};
   if (slot == 0) return {TallyResult::leftOut, {}, name};
   return {};
 }
@@ -199,6 +203,7 @@ int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& 
   if (slotNumber == 0) return 0;  // all 1000 slots hold other areas: dropped
   AreaRecord& record = table.slot(slotNumber);
   if (!isEmptySlot(record)) {
+    if (std::fpclassify(count) == FP_SUBNORMAL) return denormalAdded;
     return addToUsedSlot(record, count, state) ? slotNumber : totalWouldLeaveRange;
   }
   if (!moveExportMagnitude(0, count, state)) return totalWouldLeaveRange;

@@ -56,6 +56,8 @@ TEST_F(AreaTableTest, OneLineLeavesItsSlot) {
       {"MESSAGES EXPORTED : 4 IN ABCDEFGH", "ABCDEFGH", 4},
       {"MESSAGES EXPORTED : 4 IN VERYLONGNAME", "VERYLONG", 4},
       {"MESSAGES OF TODAY EXPORTED : 7 IN LOCAL", "LOCAL   ", 7},
+      // A denormal count is only stored: no addition takes it as an operand.
+      {"MESSAGES EXPORTED : 1E-40 IN TINY", "TINY    ", double{1E-40F}},
       {"MESSAGESEXPORTED : 7 INLOCAL", "LOCAL   ", 7},
   };
   for (const LineCase& c : cases) {
@@ -125,6 +127,11 @@ TEST_F(AreaTableTest, LinesThatWouldEndTheRunArePassedOverBeforeTheTableIsTouche
       // the sums count without their signs, as a total in any order could.
       {"MESSAGES EXPORTED : 3E38 IN MAIN", PassedOver::totalOutOfRange},
       {"MESSAGES EXPORTED : 2E38 IN NEW", PassedOver::totalOutOfRange},
+      // Below the smallest normal 4-byte real: a denormal operand of the
+      // addition to an area already there.
+      {"MESSAGES EXPORTED : 1E-40 IN MAIN", PassedOver::denormalCount},
+      {"MESSAGES EXPORTED : -1E-40 IN MAIN", PassedOver::denormalCount},
+      {"MESSAGES EXPORTED : 1.1754942E-38 IN MAIN", PassedOver::denormalCount},
   };
   tally("MESSAGES EXPORTED : 5 IN MAIN", *table, state);
   tally("MESSAGES EXPORTED : -2E38 IN OTHER", *table, state);
@@ -139,6 +146,12 @@ TEST_F(AreaTableTest, LinesThatWouldEndTheRunArePassedOverBeforeTheTableIsTouche
   // Bringing a sum back towards 0 makes room again.
   EXPECT_EQ(tally("MESSAGES EXPORTED : 2E38 IN OTHER", *table, state).result, TallyResult::counted);
   EXPECT_EQ(tally("MESSAGES EXPORTED : 3E38 IN MAIN", *table, state).result, TallyResult::counted);
+  // The smallest normal count, and one that becomes 0 as a 4-byte real, are
+  // added.
+  EXPECT_EQ(tally("MESSAGES EXPORTED : 1.1754944E-38 IN OTHER", *table, state).result,
+            TallyResult::counted);
+  EXPECT_EQ(tally("MESSAGES EXPORTED : 1E-50 IN OTHER", *table, state).result,
+            TallyResult::counted);
 }
 
 TEST_F(AreaTableTest, FullTableDropsNewAreasAndGoesOnCounting) {

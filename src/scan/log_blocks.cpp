@@ -322,7 +322,8 @@ BlockScan::Outcome BlockScan::passOver(CursorOf<Masks>& cursor) {
 // An export line of the common shape, "MESSAGES EXPORTED : " in any case,
 // 1 to 7 digits, " IN" and the area's name after blanks, tallied as the
 // exact steps tally it: true. False for any other, which is left untouched
-// for the exact steps. The head is "MESSAGES", the line has no blank at its
+// for the exact steps (a count such as 1E-40, which may be denormal, among
+// them: only digits are taken). The head is "MESSAGES", the line has no blank at its
 // end, and its line end follows it in the buffer. Kept inline in the echo
 // loop: a call there costs the scan 4%.
 [[gnu::always_inline]] inline bool BlockScan::tallyCommonExport(std::string_view raw,
@@ -372,7 +373,7 @@ BlockScan::Outcome BlockScan::passOver(CursorOf<Masks>& cursor) {
   name_.resize(nameLength);
   upperCaseBytes(at + nameStart, nameLength, name_.data());
   const int slot = addToArea(name_, value, scan_.table, scan_.state);
-  if (slot == totalWouldLeaveRange) return false;
+  if (slot < 0) return false;  // passed over, which the exact steps warn of
   if (slot == 0) scan_.noteLeftOut(name_);
   if (known != nullptr && slot > 0) {
     key.slot = slot;

@@ -125,13 +125,8 @@ LogScan::WindowTest LogScan::testWindow(std::string_view keyText, CalendarDate t
 }
 
 void LogScan::noteLeftOut(std::string_view name) {
-  if (leftOut_.empty()) {
-    // Shown on standard error: no control byte of the log reaches it.
-    firstLeftOut_ = std::string(name);
-    for (char& c : firstLeftOut_) {
-      if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
-    }
-  }
+  // Kept as it is: the warning shows it without its control bytes.
+  if (leftOut_.empty()) firstLeftOut_ = std::string(name);
   leftOut_.emplace(name);
 }
 

@@ -446,6 +446,29 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
   EXPECT_GT(blockRuns, 50);
 }
 
+// A count that may be denormal is no run of digits: the block path leaves
+// its line to the exact steps, which pass it over with their warning when
+// the area is already there, and store it for a new one.
+TEST(LogScannerBlockPath, DenormalCountsAreLeftToTheExactSteps) {
+  const std::string log =
+      "04-06-93 22:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n"
+      "Messages exported : 1E-40 in GENERAL\r\nMessages exported : 1E-40 in TINY\r\n"
+      "Messages exported : 1E-40 in TINY\r\nMessages exported : 4 in GENERAL\r\n";
+  const Outcome expected = run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); },
+                               log, 60.0F, {}, true, true);
+  EXPECT_EQ(expected.table.slot(1).sent, 7);
+  EXPECT_EQ(expected.table.slot(2).sent, double{1E-40F});
+  const std::string passedOver =
+      ": export line not counted: the count is a denormal number (Illegal function call)\n";
+  EXPECT_EQ(expected.warnings, "quorvex: warning: MAIL.LOG line 3" + passedOver +
+                                   "quorvex: warning: MAIL.LOG line 5" + passedOver);
+  for (const ScanPath path : {ScanPath::blocks, ScanPath::plainBlocks}) {
+    const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); }, log,
+                               60.0F, {}, true, true);
+    expectSameOutcome(expected, actual);
+  }
+}
+
 TEST(LogScannerBlockPath, ManyNamesOfOneHeadOrOneTailKeepTheirSlots) {
   // More areas than the table holds, their names of 9 to 16 characters
   // sharing their first eight or their last eight, in both cases, each met

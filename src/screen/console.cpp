@@ -19,8 +19,8 @@ Console::Console(const ConsoleSetup& setup)
       outputIsConsole_(setup.outputIsConsole),
       closingPause_(setup.closingPause) {
   if (setup.stream != nullptr) {
-    output_ =
-        std::make_unique<StreamOutput>(rows_, setup.cursorRow, setup.cursorColumn, *setup.stream);
+    output_ = std::make_unique<StreamOutput>(rows_, setup.cursorRow, setup.cursorColumn,
+                                             *setup.stream, setup.streamToTerminal);
   } else {
     output_ =
         std::make_unique<ScreenOutput>(rows_, setup.cursorRow, setup.cursorColumn, setup.painter);

@@ -91,12 +91,13 @@ using CellScreenOutput = ScreenOutputOn<ScreenState>;
 
 // Redirected standard output: printed characters go to the stream as they
 // are (CR and LF each become CR LF), counted against 80 columns by the item
-// and zone rules but never wrapped. The window is left alone; clearing and
-// colours still act on the model, where only the latest clear can show, so
-// a clear is noted and carried out on the copy that screen() gives.
+// and zone rules but never wrapped; to a terminal, each other control byte
+// goes as '?'. The window is left alone; clearing and colours still act on
+// the model, where only the latest clear can show, so a clear is noted and
+// carried out on the copy that screen() gives.
 class StreamOutput final : public ConsoleOutput {
  public:
-  StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& stream);
+  StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& stream, bool toTerminal);
 
   void printItem(std::string_view text, PrintEnding ending) override;
   void printItemRepeated(std::string_view text, PrintEnding ending, std::size_t times) override;
@@ -106,17 +107,23 @@ class StreamOutput final : public ConsoleOutput {
   void reportLine(std::string_view line) override;
   void closingLine(std::string_view text, std::chrono::milliseconds pause) override;
   ScreenState screen() const override;
-  ByteSink* streamAtLineStart() override { return column_ == 1 ? &stream_ : nullptr; }
+  // Not to a terminal: what a caller puts there would reach it unchanged.
+  ByteSink* streamAtLineStart() override {
+    return column_ == 1 && !toTerminal_ ? &stream_ : nullptr;
+  }
   void finish() override { stream_.flush(); }
 
  private:
   void touch();
   void putText(std::string_view text);
+  void putPiece(std::string_view piece);
   void lineEnd();
 
   ScreenState screen_;
   std::optional<std::uint8_t> clearedWith_;  // the attribute of the latest clear
   ByteSink& stream_;
+  const bool toTerminal_;
+  Text visible_;  // a piece made visible for a terminal, kept for the next
   bool touched_ = false;
   int column_ = 1;
 };

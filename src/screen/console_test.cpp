@@ -426,6 +426,30 @@ TEST_F(ConsoleStream, ClearAndColourActOnTheModelWindowDoesNothing) {
   EXPECT_FAILS_WITH(console->setTextWindow(0, 3), FailureCode::illegalFunctionCall);
 }
 
+// A terminal that gets the stream acts on control bytes: each one, C1
+// included, goes as '?' (and counts its one column), line ends as CR LF,
+// and no caller may write into the stream past the console.
+TEST(ConsoleStreamToATerminal, ControlBytesGoAsQuestionMarks) {
+  StringSink sink;
+  ConsoleSetup setup;
+  setup.stream = &sink;
+  setup.streamToTerminal = true;
+  Console console(setup);
+  EXPECT_EQ(console.streamAtLineStart(), nullptr);
+  console.printText(
+      "T \x1b]0;PWNED\x07 \xc2\x9b"
+      "2J\t\x08\x7f\x80\x9f\xa0\xdb",
+      PrintEnding::nextZone);
+  console.printText("a\rb\nc", PrintEnding::lineEnd);
+  console.printTextRepeated("\x1b", PrintEnding::noLineEnd, 2);
+  console.printTextRepeated(".", PrintEnding::noLineEnd, 3);
+  console.reportLine("Overflow in module QUORVEX  at address 0001:0002");
+  EXPECT_EQ(sink.bytes(), "T ?]0;PWNED? \xc2?2J?????\xa0\xdb" + std::string(4, ' ') +
+                              "a\r\nb\r\nc\r\n??...\r\n"
+                              "Overflow in module QUORVEX  at address 0001:0002\r\n");
+  EXPECT_EQ(console.streamAtLineStart(), nullptr);
+}
+
 // With the output redirected a clear is carried out when the model is looked
 // at: the cells must be those of a console that clears at once, each clear
 // in the attribute of its own moment.

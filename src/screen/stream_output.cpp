@@ -1,6 +1,7 @@
 // The console rules on redirected standard output: the item rule and the
 // zones counted against 80 columns, CR and LF each sent as CR LF, every
-// other byte as it is; and the model, on which only clearing and colours act.
+// other byte as it is (or as '?' when it is a control and the stream goes to
+// a terminal); and the model, on which only clearing and colours act.
 #include <algorithm>
 #include <thread>
 
@@ -8,8 +9,9 @@
 #include "console_output.hpp"
 
 namespace quorvex {
-StreamOutput::StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& stream)
-    : screen_(rows, 80), stream_(stream) {
+StreamOutput::StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& stream,
+                           bool toTerminal)
+    : screen_(rows, 80), stream_(stream), toTerminal_(toTerminal) {
   screen_.printRow = std::clamp(cursorRow, 1, screen_.rows);
   screen_.printColumn = std::clamp(cursorColumn, 1, screen_.columns);
 }
@@ -30,22 +32,34 @@ void StreamOutput::lineEnd() {
   column_ = 1;
 }
 
+// A piece without line ends. A terminal gets every control in it as '?',
+// the C1 controls too: it would act on any of them.
+void StreamOutput::putPiece(std::string_view piece) {
+  if (!toTerminal_) {
+    stream_.put(piece);
+    return;
+  }
+  visible_.clear();
+  appendVisible(visible_, piece, ControlBytes::withC1);
+  stream_.put(visible_);
+}
+
 // Bytes go out as they are, except that 13 and 10 each become 13 10; the
 // column counts on past the row's end.
 void StreamOutput::putText(std::string_view text) {
   const char* begin = text.data();
   const char* const end = begin + text.size();
   if (!holdsLineEnd(begin, end)) {
-    stream_.put(text);
+    putPiece(text);
     column_ += static_cast<int>(text.size());
     return;
   }
   for (const char* p = findLineEnd(begin, end); p != end; p = findLineEnd(begin, end)) {
-    stream_.put(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+    putPiece(std::string_view(begin, static_cast<std::size_t>(p - begin)));
     lineEnd();
     begin = p + 1;
   }
-  stream_.put(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  putPiece(std::string_view(begin, static_cast<std::size_t>(end - begin)));
   column_ += static_cast<int>(end - begin);
 }
 
@@ -72,7 +86,8 @@ void StreamOutput::printItem(std::string_view text, PrintEnding ending) {
 // One character without a line end, many times: as many as the row has
 // room for at once, then the new row that the item rule starts.
 void StreamOutput::printItemRepeated(std::string_view text, PrintEnding ending, std::size_t times) {
-  if (text.size() != 1 || ending != PrintEnding::noLineEnd || isLineEnd(text[0])) {
+  if (text.size() != 1 || ending != PrintEnding::noLineEnd || isLineEnd(text[0]) ||
+      (toTerminal_ && isControlByte(text[0], ControlBytes::withC1))) {
     ConsoleOutput::printItemRepeated(text, ending, times);
     return;
   }

@@ -51,6 +51,24 @@ Text repeatChar(int count, std::string_view c, const Where& where = Where::curre
 Text charText(int code, const Where& where = Where::current());
 int textLength(std::string_view t);
 
+// The bytes that act on a terminal instead of showing: those below 32 and
+// 127 (what the files callers read and standard error must not carry), and
+// for a terminal that gets the redirected stream also the C1 controls 128
+// to 159, raw on an 8-bit terminal or the second byte of their UTF-8 form.
+enum class ControlBytes : std::uint8_t { belowSpaceAndDelete, withC1 };
+
+inline bool isControlByte(char c, ControlBytes controls = ControlBytes::belowSpaceAndDelete) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 32 || code == 127 ||
+         (controls == ControlBytes::withC1 && code >= 128 && code < 160);
+}
+
+// t appended to out with each control byte written as '?', so that a name,
+// a path or a line from outside never reaches a terminal as a control.
+void appendVisible(Text& out, std::string_view t,
+                   ControlBytes controls = ControlBytes::belowSpaceAndDelete);
+Text visibleText(std::string_view t, ControlBytes controls = ControlBytes::belowSpaceAndDelete);
+
 // A fixed-width text field of a record. Until it is first stored into it
 // holds Width characters of code 0 (a record starts zero-filled); storeField
 // puts a text in, cut to Width or padded with blanks.

@@ -110,6 +110,7 @@ enum class PassedOver : std::uint8_t {
   countRefused,     // the number reading refuses the count ("%", "40000%")
   countOutOfRange,  // beyond a 4-byte count ("1E39")
   totalOutOfRange,  // the sum of all counts would leave the 4-byte range
+  denormalCount,    // a count below the smallest normal 4-byte real ("1E-40"), added to an area
 };
 
 struct TallyOutcome {
@@ -138,9 +139,12 @@ TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& 
 // The second half of the tally: the count added to the slot of the name (a
 // trimmed, upper-cased, non-empty name), or to the first empty slot, which
 // takes the name; dropped when all slots hold other names. Gives the slot's
-// number, 0 when dropped, or totalWouldLeaveRange with nothing changed. A
-// slot keeps its name for the rest of the scan.
+// number, 0 when dropped, or with nothing changed totalWouldLeaveRange or
+// denormalAdded (a denormal count is an operand that ends the run when it
+// is added; a new area only stores it). A slot keeps its name for the rest
+// of the scan.
 inline constexpr int totalWouldLeaveRange = -1;
+inline constexpr int denormalAdded = -2;
 int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state);
 
 // The export magnitude moved for a slot's sum going from before to after:
@@ -153,7 +157,8 @@ inline bool moveExportMagnitude(double before, double after, ScanState& state) {
 }
 
 // The count added to a used slot's area: false, with nothing changed, when
-// the export total could leave its range.
+// the export total could leave its range. The count must not be denormal
+// (addToArea passes such a one over; whole counts never are).
 inline bool addToUsedSlot(AreaRecord& record, Single count, ScanState& state) {
   const double sent = record.sent + count;
   if (!moveExportMagnitude(record.sent, sent, state)) return false;

@@ -170,6 +170,9 @@ struct ConsoleSetup {
   // when standard output is not the console.
   ScreenPainter* painter = nullptr;
   ByteSink* stream = nullptr;
+  // The stream goes to a terminal (one that cannot be drawn on): no control
+  // byte that is printed may reach it, so each is sent as '?'.
+  bool streamToTerminal = false;
   KeySource* keys = nullptr;
   Clock* clock = nullptr;
   bool inputIsConsole = false;
@@ -216,10 +219,11 @@ class Console {
   Text currentDateText() { return dateTextOf(currentDate()); }
   // Whether every poll will give the empty text without asking anything.
   bool keysUsedUp() const { return keys_ == nullptr || keys_->usedUp(); }
-  // The redirected stream when standard output is redirected and the print
-  // column is 1, else null. There, a text without CR or LF printed with a
-  // line end is its bytes and CR LF; a caller may put such lines into the
-  // stream itself, which leaves the column at 1 and the model unchanged.
+  // The redirected stream when standard output is redirected to a file or
+  // a pipe (not a terminal) and the print column is 1, else null. There, a
+  // text without CR or LF printed with a line end is its bytes and CR LF; a
+  // caller may put such lines into the stream itself, which leaves the
+  // column at 1 and the model unchanged.
   ByteSink* streamAtLineStart();
 
   // The failure report: a line end, the line and a line end, through
