@@ -100,8 +100,13 @@ std::string controlsLeftIn(const std::string& text) {
 // code page 437 text and stay), while each name is still its own area; the
 // stream to a file carries the lines as they are.
 TEST_F(HostileLogRedirected, ControlBytesOfAreaNamesReachTheFilesAsQuestionMarks) {
+  // The dated lines' first characters are the bulletins' dates: the key
+  // reads 930406 and 930407 whatever their third and sixth bytes are.
   const std::string log =
-      "04-07-93 22:00 Mail run\r\n"
+      "04\x1b"
+      "06\a93 22:00 Mail run\r\n"
+      "04-07\x1b"
+      "93 22:00 Mail run\r\n"
       "Messages exported : 5 in \x1b[2J\x1b[H\r\n"
       "Messages exported : 3 in TAB\tA\r\n"
       "Messages exported : 2 in TAB?A\r\n"
@@ -121,6 +126,9 @@ TEST_F(HostileLogRedirected, ControlBytesOfAreaNamesReachTheFilesAsQuestionMarks
     const std::string text = dir.read(name);
     EXPECT_EQ(controlsLeftIn(text), "");
     if (name == "NOTUSED.LST") continue;
+    EXPECT_NE(
+        text.find("     04?06?93                          2                         04-07?93"),
+        std::string::npos);
     EXPECT_NE(text.find("?[2J?[H      1 =     5 "), std::string::npos);
     const std::size_t first = text.find("TAB?A   ");
     ASSERT_NE(first, std::string::npos);

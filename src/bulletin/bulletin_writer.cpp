@@ -68,8 +68,10 @@ void writeHeadings(FileTable& files, int number, const BulletinPass& pass, const
   const AnsiPalette& palette = pass.palette;
   const Text starting = blanks(5) + "Starting" + blanks(25) + "Days" + blanks(25) + "Ending";
   writeWrapped(files, number, palette.headingColour, padTo79(starting), palette.resetColour);
-  const Text dates = blanks(5) + state.startText + blanks(25) + singleText(state.dayCount) +
-                     blanks(25) + state.endText;
+  // The dates are the first characters of the log's dated lines: a control
+  // byte there reaches no caller's terminal either.
+  const Text dates = blanks(5) + visibleText(state.startText) + blanks(25) +
+                     singleText(state.dayCount) + blanks(25) + visibleText(state.endText);
   writeWrapped(files, number, palette.datesColour, padTo79(dates), palette.resetColour);
   writeWrapped(files, number, palette.headingColour, padTo79(areaHeading), palette.resetColour);
   writeWrapped(files, number, palette.ruleColour, Text(bulletinWidth, '='), palette.resetColour);
