@@ -1,5 +1,6 @@
 // The whole program under every file-size limit from 0 bytes to one past its
-// largest output. The run writes the plain bulletin, the ANSI bulletin and
+// largest output, and with each system call of the steps that replace an
+// output refused in turn. The run writes the plain bulletin, the ANSI bulletin and
 // NOTUSED.LST in that order, each through the 512-byte buffer to a new file
 // that replaces the old one when it is closed; a limit of N bytes must
 // either let the run end normally with all three new, or end it with "Disk
@@ -11,17 +12,24 @@
 // (flushing to the disk is then free); each has its own directory and its
 // outcome is checked against the limit alone, so the sweep is the same
 // whatever the order.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,11 +73,11 @@ struct Limit {
   bool ignoreSignal = true;  // SIGXFSZ ignored from outside, or left to the program
 };
 
-ProgramRun runLimited(const std::optional<Limit>& limit, TempDirectory& dir) {
+ProgramRun runLimited(const std::optional<Limit>& limit, TempDirectory& dir,
+                      ProgramOptions options = {}) {
   dir.write("QUORVEX.CFG", configText("MAIL.LOG", outputNames[0], outputNames[1], "8"));
   dir.write("MAIL.LOG", sweepLog);
   for (const std::string& name : outputNames) dir.write(name, sentinelOf(name));
-  ProgramOptions options;
   options.fakeDate = "1993-04-07";
   if (limit) {
     options.fileSizeLimit = limit->bytes;
@@ -142,6 +150,59 @@ std::string faultOf(const Limit& limit, const std::array<std::string, 3>& comple
   return {};
 }
 
+ino_t inodeOf(const TempDirectory& dir, const std::string& name) {
+  struct stat status {};
+  return ::stat((dir.path() / name).c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// What is wrong with a run that may have failed anywhere: it ends without a
+// signal, normally with every output new and nothing said, or with one
+// report, its status and one line on standard error that names a file and
+// the message and the host's reason of the report; the outputs new up to
+// some point and old after it, nothing else left. Empty when nothing is.
+// Outputs new are new files unless writing in place was allowed (a
+// directory that refuses a new file for want of permission).
+std::string outcomeFault(const ProgramRun& run, const TempDirectory& dir,
+                         const std::array<std::string, 3>& complete,
+                         const std::array<ino_t, 3>& inodesBefore, bool inPlaceAllowed) {
+  if (run.endSignal != 0) return "ended by signal " + std::to_string(run.endSignal);
+  std::size_t fresh = 0;
+  while (fresh < complete.size() && dir.read(outputNames[fresh]) == complete[fresh]) {
+    if (!inPlaceAllowed && inodeOf(dir, outputNames[fresh]) == inodesBefore[fresh]) {
+      return outputNames[fresh] + " was written in place";
+    }
+    ++fresh;
+  }
+  for (std::size_t i = fresh; i < complete.size(); ++i) {
+    if (dir.read(outputNames[i]) != sentinelOf(outputNames[i])) {
+      return outputNames[i] + " is neither old nor new";
+    }
+  }
+  std::set<std::string> expectedNames(outputNames.begin(), outputNames.end());
+  expectedNames.insert({"QUORVEX.CFG", "MAIL.LOG"});
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (!expectedNames.contains(name)) return "left behind: " + name;
+  }
+  if (run.exitStatus == 0) {
+    if (fresh != complete.size()) return "a normal end with old outputs";
+    if (!run.standardError.empty()) return "standard error: " + run.standardError;
+    return {};
+  }
+  const std::string& stream = run.standardOutput;
+  const std::size_t report = stream.rfind(" in module QUORVEX ");
+  const std::size_t start = stream.rfind("\r\n", report) + 2;
+  if (report == std::string::npos || start < 2) return "no report in: " + stream;
+  const std::string message = stream.substr(start, report - start);
+  if (!endsWithOneReport(stream, message)) return "not one report at the end of: " + stream;
+  const std::string& diagnostic = run.standardError;
+  if (!diagnostic.starts_with("quorvex: ") || diagnostic.find('\n') != diagnostic.size() - 1 ||
+      diagnostic.find(": " + message) == std::string::npos) {
+    return "standard error: " + diagnostic + " for the report " + message;
+  }
+  return {};
+}
+
 TEST(FaultSweep, EveryFileSizeLimitEndsWithNewFilesOrDiskFullAndTheOldFromTheFirstLongerOne) {
   TempDirectory reference;
   const ProgramRun unlimited = runLimited(std::nullopt, reference);
@@ -194,6 +255,151 @@ TEST(FaultSweep, EveryFileSizeLimitEndsWithNewFilesOrDiskFullAndTheOldFromTheFir
   RecordProperty("faults_injected", static_cast<int>(limits.size()));
   std::cout << "file-size sweep: " << limits.size() << " runs, outputs of " << complete[0].size()
             << ", " << complete[1].size() << " and " << complete[2].size() << " bytes\n";
+}
+
+// Runs each check on the machine's processors; the faults found, in order.
+std::vector<std::string> inParallel(const std::vector<std::function<std::string()>>& checks) {
+  std::vector<std::string> faults(checks.size());
+  std::atomic<std::size_t> next{0};
+  const unsigned workers = std::max(2U, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w) {
+    pool.emplace_back([&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < checks.size();) {
+        try {
+          faults[i] = checks[i]();
+        } catch (const std::exception& e) {
+          faults[i] = e.what();
+        }
+      }
+    });
+  }
+  for (std::thread& worker : pool) worker.join();
+  return faults;
+}
+
+// The system calls of a run that make, write, sync, link and rename a new
+// output, the ones that carry its attributes over, and the openings of
+// every file, each with the errors it is refused with.
+const std::map<std::string, std::vector<std::string>> refusedCalls = {
+    {"openat", {"EMFILE", "ENOSPC", "EIO", "ENOMEM", "EACCES"}},
+    {"write", {"ENOSPC", "EIO", "EFBIG"}},
+    {"fsync", {"EIO", "ENOSPC"}},
+    {"linkat", {"ENOSPC", "EIO", "EMLINK"}},
+    {"renameat", {"EIO", "ENOSPC", "EACCES"}},
+    {"fchmod", {"EPERM"}},
+    {"fchown", {"EPERM"}},
+    {"fsetxattr", {"EPERM"}},
+};
+
+// How many calls of each kind the run makes once the program itself runs
+// (the loader's and libfaketime's openings before its first look at the
+// root directory are left alone), and the number of the first one.
+struct CallCounts {
+  std::map<std::string, int> first;
+  std::map<std::string, int> total;
+};
+
+CallCounts callsOf(const std::string& trace) {
+  CallCounts counts;
+  std::istringstream lines(trace);
+  bool programStarted = false;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(0, line.find('('));
+    if (!refusedCalls.contains(name)) continue;
+    if (!programStarted && line.starts_with("openat(AT_FDCWD, \"/\",")) {
+      programStarted = true;
+      for (const auto& [call, errors] : refusedCalls) counts.first[call] = counts.total[call] + 1;
+    }
+    ++counts.total[name];
+  }
+  return counts;
+}
+
+bool tracerWorks() {
+  TempDirectory dir;
+  ProgramOptions options;
+  options.wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=none"};
+  options.arguments = "--version";
+  try {
+    return runProgram(dir.path(), options).exitStatus == 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Every system call of the replacing steps (and every opening of a file)
+// refused in turn, as a full disk, a disk error, a missing permission or a
+// lack of handles or memory refuses it: the run ends normally with every
+// output new, or with one failure that names the file and the host's
+// reason for it, the outputs before that file new and the ones after it
+// old, byte for byte, and nothing else left in the directory; no signal
+// ends it. So for unnamed new files and for named ones (a file system
+// without unnamed files). A refused call of the attributes changes nothing.
+TEST(FaultSweep, EveryRefusedSystemCallOfAReplacementKeepsEveryOutputOldOrWhole) {
+  if (!tracerWorks()) GTEST_SKIP() << "strace is missing or may not trace processes here";
+  TempDirectory reference;
+  const ProgramRun unlimited = runLimited(std::nullopt, reference);
+  ASSERT_EQ(unlimited.exitStatus, 0);
+  std::array<std::string, 3> complete;
+  for (std::size_t i = 0; i < complete.size(); ++i) complete[i] = reference.read(outputNames[i]);
+
+  std::string names;
+  for (const auto& [call, errors] : refusedCalls) names += (names.empty() ? "" : ",") + call;
+  std::vector<std::function<std::string()>> checks;
+  for (const bool unnamed : {true, false}) {
+    ProgramOptions traced;
+    traced.fakeDate = "1993-04-07";
+    if (!unnamed) {
+      traced.preload = {heldStepsLibrary()};
+      traced.environment = {"QUORVEX_TEST_NO_UNNAMED_FILES=1"};
+    }
+    TempDirectory counted(memoryBackedBase());
+    const std::filesystem::path traceFile = counted.path() / "TRACE";
+    ProgramOptions counting = traced;
+    counting.wrapper = {"strace", "-qq", "-o", traceFile.string(), "-e", "trace=" + names};
+    runLimited(std::nullopt, counted, counting);
+    std::ifstream in(traceFile);
+    std::ostringstream trace;
+    trace << in.rdbuf();
+    const CallCounts counts = callsOf(trace.str());
+    ASSERT_GT(counts.total.at("renameat"), 2) << trace.str();
+    for (const auto& [call, errors] : refusedCalls) {
+      const int first = counts.first.contains(call) ? counts.first.at(call) : 1;
+      const int total = counts.total.contains(call) ? counts.total.at(call) : 0;
+      for (int n = first; n <= total; ++n) {
+        for (const std::string& error : errors) {
+          ProgramOptions options = traced;
+          // Only a traced call can be refused: the call is traced, to nowhere.
+          options.wrapper = {
+              "strace", "-qq",
+              "-o",     "/dev/null",
+              "-e",     "trace=" + call,
+              "-e",     "inject=" + call + ":error=" + error + ":when=" + std::to_string(n)};
+          const std::string what = std::string(unnamed ? "" : "named, ") + call + " " +
+                                   std::to_string(n) + " refused with " + error + ": ";
+          const bool inPlaceAllowed = error == "EACCES" && call == "openat";
+          checks.push_back([options, what, inPlaceAllowed, &complete] {
+            TempDirectory dir(memoryBackedBase());
+            // The old outputs, put there before the run (as runLimited does).
+            for (const std::string& name : outputNames) dir.write(name, sentinelOf(name));
+            std::array<ino_t, 3> before{};
+            for (std::size_t i = 0; i < before.size(); ++i)
+              before[i] = inodeOf(dir, outputNames[i]);
+            const ProgramRun run = runLimited(std::nullopt, dir, options);
+            const std::string fault = outcomeFault(run, dir, complete, before, inPlaceAllowed);
+            return fault.empty() ? fault : what + fault;
+          });
+        }
+      }
+    }
+  }
+  std::size_t reported = 0;
+  for (const std::string& fault : inParallel(checks)) {
+    if (!fault.empty() && ++reported <= 10) ADD_FAILURE() << fault;
+  }
+  EXPECT_EQ(reported, 0U) << "runs with a fault";
+  std::cout << "refused system calls: " << checks.size() << " runs\n";
 }
 
 }  // namespace

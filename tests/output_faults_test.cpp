@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -156,19 +157,77 @@ TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenOrFirstWriteAndLeavesItAsI
   }
 }
 
-TEST(OutputFaults, AnInputThatIsADirectoryEndsTheRunBeforeAnyBulletin) {
-  for (const std::string input : {"QUORVEX.CFG", "MAIL.LOG"}) {
-    SCOPED_TRACE(input);
+// An input is a file: a directory is refused access, a device (other than
+// the null device) or a FIFO is unavailable at once, instead of being read
+// for ever (/dev/zero) or waited on for a writer.
+TEST(OutputFaults, AnInputThatIsNoFileEndsTheRunBeforeAnyBulletin) {
+  enum class Kind { directory, zeroDevice, fifo };
+  struct Case {
+    Kind kind;
+    const char* message;
+    int status;
+  };
+  const Case cases[] = {{Kind::directory, "Path/File access error", 75},
+                        {Kind::zeroDevice, "Device unavailable", 68},
+                        {Kind::fifo, "Device unavailable", 68}};
+  for (const Case& c : cases) {
+    for (const std::string input : {"QUORVEX.CFG", "MAIL.LOG"}) {
+      SCOPED_TRACE(input + ": " + c.message);
+      TempDirectory dir;
+      writeBoard(dir);
+      const std::filesystem::path path = dir.path() / input;
+      std::filesystem::remove(path);
+      switch (c.kind) {
+        case Kind::directory:
+          std::filesystem::create_directory(path);
+          break;
+        case Kind::zeroDevice:
+          std::filesystem::create_symlink("/dev/zero", path);
+          break;
+        case Kind::fifo:
+          ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+          break;
+      }
+      ProgramOptions options = onTheDay();
+      options.killAfter = std::chrono::seconds(20);  // a run that waits for ever fails here
+      const ProgramRun run = runProgram(dir.path(), options);
+      if (c.kind == Kind::directory) {
+        expectFailureNamed(run, input, input == "MAIL.LOG" ? 6 : 0, c.message);
+      } else {
+        EXPECT_THAT(run.standardError, MatchesRegex("quorvex: " + input + " \\(.*/" + input +
+                                                    "\\): " + c.message + "\n"));
+      }
+      EXPECT_EQ(run.exitStatus, c.status);
+      EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern(c.message)));
+      for (const std::string& name : outputNames) EXPECT_FALSE(dir.exists(name)) << name;
+    }
+  }
+}
+
+// A FIFO as an output is written in place when a reader holds it open; one
+// without a reader fails at once. /dev/stdout on a pipe takes the bulletin
+// into the pipe, as the kernel's own link leads there.
+TEST(OutputFaults, AFifoOutputNeedsAReaderAndStandardOutputTakesABulletin) {
+  const auto& complete = completeOutputs();
+  {
     TempDirectory dir;
     writeBoard(dir);
-    std::filesystem::remove(dir.path() / input);
-    std::filesystem::create_directory(dir.path() / input);
-    const ProgramRun run = runProgram(dir.path(), onTheDay());
-    expectFailureNamed(run, input, input == "MAIL.LOG" ? 6 : 0, "Path/File access error");
-    EXPECT_EQ(run.exitStatus, 75);
-    EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern("Path/File access error")));
-    for (const std::string& name : outputNames) EXPECT_FALSE(dir.exists(name)) << name;
+    ASSERT_EQ(mkfifo((dir.path() / outputNames[0]).c_str(), 0644), 0);
+    ProgramOptions options = onTheDay();
+    options.killAfter = std::chrono::seconds(20);
+    const ProgramRun run = runProgram(dir.path(), options);
+    expectFailureNamed(run, outputNames[0], 7, "Device unavailable");
+    EXPECT_EQ(run.exitStatus, 68);
+    EXPECT_FALSE(dir.exists(outputNames[1]));
   }
+  TempDirectory dir;
+  writeBoard(dir);
+  dir.write("QUORVEX.CFG", configText("MAIL.LOG", "/dev/stdout", outputNames[1], "8"));
+  const ProgramRun run = runProgram(dir.path(), onTheDay());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_NE(run.standardOutput.find(complete[0]), std::string::npos);
+  EXPECT_EQ(dir.read(outputNames[1]), complete[1]);
 }
 
 // Standard output never fails the run: neither a normal end nor the report

@@ -282,7 +282,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
     if (killPending) {
       const auto left = started + *options.killAfter - std::chrono::steady_clock::now();
       if (left <= std::chrono::nanoseconds::zero()) {
-        ::kill(child, SIGKILL);
+        ::kill(child, options.killSignal);
         killPending = false;
       } else {
         const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -65,9 +66,10 @@ struct ProgramOptions {
   // Standard output written to this file (or device, such as /dev/full)
   // instead of a pipe; standardOutput then stays empty.
   std::optional<std::filesystem::path> standardOutputFile;
-  // The program is killed (SIGKILL) this long after its start, unless it
+  // The program is sent killSignal this long after its start, unless it
   // has ended by then.
   std::optional<std::chrono::microseconds> killAfter;
+  int killSignal = SIGKILL;
   // The program runs as the user nobody (the runner must be root).
   bool runAsNobody = false;
 };

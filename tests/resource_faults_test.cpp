@@ -1,0 +1,297 @@
+// Whole runs that meet a refusal of the host other than a full disk: too few
+// file handles, no inode left, a signal from outside while a named new file
+// is written, a link planted in a sticky directory. Whatever the run meets,
+// every output is its old file or its whole new one, a failure names its
+// file and its message, and nothing else is left in the board's directory.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/program_runner.hpp"
+
+namespace quorvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string boardLog =
+    "04-01-93 22:00 Mail run\r\n"
+    "Messages exported : 12 in GENERAL\r\n"
+    "Messages exported : 0 in NETMAIL\r\n"
+    "Messages exported : 3 in SYSOP\r\n"
+    "04-07-93 22:00 Mail run\r\n"
+    "Messages exported : 5 in GENERAL\r\n"
+    "Messages exported : 0 in NETMAIL\r\n"
+    "Messages exported : 0 in TEST\r\n";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The configuration, the log and an old file of every output.
+void writeBoard(const fs::path& directory) {
+  writeFile(directory / "QUORVEX.CFG", configText("MAIL.LOG", outputNames[0], outputNames[1], "8"));
+  writeFile(directory / "MAIL.LOG", boardLog);
+  for (const std::string& name : outputNames) writeFile(directory / name, sentinelOf(name));
+}
+
+ProgramOptions onTheDay() {
+  ProgramOptions options;
+  options.fakeDate = "1993-04-07";
+  return options;
+}
+
+using Outputs = std::array<std::string, 3>;
+
+const Outputs& completeOutputs() {
+  static const Outputs complete = [] {
+    TempDirectory dir;
+    writeBoard(dir.path());
+    EXPECT_EQ(runProgram(dir.path(), onTheDay()).exitStatus, 0);
+    Outputs files;
+    for (std::size_t i = 0; i < files.size(); ++i) files[i] = dir.read(outputNames[i]);
+    return files;
+  }();
+  return complete;
+}
+
+// What is wrong with the board after a run: every output new up to some
+// point and old after it, nothing else in the directory. Empty when
+// nothing is; `fresh` tells how many outputs are new.
+std::string boardFault(const fs::path& directory, std::size_t& fresh) {
+  const Outputs& complete = completeOutputs();
+  fresh = 0;
+  while (fresh < outputNames.size() &&
+         readFile(directory / outputNames[fresh]) == complete[fresh]) {
+    ++fresh;
+  }
+  for (std::size_t i = fresh; i < outputNames.size(); ++i) {
+    if (readFile(directory / outputNames[i]) != sentinelOf(outputNames[i])) {
+      return outputNames[i] + " is neither old nor new";
+    }
+  }
+  std::set<std::string> board(outputNames.begin(), outputNames.end());
+  board.insert({"QUORVEX.CFG", "MAIL.LOG"});
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (!board.contains(name)) return "left behind: " + name;
+  }
+  return {};
+}
+
+// A failed run says in one line which file failed and why.
+bool namesAFile(const std::string& diagnostic, const std::string& message) {
+  return diagnostic.starts_with("quorvex: ") &&
+         diagnostic.find("): " + message) != std::string::npos &&
+         diagnostic.find('\n') == diagnostic.size() - 1;
+}
+
+// However few handles are left, the run ends normally with every output
+// replaced (a new file: none is cut and written in place), or with "Too
+// many files" naming the file it could not open, the outputs not yet
+// replaced old byte for byte.
+TEST(ResourceFaults, TooFewFileHandlesEndTheRunWithTheOldOutputsKept) {
+  bool endedNormally = false;
+  bool refusedAnOutput = false;
+  for (std::uint64_t limit = 5; limit <= 16; ++limit) {
+    SCOPED_TRACE("RLIMIT_NOFILE " + std::to_string(limit));
+    TempDirectory dir;
+    writeBoard(dir.path());
+    std::vector<ino_t> before;
+    for (const std::string& name : outputNames) {
+      struct stat status {};
+      ::stat((dir.path() / name).c_str(), &status);
+      before.push_back(status.st_ino);
+    }
+    ProgramOptions options = onTheDay();
+    options.openFilesLimit = limit;
+    const ProgramRun run = runProgram(dir.path(), options);
+    std::size_t fresh = 0;
+    EXPECT_EQ(boardFault(dir.path(), fresh), "");
+    if (run.exitStatus == 0) {
+      endedNormally = true;
+      EXPECT_EQ(fresh, outputNames.size());
+      EXPECT_EQ(run.standardError, "");
+      for (std::size_t i = 0; i < outputNames.size(); ++i) {
+        struct stat status {};
+        ::stat((dir.path() / outputNames[i]).c_str(), &status);
+        EXPECT_NE(status.st_ino, before[i]) << outputNames[i] << " was written in place";
+      }
+      continue;
+    }
+    EXPECT_EQ(run.exitStatus, 67);
+    EXPECT_TRUE(namesAFile(run.standardError, "Too many files")) << run.standardError;
+    if (fresh < outputNames.size() &&
+        run.standardError.starts_with("quorvex: " + outputNames[fresh] + " (")) {
+      refusedAnOutput = true;
+    }
+  }
+  EXPECT_TRUE(endedNormally) << "no run ended normally";
+  EXPECT_TRUE(refusedAnOutput) << "no run was refused an output after its scan";
+}
+
+// Runs a call in a forked child that has a tmpfs of its own (mounted with
+// the options) on `where`; its lines come back through a pipe. "refused"
+// when the system allows no such mount.
+std::string inSmallFileSystem(const fs::path& where, const std::string& options,
+                              const std::function<std::string()>& call) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string said = "refused";
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      said = call();
+    }
+    (void)!::write(report[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  return said;
+}
+
+// A file system with no inode left for a new file, with blocks to spare and
+// full: "Too many files" at the first output, every old file whole. With
+// one inode left each replacement gives the old file's back.
+TEST(ResourceFaults, NoInodeForANewFileEndsTheRunWithTheOldOutputsKept) {
+  TempDirectory dir;
+  const fs::path small = dir.path() / "SMALL";
+  fs::create_directory(small);
+  struct Case {
+    const char* name;
+    int freeInodes;
+    bool full;
+    int status;
+  };
+  const Case cases[] = {
+      {"no inode left", 0, false, 67},
+      {"no inode and no block left", 0, true, 67},
+      {"one inode left", 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The root directory, the configuration, the log, the three outputs and
+    // the filler take one inode each.
+    const std::string options = "size=256k,nr_inodes=" + std::to_string(7 + c.freeInodes);
+    const std::string said = inSmallFileSystem(small, options, [&]() -> std::string {
+      writeBoard(small);
+      {
+        std::ofstream filler(small / "FILLER", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (c.full && filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+        }
+      }
+      const ProgramRun run = runProgram(small, onTheDay());
+      fs::remove(small / "FILLER");
+      std::size_t fresh = 0;
+      std::string fault = boardFault(small, fresh);
+      if (run.exitStatus != c.status) fault += " status " + std::to_string(run.exitStatus);
+      if (c.status != 0 && (fresh != 0 || !namesAFile(run.standardError, "Too many files"))) {
+        fault += " " + std::to_string(fresh) + " new, " + run.standardError;
+      }
+      return fault.empty() ? "ok" : fault;
+    });
+    if (said == "refused") GTEST_SKIP() << "no tmpfs mounts here (needs root or a user namespace)";
+    EXPECT_EQ(said, "ok");
+  }
+}
+
+// A signal from outside that ends the run while a named new file is being
+// written (a file system without unnamed files; writes held so that the
+// signal finds one) leaves no name behind: every output old or new whole.
+TEST(ResourceFaults, AnEndingSignalWhileANamedNewFileIsWrittenLeavesNothingBehind) {
+  int endedBySignal = 0;
+  for (const int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (int milliseconds = 40; milliseconds <= 400; milliseconds += 60) {
+      SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(milliseconds) + " ms");
+      TempDirectory dir;
+      writeBoard(dir.path());
+      ProgramOptions options = onTheDay();
+      options.preload = {heldStepsLibrary()};
+      options.environment = {"QUORVEX_TEST_NO_UNNAMED_FILES=1", "QUORVEX_TEST_SLOW_WRITES_MS=40"};
+      options.killAfter = std::chrono::milliseconds(milliseconds);
+      options.killSignal = number;
+      const ProgramRun run = runProgram(dir.path(), options);
+      std::size_t fresh = 0;
+      EXPECT_EQ(boardFault(dir.path(), fresh), "");
+      if (run.endSignal == number) {
+        ++endedBySignal;
+      } else {
+        EXPECT_EQ(run.exitStatus, 0);
+      }
+    }
+  }
+  EXPECT_GT(endedBySignal, 0);
+}
+
+// A link that another user planted in a sticky directory that anyone may
+// write is not followed, whatever the host's own setting: the run as the
+// user nobody is refused the output the link names, which stays as it was.
+// A link of nobody's own there is followed.
+TEST(ResourceFaults, ALinkPlantedInAStickyDirectoryLeadsNoOutputAnywhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users and a run as nobody need root";
+  const uid_t daemonUser = 1;
+  const uid_t nobodyUser = 65534;
+  for (const uid_t linkOwner : {daemonUser, nobodyUser}) {
+    SCOPED_TRACE(linkOwner == nobodyUser ? "nobody's own link" : "another user's link");
+    TempDirectory dir;
+    writeBoard(dir.path());
+    writeFile(dir.path() / "QUORVEX.CFG",
+              configText("MAIL.LOG", "SHARED/BULLETIN.TXT", outputNames[1], "8"));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    for (const std::string& name : outputNames) ::chmod((dir.path() / name).c_str(), 0666);
+    const fs::path shared = dir.path() / "SHARED";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_symlink("../" + outputNames[0], shared / "BULLETIN.TXT");
+    ASSERT_EQ(::lchown((shared / "BULLETIN.TXT").c_str(), linkOwner, 0), 0);
+    ProgramOptions options = onTheDay();
+    options.runAsNobody = true;
+    const ProgramRun run = runProgram(dir.path(), options);
+    if (linkOwner == nobodyUser) {
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(dir.read(outputNames[0]), completeOutputs()[0]);
+    } else {
+      EXPECT_EQ(run.exitStatus, 75);
+      EXPECT_TRUE(namesAFile(run.standardError, "Path/File access error")) << run.standardError;
+      EXPECT_EQ(dir.read(outputNames[0]), sentinelOf(outputNames[0]));
+    }
+    EXPECT_TRUE(fs::is_symlink(shared / "BULLETIN.TXT"));
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::testing
