@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,38 +51,60 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The configuration, the log and an old file of every output.
-void writeBoard(const fs::path& directory) {
+// The board's log with its dates moved to today (and six days before), for
+// runs on the real clock.
+std::string boardLogOfToday() {
+  auto dateOf = [](std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%m-%d-%y", &local);
+    return std::string(text);
+  };
+  const std::time_t now = std::time(nullptr);
+  std::string log = boardLog;
+  log.replace(log.find("04-01-93"), 8, dateOf(now - 6 * 24 * 3600));
+  log.replace(log.find("04-07-93"), 8, dateOf(now));
+  return log;
+}
+
+// The configuration, the log and an old file of every output. On the real
+// clock the log is of today.
+void writeBoard(const fs::path& directory, bool realClock = false) {
   writeFile(directory / "QUORVEX.CFG", configText("MAIL.LOG", outputNames[0], outputNames[1], "8"));
-  writeFile(directory / "MAIL.LOG", boardLog);
+  writeFile(directory / "MAIL.LOG", realClock ? boardLogOfToday() : boardLog);
   for (const std::string& name : outputNames) writeFile(directory / name, sentinelOf(name));
 }
 
-ProgramOptions onTheDay() {
+// On the log's last day; or on the real clock, for runs that libfaketime
+// would disturb (it reports the descriptors it is refused).
+ProgramOptions onTheDay(bool realClock = false) {
   ProgramOptions options;
-  options.fakeDate = "1993-04-07";
+  if (!realClock) options.fakeDate = "1993-04-07";
   return options;
 }
 
 using Outputs = std::array<std::string, 3>;
 
-const Outputs& completeOutputs() {
-  static const Outputs complete = [] {
+const Outputs& completeOutputs(bool realClock = false) {
+  static const auto made = [](bool onRealClock) {
     TempDirectory dir;
-    writeBoard(dir.path());
-    EXPECT_EQ(runProgram(dir.path(), onTheDay()).exitStatus, 0);
+    writeBoard(dir.path(), onRealClock);
+    EXPECT_EQ(runProgram(dir.path(), onTheDay(onRealClock)).exitStatus, 0);
     Outputs files;
     for (std::size_t i = 0; i < files.size(); ++i) files[i] = dir.read(outputNames[i]);
     return files;
-  }();
-  return complete;
+  };
+  static const Outputs fake = made(false);
+  static const Outputs real = made(true);
+  return realClock ? real : fake;
 }
 
 // What is wrong with the board after a run: every output new up to some
 // point and old after it, nothing else in the directory. Empty when
 // nothing is; `fresh` tells how many outputs are new.
-std::string boardFault(const fs::path& directory, std::size_t& fresh) {
-  const Outputs& complete = completeOutputs();
+std::string boardFault(const fs::path& directory, std::size_t& fresh, bool realClock = false) {
+  const Outputs& complete = completeOutputs(realClock);
   fresh = 0;
   while (fresh < outputNames.size() &&
          readFile(directory / outputNames[fresh]) == complete[fresh]) {
@@ -118,18 +141,18 @@ TEST(ResourceFaults, TooFewFileHandlesEndTheRunWithTheOldOutputsKept) {
   for (std::uint64_t limit = 5; limit <= 16; ++limit) {
     SCOPED_TRACE("RLIMIT_NOFILE " + std::to_string(limit));
     TempDirectory dir;
-    writeBoard(dir.path());
+    writeBoard(dir.path(), true);
     std::vector<ino_t> before;
     for (const std::string& name : outputNames) {
       struct stat status {};
       ::stat((dir.path() / name).c_str(), &status);
       before.push_back(status.st_ino);
     }
-    ProgramOptions options = onTheDay();
+    ProgramOptions options = onTheDay(true);
     options.openFilesLimit = limit;
     const ProgramRun run = runProgram(dir.path(), options);
     std::size_t fresh = 0;
-    EXPECT_EQ(boardFault(dir.path(), fresh), "");
+    EXPECT_EQ(boardFault(dir.path(), fresh, true), "");
     if (run.exitStatus == 0) {
       endedNormally = true;
       EXPECT_EQ(fresh, outputNames.size());
