@@ -337,6 +337,9 @@ bool tracerWorks() {
 // ends it. So for unnamed new files and for named ones (a file system
 // without unnamed files). A refused call of the attributes changes nothing.
 TEST(FaultSweep, EveryRefusedSystemCallOfAReplacementKeepsEveryOutputOldOrWhole) {
+#if defined(QUORVEX_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own among the program's";
+#endif
   if (!tracerWorks()) GTEST_SKIP() << "strace is missing or may not trace processes here";
   TempDirectory reference;
   const ProgramRun unlimited = runLimited(std::nullopt, reference);

@@ -136,6 +136,9 @@ bool namesAFile(const std::string& diagnostic, const std::string& message) {
 // many files" naming the file it could not open, the outputs not yet
 // replaced old byte for byte.
 TEST(ResourceFaults, TooFewFileHandlesEndTheRunWithTheOldOutputsKept) {
+#if defined(QUORVEX_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' checks need descriptors of their own, which the limit takes";
+#endif
   bool endedNormally = false;
   bool refusedAnOutput = false;
   for (std::uint64_t limit = 5; limit <= 16; ++limit) {

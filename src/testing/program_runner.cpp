@@ -203,7 +203,12 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
     preload += (preload.empty() ? "" : ":") + library;
   }
   if (!preload.empty()) settings.push_back("LD_PRELOAD=" + preload);
-  settings.insert(settings.end(), options.environment.begin(), options.environment.end());
+  // The test's own variables win over the runner's (ASAN_OPTIONS, say).
+  for (const std::string& setting : options.environment) {
+    const std::string name = setting.substr(0, setting.find('=') + 1);
+    std::erase_if(settings, [&](const std::string& given) { return given.starts_with(name); });
+    settings.push_back(setting);
+  }
   std::vector<std::string> environment = childEnvironment(settings);
   std::vector<char*> argv = pointersTo(words);
   std::vector<char*> envp = pointersTo(environment);
