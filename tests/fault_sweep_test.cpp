@@ -155,6 +155,27 @@ ino_t inodeOf(const TempDirectory& dir, const std::string& name) {
   return ::stat((dir.path() / name).c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
+// Runs each check on the machine's processors; the faults found, in order.
+std::vector<std::string> inParallel(const std::vector<std::function<std::string()>>& checks) {
+  std::vector<std::string> faults(checks.size());
+  std::atomic<std::size_t> next{0};
+  const unsigned workers = std::max(2U, std::thread::hardware_concurrency());
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w) {
+    pool.emplace_back([&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < checks.size();) {
+        try {
+          faults[i] = checks[i]();
+        } catch (const std::exception& e) {
+          faults[i] = e.what();
+        }
+      }
+    });
+  }
+  for (std::thread& worker : pool) worker.join();
+  return faults;
+}
+
 // What is wrong with a run that may have failed anywhere: it ends without a
 // signal, normally with every output new and nothing said, or with one
 // report, its status and one line on standard error that names a file and
@@ -230,22 +251,17 @@ TEST(FaultSweep, EveryFileSizeLimitEndsWithNewFilesOrDiskFullAndTheOldFromTheFir
     limits.push_back({bytes, false});
   }
 
-  std::vector<std::string> faults(limits.size());
-  std::atomic<std::size_t> next{0};
-  const unsigned workers = std::max(2U, std::thread::hardware_concurrency());
-  std::vector<std::thread> pool;
-  for (unsigned w = 0; w < workers; ++w) {
-    pool.emplace_back([&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < limits.size();) {
-        try {
-          faults[i] = faultOf(limits[i], complete);
-        } catch (const std::exception& e) {
-          faults[i] = "limit " + std::to_string(limits[i].bytes) + ": " + e.what();
-        }
+  std::vector<std::function<std::string()>> checks;
+  for (const Limit& limit : limits) {
+    checks.push_back([limit, &complete]() -> std::string {
+      try {
+        return faultOf(limit, complete);
+      } catch (const std::exception& e) {
+        return "limit " + std::to_string(limit.bytes) + ": " + e.what();
       }
     });
   }
-  for (std::thread& worker : pool) worker.join();
+  const std::vector<std::string> faults = inParallel(checks);
 
   std::size_t reported = 0;
   for (const std::string& fault : faults) {
@@ -255,27 +271,6 @@ TEST(FaultSweep, EveryFileSizeLimitEndsWithNewFilesOrDiskFullAndTheOldFromTheFir
   RecordProperty("faults_injected", static_cast<int>(limits.size()));
   std::cout << "file-size sweep: " << limits.size() << " runs, outputs of " << complete[0].size()
             << ", " << complete[1].size() << " and " << complete[2].size() << " bytes\n";
-}
-
-// Runs each check on the machine's processors; the faults found, in order.
-std::vector<std::string> inParallel(const std::vector<std::function<std::string()>>& checks) {
-  std::vector<std::string> faults(checks.size());
-  std::atomic<std::size_t> next{0};
-  const unsigned workers = std::max(2U, std::thread::hardware_concurrency());
-  std::vector<std::thread> pool;
-  for (unsigned w = 0; w < workers; ++w) {
-    pool.emplace_back([&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < checks.size();) {
-        try {
-          faults[i] = checks[i]();
-        } catch (const std::exception& e) {
-          faults[i] = e.what();
-        }
-      }
-    });
-  }
-  for (std::thread& worker : pool) worker.join();
-  return faults;
 }
 
 // The system calls of a run that make, write, sync, link and rename a new

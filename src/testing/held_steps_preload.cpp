@@ -73,15 +73,19 @@ ssize_t write(int fd, const void* bytes, size_t size) {
   return real(fd, bytes, size);
 }
 
+// Both names of the call take the mode only when the flags ask for one.
+#define MODE_OF_OPENING(flags, mode)                                \
+  if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) { \
+    va_list arguments;                                              \
+    va_start(arguments, flags);                                     \
+    (mode) = static_cast<mode_t>(va_arg(arguments, unsigned int));  \
+    va_end(arguments);                                              \
+  }
+
 int openat64(int directory, const char* path, int flags, ...) {
   static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
   mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
-    va_end(arguments);
-  }
+  MODE_OF_OPENING(flags, mode)
   if ((flags & O_TMPFILE) == O_TMPFILE && std::getenv("QUORVEX_TEST_NO_UNNAMED_FILES") != nullptr) {
     errno = EOPNOTSUPP;
     return -1;
@@ -91,12 +95,7 @@ int openat64(int directory, const char* path, int flags, ...) {
 
 int openat(int directory, const char* path, int flags, ...) {
   mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, unsigned int));
-    va_end(arguments);
-  }
+  MODE_OF_OPENING(flags, mode)
   return openat64(directory, path, flags, mode);
 }
 
