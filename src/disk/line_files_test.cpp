@@ -575,6 +575,14 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
        F::diskMediaError},
       {DiskOperation::openExisting, DiskError::unknownUnit, F::deviceUnavailable,
        F::deviceUnavailable, F::deviceUnavailable},
+      // The new file of an output refused for want of room, an inode, memory
+      // or by the device: the run ends, the old file stays (checked below).
+      {DiskOperation::openExisting, DiskError::noRoom, F::fileNotFound, F::tooManyFiles,
+       F::pathFileAccessError},
+      {DiskOperation::openExisting, DiskError::noMemory, F::outOfMemory, F::outOfMemory,
+       F::outOfMemory},
+      {DiskOperation::openExisting, DiskError::ioError, F::deviceIoError, F::deviceIoError,
+       F::deviceIoError},
       {DiskOperation::create, DiskError::noRoom, F::fileNotFound, F::tooManyFiles, F::tooManyFiles},
       {DiskOperation::create, DiskError::accessDenied, F::fileNotFound, F::pathFileAccessError,
        F::pathFileAccessError},
@@ -614,6 +622,9 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
       files.closeAllFiles();
       EXPECT_EQ(got, expected);
       EXPECT_EQ(disk.openHandleCount(), 0U);
+      if (c.operation == DiskOperation::openExisting && mode == FileMode::output) {
+        EXPECT_EQ(disk.fileContents("C:\\BBS\\" + name), "some text");
+      }
       disk.clearFailures();
     }
   }
