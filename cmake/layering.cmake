@@ -1,16 +1,10 @@
-# A test per layer that the include folders let nothing include upward:
-# each layer's library sees its own headers (which include those of the
-# layers below it), and no header of a layer that is not below it
-# (check_layering.cmake).
-set(quorvex_layer_headers
-  basic:basic/failure.hpp
-  disk:disk/line_files.hpp
-  screen:screen/console.hpp
-  scan:scan/log_scanner.hpp
-  bulletin:bulletin/bulletin_writer.hpp
-  run:run/run_sequence.hpp
-  host:host/host_console.hpp
-  testing:testing/memory_file_system.hpp)
+# Tests that the layers link only downward (docs/design.md): for each layer,
+# every header of every layer below it compiles against the include folders
+# its library sees, and every header of any other layer is not found at all
+# (check_layering.cmake); and no source of the project reaches another
+# folder by a relative include ("../"), which the include folders cannot
+# stop (check_relative_includes.cmake).
+set(quorvex_layers basic disk screen scan bulletin run host testing)
 # What each layer may use besides itself.
 set(quorvex_layer_below_basic "")
 set(quorvex_layer_below_disk basic)
@@ -19,19 +13,25 @@ set(quorvex_layer_below_scan basic disk screen)
 set(quorvex_layer_below_bulletin basic disk screen scan)
 set(quorvex_layer_below_run basic disk screen scan bulletin)
 set(quorvex_layer_below_host basic disk screen)
+set(quorvex_layer_below_testing basic disk screen)
 
-foreach(layer basic disk screen scan bulletin run host)
-  set(sees "")
+# Every header of every layer, as it is included ("scan/area_table.hpp").
+foreach(layer IN LISTS quorvex_layers)
+  set(include_dir ${CMAKE_SOURCE_DIR}/src/${layer}/include)
+  file(GLOB headers RELATIVE ${include_dir} CONFIGURE_DEPENDS ${include_dir}/${layer}/*.hpp)
+  set(quorvex_headers_of_${layer} ${headers})
+endforeach()
+
+foreach(layer IN LISTS quorvex_layers)
+  set(sees ${quorvex_headers_of_${layer}})
   set(blind "")
-  foreach(entry IN LISTS quorvex_layer_headers)
-    string(REPLACE ":" ";" parts ${entry})
-    list(GET parts 0 other)
-    list(GET parts 1 header)
-    # The layer's own header includes those of the layers below it.
+  foreach(other IN LISTS quorvex_layers)
     if(other STREQUAL layer)
-      list(APPEND sees ${header})
-    elseif(NOT other IN_LIST quorvex_layer_below_${layer})
-      list(APPEND blind ${header})
+      continue()
+    elseif(other IN_LIST quorvex_layer_below_${layer})
+      list(APPEND sees ${quorvex_headers_of_${other}})
+    else()
+      list(APPEND blind ${quorvex_headers_of_${other}})
     endif()
   endforeach()
   # Lists cross the command line separated by commas.
@@ -47,3 +47,7 @@ foreach(layer basic disk screen scan bulletin run host)
       -D WORK=${CMAKE_CURRENT_BINARY_DIR}/layering
       -P ${CMAKE_CURRENT_LIST_DIR}/check_layering.cmake)
 endforeach()
+
+add_test(NAME layering.relative_includes
+  COMMAND ${CMAKE_COMMAND} -D ROOT=${CMAKE_SOURCE_DIR}
+    -P ${CMAKE_CURRENT_LIST_DIR}/check_relative_includes.cmake)

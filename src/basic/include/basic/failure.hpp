@@ -1,7 +1,7 @@
 // The one way a run ends early. No operation of the program returns an
 // error: a failing operation calls failRun, which throws a RunFailure that
 // carries the failure's code and the place of the failing call. The program's
-// entry catches it once and prints the report (failure_report.hpp).
+// entry catches it once and prints the report (run/run_ends.hpp).
 #pragma once
 
 #include <cstdint>
