@@ -18,6 +18,7 @@
 #include "basic/number_reading.hpp"
 #include "basic/text_ops.hpp"
 #include "fuzz_support.hpp"
+#include "number_reading_general.hpp"
 
 namespace {
 
@@ -53,7 +54,8 @@ Reading quick(std::string_view text) {
 }
 
 Reading full(std::string_view text) {
-  return readWith([](std::string_view t) { return quorvex::numberFromTextReference(t); }, text);
+  return readWith([](std::string_view t) { return quorvex::numberFromTextByGeneralRules(t); },
+                  text);
 }
 
 bool isDigit(char c) {

@@ -7,6 +7,8 @@
 // division cannot give are handed to strtod, through a text on the stack.
 #include "basic/number_reading.hpp"
 
+#include "number_reading_general.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -246,7 +248,7 @@ double readDecimalForm(std::string_view t, std::size_t start, Refusal& refusal) 
   return negative ? -magnitude : magnitude;
 }
 
-double readReference(std::string_view t, Refusal& refusal) {
+double readByGeneralRules(std::string_view t, Refusal& refusal) {
   std::size_t pos = 0;
   while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\n')) ++pos;
   if (pos < t.size() && t[pos] == '&') return readRadixForm(t, pos, refusal);
@@ -293,8 +295,8 @@ double readOrFail(double (*read)(std::string_view, Refusal&), std::string_view t
 
 }  // namespace
 
-double numberFromTextReference(std::string_view t, const Where& where) {
-  return readOrFail(readReference, t, where);
+double numberFromTextByGeneralRules(std::string_view t, const Where& where) {
+  return readOrFail(readByGeneralRules, t, where);
 }
 
 double numberFromText(std::string_view t, const Where& where) {

@@ -8,6 +8,7 @@
 
 #include "basic/number_reading.hpp"
 #include "basic/text_ops.hpp"
+#include "number_reading_general.hpp"
 #include "testing/failure_assertions.hpp"
 
 namespace quorvex {
@@ -167,14 +168,14 @@ TEST(NumberFromText, FirstCharacterShortcutAgreesWithTheWholeReading) {
     return failure ? "failure " + std::to_string(failureNumber(*failure)) : std::to_string(value);
   };
   auto quick = [](const std::string& text) { return numberFromText(text); };
-  auto whole = [](const std::string& text) { return numberFromTextReference(text); };
+  auto whole = [](const std::string& text) { return numberFromTextByGeneralRules(text); };
   for (int code = 0; code < 256; ++code) {
     for (const char* tail : {"", "12", "5%", "E3", "&H1F", " 7", "X"}) {
       const std::string text = std::string(1, static_cast<char>(code)) + tail;
       EXPECT_EQ(outcome(quick, text), outcome(whole, text)) << "code " << code << " then " << tail;
     }
   }
-  EXPECT_EQ(numberFromText(""), numberFromTextReference(""));
+  EXPECT_EQ(numberFromText(""), numberFromTextByGeneralRules(""));
 }
 
 TEST(NumberFromText, StopsAfter255Characters) {

@@ -54,9 +54,9 @@ class ConsoleOutput {
 
 // The screen model: every rule of the character, the item, the zones, the
 // window and its scrolling acts on the model, which a painter draws. The
-// console's model keeps its rows as text (TextScreen); the same rules on the
-// cells themselves (ScreenState) are the plain form that it is checked
-// against.
+// console's model keeps its rows as text (TextScreen); the rules themselves
+// are in screen_output_rules.hpp, which the tests also build on the plain
+// cells (ScreenState) to check the text model against.
 template <class Model>
 class ScreenOutputOn final : public ConsoleOutput {
  public:
@@ -87,7 +87,6 @@ class ScreenOutputOn final : public ConsoleOutput {
 };
 
 using ScreenOutput = ScreenOutputOn<TextScreen>;
-using CellScreenOutput = ScreenOutputOn<ScreenState>;
 
 // Redirected standard output: printed characters go to the stream as they
 // are (CR and LF each become CR LF), counted against 80 columns by the item

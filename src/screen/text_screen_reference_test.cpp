@@ -12,10 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "console_output.hpp"
 #include "screen/screen_state.hpp"
+#include "screen_output_rules.hpp"
 
 namespace quorvex {
+
+// The plain form of the screen output: the same rules on the cells
+// themselves, built here only.
+template <>
+ScreenState ScreenOutputOn<ScreenState>::screen() const {
+  return screen_;
+}
+template class ScreenOutputOn<ScreenState>;
+using CellScreenOutput = ScreenOutputOn<ScreenState>;
+
 namespace {
 
 std::string layoutText(const ScreenLayout& layout) {

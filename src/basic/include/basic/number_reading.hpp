@@ -41,8 +41,4 @@ struct NumberReading {
 };
 NumberReading readNumber(std::string_view t);
 
-// The same reading without the fast path: every text through the general
-// rules. The tests and the fuzz target hold numberFromText to it.
-double numberFromTextReference(std::string_view t, const Where& where = Where::current());
-
 }  // namespace quorvex
