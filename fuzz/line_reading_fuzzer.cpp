@@ -4,9 +4,8 @@
 // dropped, byte 26 ends the data, and a line longer than 32767 characters
 // fails with "Out of string space", or is cut to them when the file asks for
 // it. The first byte chooses the reading call, whether a long stretch comes
-// first, whether a line is appended before reading, how many bytes the disk
-// gives at a time (so that lines and line ends cross the edges of its views)
-// and whether long lines are cut.
+// first, how many bytes the disk gives at a time (so that lines and line
+// ends cross the edges of its views) and whether long lines are cut.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include "disk/line_files.hpp"
 #include "fuzz_support.hpp"
+#include "testing/line_reading.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace {
@@ -55,9 +55,6 @@ class ShortViewDisk final : public quorvex::FileSystem {
   std::optional<quorvex::FileIdentity> identity(std::string_view fullName) override {
     return disk_.identity(fullName);
   }
-  DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override {
-    return disk_.read(handle, buffer, std::min(size, limit_));
-  }
   DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override {
     std::size_t most = size;
     if (viewed_ < shortFrom_) {
@@ -76,7 +73,6 @@ class ShortViewDisk final : public quorvex::FileSystem {
   DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override {
     return disk_.seek(handle, position);
   }
-  DiskResult<std::int64_t> size(DiskHandle handle) override { return disk_.size(handle); }
   quorvex::DiskStatus truncate(DiskHandle handle, std::int64_t position) override {
     return disk_.truncate(handle, position);
   }
@@ -96,8 +92,6 @@ constexpr std::size_t longStretch = 32760;
 // Short views begin this many bytes before the end of the long stretch at
 // the latest, so that a long line still reaches its limit in short pieces.
 constexpr std::size_t shortViewsBeforeEnd = 64;
-constexpr std::size_t appendSearchSize = 128;
-constexpr std::string_view appendedLine = "APPENDED";
 
 // The rules written out plainly, a byte at a time, one line per call; a run
 // of plain bytes goes in with one append. Left out of the coverage: its
@@ -158,18 +152,6 @@ class RuleLines {
   bool lastWasCut_ = false;
 };
 
-// The file after a line is appended: written over the first byte 26 among
-// the last 128 bytes, or at the end; nothing after the written bytes is cut.
-void appendTo(std::string& data) {
-  std::size_t at = data.size();
-  const std::size_t searchFrom =
-      data.size() > appendSearchSize ? data.size() - appendSearchSize : 0;
-  if (std::size_t mark = data.find('\x1a', searchFrom); mark != std::string::npos) at = mark;
-  const std::string written = std::string(appendedLine) + "\r\n";
-  if (data.size() < at + written.size()) data.resize(at + written.size());
-  data.replace(at, written.size(), written);
-}
-
 enum class ReadCall { view, into, whole };
 
 }  // namespace
@@ -179,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = input.byte();
   const std::uint8_t calls = choice & 3;
   const bool longFirst = (choice & 4) != 0;
-  const bool appendFirst = (choice & 8) != 0;
+  // Bit 8 is left unused, so that the corpus keeps its meaning.
   const std::size_t viewLimit = viewLimits[(choice >> 4) & 7];
   const bool cutsLongLines = (choice & 0x80) != 0;
 
@@ -198,14 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ShortViewDisk disk(memory, viewLimit, shortFrom);
   quorvex::FileTable files(disk);
 
-  if (appendFirst) {
-    files.openLineFile("LOG.TXT", 1, quorvex::FileMode::append);
-    files.writeLine(1, appendedLine);
-    files.closeFile(1);
-    appendTo(bytes);
-    check(memory.fileContents("C:\\LOG.TXT") == bytes, "appending left other bytes");
-  }
-
   RuleLines rules(bytes, cutsLongLines);
   files.openLineFile("LOG.TXT", 2, quorvex::FileMode::input);
   if (cutsLongLines) files.cutLongLines(2);
@@ -223,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (call == ReadCall::into) {
           files.readLineInto(2, kept);
         } else {
-          kept = files.readLine(2);
+          kept = quorvex::testing::nextLine(files, 2);
         }
         line = kept;
       }

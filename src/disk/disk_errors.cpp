@@ -12,74 +12,71 @@ using F = FailureCode;
 struct DiskErrorRow {
   DiskError cause;
   std::array<int, 3> hostErrors;  // 0 where unused
-  // By DiskStep: open input, open output, open append, create for output,
-  // create for append, transfer.
-  std::array<FailureCode, 6> failures;
+  // By DiskStep: open input, open output, create for output, create a
+  // missing input, transfer.
+  std::array<FailureCode, 5> failures;
 };
 
-// A missing last part is never a failure when opening for output or append
-// (the file is created); the cells say what a refusal of that kind would be.
+// A missing last part is never a failure when opening for output (the file
+// is created); the cells say what a refusal of that kind would be.
 constexpr std::array diskErrorTable = {
     DiskErrorRow{DiskError::fileNotFound,
                  {ENOENT},
-                 {F::fileNotFound, F::tooManyFiles, F::pathFileAccessError, F::tooManyFiles,
-                  F::pathFileAccessError, F::pathFileAccessError}},
+                 {F::fileNotFound, F::tooManyFiles, F::tooManyFiles, F::pathFileAccessError,
+                  F::pathFileAccessError}},
     DiskErrorRow{DiskError::pathNotFound,
                  {ENOTDIR, ENAMETOOLONG, ELOOP},
                  {F::pathNotFound, F::pathNotFound, F::pathNotFound, F::pathNotFound,
-                  F::pathNotFound, F::pathFileAccessError}},
+                  F::pathFileAccessError}},
     DiskErrorRow{DiskError::accessDenied,
                  {EACCES, EPERM, EISDIR},
                  {F::pathFileAccessError, F::pathFileAccessError, F::pathFileAccessError,
-                  F::pathFileAccessError, F::pathFileAccessError, F::pathFileAccessError}},
+                  F::pathFileAccessError, F::pathFileAccessError}},
     DiskErrorRow{DiskError::sharingViolation,
                  {EWOULDBLOCK, ETXTBSY},
                  {F::permissionDenied, F::permissionDenied, F::permissionDenied,
-                  F::permissionDenied, F::permissionDenied, F::permissionDenied}},
+                  F::permissionDenied, F::permissionDenied}},
     // Whatever the step, and also while the directories of a path are looked
     // up: the operator has to know that handles ran out, not that a file is
     // missing or refused.
-    DiskErrorRow{DiskError::tooManyOpenFiles,
-                 {EMFILE, ENFILE},
-                 {F::tooManyFiles, F::tooManyFiles, F::tooManyFiles, F::tooManyFiles,
-                  F::tooManyFiles, F::tooManyFiles}},
+    DiskErrorRow{
+        DiskError::tooManyOpenFiles,
+        {EMFILE, ENFILE},
+        {F::tooManyFiles, F::tooManyFiles, F::tooManyFiles, F::tooManyFiles, F::tooManyFiles}},
     DiskErrorRow{DiskError::noRoom,
                  {ENOSPC, EDQUOT, EFBIG},
-                 {F::fileNotFound, F::tooManyFiles, F::pathFileAccessError, F::tooManyFiles,
-                  F::tooManyFiles, F::diskFull}},
+                 {F::fileNotFound, F::tooManyFiles, F::tooManyFiles, F::tooManyFiles, F::diskFull}},
     DiskErrorRow{DiskError::writeProtected,
                  {EROFS},
                  {F::permissionDenied, F::permissionDenied, F::permissionDenied,
-                  F::permissionDenied, F::permissionDenied, F::permissionDenied}},
+                  F::permissionDenied, F::permissionDenied}},
     DiskErrorRow{DiskError::unknownUnit,
                  {ENXIO, ENODEV},
                  {F::deviceUnavailable, F::deviceUnavailable, F::deviceUnavailable,
-                  F::deviceUnavailable, F::deviceUnavailable, F::deviceUnavailable}},
-    DiskErrorRow{DiskError::notReady,
-                 {ENOMEDIUM},
-                 {F::diskNotReady, F::diskNotReady, F::diskNotReady, F::diskNotReady,
-                  F::diskNotReady, F::diskNotReady}},
+                  F::deviceUnavailable, F::deviceUnavailable}},
+    DiskErrorRow{
+        DiskError::notReady,
+        {ENOMEDIUM},
+        {F::diskNotReady, F::diskNotReady, F::diskNotReady, F::diskNotReady, F::diskNotReady}},
     DiskErrorRow{DiskError::unknownMedia,
                  {EMEDIUMTYPE},
                  {F::diskMediaError, F::diskMediaError, F::diskMediaError, F::diskMediaError,
-                  F::diskMediaError, F::diskMediaError}},
+                  F::diskMediaError}},
     // Linux reports a write fault as EIO; the row serves other file systems.
     DiskErrorRow{DiskError::writeFault,
                  {},
-                 {F::deviceFault, F::deviceFault, F::deviceFault, F::deviceFault, F::deviceFault,
-                  F::deviceFault}},
-    DiskErrorRow{DiskError::ioError,
-                 {EIO, ESTALE, EREMOTEIO},
-                 {F::deviceIoError, F::deviceIoError, F::deviceIoError, F::deviceIoError,
-                  F::deviceIoError, F::deviceIoError}},
+                 {F::deviceFault, F::deviceFault, F::deviceFault, F::deviceFault, F::deviceFault}},
+    DiskErrorRow{
+        DiskError::ioError,
+        {EIO, ESTALE, EREMOTEIO},
+        {F::deviceIoError, F::deviceIoError, F::deviceIoError, F::deviceIoError, F::deviceIoError}},
     DiskErrorRow{DiskError::noMemory,
                  {ENOMEM},
-                 {F::outOfMemory, F::outOfMemory, F::outOfMemory, F::outOfMemory, F::outOfMemory,
-                  F::outOfMemory}},
+                 {F::outOfMemory, F::outOfMemory, F::outOfMemory, F::outOfMemory, F::outOfMemory}},
     DiskErrorRow{DiskError::other,
                  {},
-                 {F::fileNotFound, F::tooManyFiles, F::pathFileAccessError, F::tooManyFiles,
-                  F::pathFileAccessError, F::pathFileAccessError}},
+                 {F::fileNotFound, F::tooManyFiles, F::tooManyFiles, F::pathFileAccessError,
+                  F::pathFileAccessError}},
 };
 
 const DiskErrorRow& rowOf(DiskError error) {

@@ -1,6 +1,6 @@
 // The text-line file layer over a FileSystem: opening with its modes and
 // refusals, the 512-byte buffer, line ends, byte 26, the cut of an output
-// file and the append position, replacements of outputs.
+// file, replacements of outputs.
 #include "disk/line_files.hpp"
 
 #include <algorithm>
@@ -34,30 +34,9 @@ struct OpenFile {
 namespace {
 
 constexpr char endOfData = 26;  // one of the line bytes of findLineByte
-constexpr std::size_t appendSearchSize = 128;
 
 DiskStep openStep(FileMode mode) {
-  switch (mode) {
-    case FileMode::input:
-      return DiskStep::openInput;
-    case FileMode::output:
-      return DiskStep::openOutput;
-    case FileMode::append:
-      break;
-  }
-  return DiskStep::openAppend;
-}
-
-DiskAccess accessOf(FileMode mode) {
-  switch (mode) {
-    case FileMode::input:
-      return DiskAccess::read;
-    case FileMode::output:
-      return DiskAccess::write;
-    case FileMode::append:
-      break;
-  }
-  return DiskAccess::readWrite;
+  return mode == FileMode::input ? DiskStep::openInput : DiskStep::openOutput;
 }
 
 bool validNumber(int number) {
@@ -165,97 +144,69 @@ void FileTable::openWithSubject(std::string_view path, int number, FileMode mode
   names.configLine = configLine;
 }
 
-void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
-                          const Where& where) {
-  createdByOpening_ = false;
+Text FileTable::checkOpening(std::string_view path, int number, FileMode mode, const Where& where) {
   Text fullName = fullFileName(path, disk_, where);
   openingFullName_ = fullName;
   if (!validNumber(number)) failRun(FailureCode::badFileNameOrNumber, where);
   if (files_[static_cast<std::size_t>(number)]) failRun(FailureCode::fileAlreadyOpen, where);
-  if (mode != FileMode::input) {
-    Text compared = comparableName(fullName);
+  if (mode == FileMode::output) {
+    const Text compared = comparableName(fullName);
     for (const auto& file : files_) {
       if (file && comparableName(file->names.fullName) == compared) {
         failRun(FailureCode::fileAlreadyOpen, where);
       }
     }
   }
+  return fullName;
+}
 
-  const DiskStep step = openStep(mode);
-  const DiskAccess access = accessOf(mode);
-  bool replacement = false;
-  DiskResult<DiskHandle> opened;
+OutputFile FileTable::openOnDisk(std::string_view fullName, FileMode mode, bool createMissing,
+                                 const Where& where) {
   if (mode == FileMode::output) {
     const DiskResult<OutputFile> output = disk_.openOutput(fullName);
-    opened = {output.value.handle, output.error, output.hostError};
-    replacement = output.ok() && output.value.replacement;
-  } else {
-    opened = disk_.openExisting(fullName, access);
-    if (opened.error == DiskError::fileNotFound && (mode == FileMode::append || createMissing)) {
-      if (DiskStatus created = disk_.create(fullName); !created.ok()) {
-        failDisk(created, DiskStep::createAppend, where);
-      }
-      createdByOpening_ = true;
-      opened = disk_.openExisting(fullName, access);
+    if (!output.ok()) failDisk(output.status(), DiskStep::openOutput, where);
+    return output.value;
+  }
+  DiskResult<DiskHandle> opened = disk_.openExisting(fullName, DiskAccess::read);
+  if (opened.error == DiskError::fileNotFound && createMissing) {
+    if (DiskStatus created = disk_.create(fullName); !created.ok()) {
+      failDisk(created, DiskStep::createMissing, where);
     }
+    createdByOpening_ = true;
+    opened = disk_.openExisting(fullName, DiskAccess::read);
   }
-  if (opened.error == DiskError::accessDenied && mode == FileMode::append) {
-    // Refused reading and writing: a file that can be written but not read
-    // still cannot be appended to.
-    opened = disk_.openExisting(fullName, DiskAccess::write);
-    if (opened.ok()) {
-      disk_.close(opened.value);
-      failRun(FailureCode::pathFileAccessError, where);
-    }
-  }
-  if (!opened.ok()) failDisk(opened.status(), step, where);
-  const DiskHandle handle = opened.value;
-  auto failOpen = [&](DiskStatus refusal) {
-    disk_.close(handle);
-    failDisk(refusal, step, where);
-  };
-  // A replacement is nobody else's file yet: only a file written in place
-  // is locked against other writers.
-  if (mode != FileMode::input && !replacement) {
-    if (DiskStatus locked = disk_.lock(handle); !locked.ok()) failOpen(locked);
-  }
+  if (!opened.ok()) failDisk(opened.status(), DiskStep::openInput, where);
+  return OutputFile{opened.value, false};
+}
 
+void FileTable::lockInPlace(const OutputFile& opened, FileMode mode, const Where& where) {
+  // A replacement is nobody else's file yet: only an output written in
+  // place is locked against other writers.
+  if (mode != FileMode::output || opened.replacement) return;
+  if (DiskStatus locked = disk_.lock(opened.handle); !locked.ok()) {
+    disk_.close(opened.handle);
+    failDisk(locked, openStep(mode), where);
+  }
+}
+
+void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
+                          const Where& where) {
+  createdByOpening_ = false;
+  Text fullName = checkOpening(path, number, mode, where);
+  const OutputFile opened = openOnDisk(fullName, mode, createMissing, where);
+  lockInPlace(opened, mode, where);
   std::unique_ptr<OpenFile> file;
   try {
     file = std::make_unique<OpenFile>();
   } catch (const std::bad_alloc&) {
-    disk_.close(handle);
+    disk_.close(opened.handle);
     failRun(FailureCode::outOfMemory, where);
   }
   file->mode = mode;
-  file->handle = handle;
+  file->handle = opened.handle;
   file->names.fullName = std::move(fullName);
-  file->cutPending = mode == FileMode::output && !replacement;
-  file->replacement = replacement;
-
-  if (mode == FileMode::append) {
-    DiskResult<std::int64_t> size = disk_.size(handle);
-    if (!size.ok()) failOpen(size.status());
-    std::int64_t appendAt = size.value;
-    if (size.value > 0) {
-      const std::int64_t searchFrom = size.value > static_cast<std::int64_t>(appendSearchSize)
-                                          ? size.value - static_cast<std::int64_t>(appendSearchSize)
-                                          : 0;
-      if (auto moved = disk_.seek(handle, searchFrom); !moved.ok()) failOpen(moved.status());
-      std::array<char, appendSearchSize> tail{};
-      std::size_t got = 0;
-      while (got < tail.size()) {
-        auto read = disk_.read(handle, tail.data() + got, tail.size() - got);
-        if (!read.ok()) failOpen(read.status());
-        if (read.value == 0) break;
-        got += read.value;
-      }
-      if (const void* mark = std::memchr(tail.data(), endOfData, got)) {
-        appendAt = searchFrom + (static_cast<const char*>(mark) - tail.data());
-      }
-    }
-    if (auto moved = disk_.seek(handle, appendAt); !moved.ok()) failOpen(moved.status());
-  }
+  file->cutPending = mode == FileMode::output && !opened.replacement;
+  file->replacement = opened.replacement;
   files_[static_cast<std::size_t>(number)] = std::move(file);
 }
 
@@ -285,12 +236,6 @@ bool FileTable::atEnd(int number, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   return meetsEnd(file, where);
-}
-
-Text FileTable::readLine(int number, const Where& where) {
-  Text line;
-  readLineInto(number, line, where);
-  return line;
 }
 
 void FileTable::readLineInto(int number, Text& line, const Where& where) {

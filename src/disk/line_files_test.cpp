@@ -1,6 +1,6 @@
 // The line-file rules on the in-memory disk: numbers and modes, line ends,
-// byte 26, the cut of an output file, the append position, write-outs of
-// 512 bytes and the refusals of the disk.
+// byte 26, the cut of an output file, write-outs of 512 bytes and the
+// refusals of the disk.
 #include "disk/line_files.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "testing/failure_assertions.hpp"
+#include "testing/line_reading.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
@@ -26,7 +27,7 @@ class LineFiles : public ::testing::Test {
     disk.addFile(logName, bytes);
     files.openLineFile("MAIL.LOG", 1, FileMode::input);
     std::vector<std::string> lines;
-    while (!files.atEnd(1)) lines.push_back(files.readLine(1));
+    while (!files.atEnd(1)) lines.push_back(testing::nextLine(files, 1));
     files.closeFile(1);
 
     files.openLineFile("MAIL.LOG", 1, FileMode::input);
@@ -188,12 +189,12 @@ TEST_F(LineFiles, ReadingPastTheEnd) {
                "AB\r\n\x1A"
                "CD\r\n");
   files.openLineFile("MAIL.LOG", 1, FileMode::input);
-  EXPECT_EQ(files.readLine(1), "AB");
+  EXPECT_EQ(testing::nextLine(files, 1), "AB");
   EXPECT_TRUE(files.atEnd(1));
-  EXPECT_FAILS_WITH(files.readLine(1), FailureCode::inputPastEndOfFile);
+  EXPECT_FAILS_WITH(testing::nextLine(files, 1), FailureCode::inputPastEndOfFile);
   disk.addFile("C:\\BBS\\EMPTY", "");
   files.openLineFile("EMPTY", 2, FileMode::input);
-  EXPECT_FAILS_WITH(files.readLine(2), FailureCode::inputPastEndOfFile);
+  EXPECT_FAILS_WITH(testing::nextLine(files, 2), FailureCode::inputPastEndOfFile);
 }
 
 TEST_F(LineFiles, LineLengthLimit) {
@@ -205,7 +206,7 @@ TEST_F(LineFiles, LineLengthLimit) {
   for (const std::string& tooLong : {longest + "X", std::string(200000, 'M')}) {
     disk.addFile(logName, tooLong + "\nNEXT\n");
     files.openLineFile("MAIL.LOG", 1, FileMode::input);
-    EXPECT_FAILS_WITH(files.readLine(1), FailureCode::outOfStringSpace);
+    EXPECT_FAILS_WITH(testing::nextLine(files, 1), FailureCode::outOfStringSpace);
     files.closeFile(1);
   }
 }
@@ -305,49 +306,6 @@ TEST_F(LineFiles, OutputKeepsOldBytesUntilTheFirstWriteOut) {
   EXPECT_EQ(writeAll(FileMode::output, {}), "");
 }
 
-TEST_F(LineFiles, AppendPosition) {
-  struct Case {
-    const char* name;
-    std::string before;
-    std::string after;
-  };
-  std::string withMarkAt250(300, 'x');
-  withMarkAt250[249] = '\x1A';
-  std::string withMarkAt100(300, 'x');
-  withMarkAt100[99] = '\x1A';
-  std::string twoMarks =
-      "ab\x1A"
-      "cd\x1A"
-      "ef";
-  const Case cases[] = {
-      {"missing file", "", "NEW\r\n"},
-      {"no byte 26", "OLD\r\n", "OLD\r\nNEW\r\n"},
-      {"byte 26 in the last 128 bytes is overwritten", withMarkAt250,
-       withMarkAt250.substr(0, 249) + "NEW\r\n" + withMarkAt250.substr(254)},
-      {"byte 26 before the last 128 bytes is not looked for", withMarkAt100,
-       withMarkAt100 + "NEW\r\n"},
-      {"the first byte 26 of a short file, nothing cut", twoMarks, "abNEW\r\nf"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (!c.before.empty()) disk.addFile("C:\\BBS\\OUT.TXT", c.before);
-    EXPECT_EQ(writeAll(FileMode::append, {"NEW"}), c.after);
-  }
-}
-
-TEST_F(LineFiles, AppendAndCloseLeavesTheFile) {
-  files.openLineFile("NEW.TXT", 1, FileMode::append);
-  files.closeFile(1);
-  ASSERT_TRUE(disk.hasFile("C:\\BBS\\NEW.TXT"));
-  EXPECT_EQ(disk.fileContents("C:\\BBS\\NEW.TXT"), "");
-  std::string old = "OLD\r\n\x1A\x1A";
-  disk.addFile("C:\\BBS\\OLD.TXT", old);
-  files.openLineFile("OLD.TXT", 1, FileMode::append);
-  files.closeFile(1);
-  EXPECT_EQ(disk.fileContents("C:\\BBS\\OLD.TXT"), old);
-  EXPECT_TRUE(disk.writeSizes().empty());
-}
-
 TEST_F(LineFiles, UseOfANumber) {
   disk.addFile(logName, "AB\r\n");
   files.openLineFile("MAIL.LOG", 1, FileMode::input);
@@ -358,14 +316,16 @@ TEST_F(LineFiles, UseOfANumber) {
     FailureCode code;
   };
   const Case cases[] = {
-      {"read number 0", [&] { files.readLine(0); }, FailureCode::badFileNameOrNumber},
-      {"read number 256", [&] { files.readLine(256); }, FailureCode::badFileNameOrNumber},
-      {"read a closed number", [&] { files.readLine(3); }, FailureCode::badFileNameOrNumber},
+      {"read number 0", [&] { testing::nextLine(files, 0); }, FailureCode::badFileNameOrNumber},
+      {"read number 256", [&] { testing::nextLine(files, 256); }, FailureCode::badFileNameOrNumber},
+      {"read a closed number", [&] { testing::nextLine(files, 3); },
+       FailureCode::badFileNameOrNumber},
       {"write a closed number", [&] { files.writeLine(3, "x"); }, FailureCode::badFileNameOrNumber},
       {"write number -1", [&] { files.writeLine(-1, "x"); }, FailureCode::badFileNameOrNumber},
       {"end test on a closed number", [&] { files.atEnd(3); }, FailureCode::badFileNameOrNumber},
       {"end test on an output file", [&] { files.atEnd(2); }, FailureCode::badFileMode},
-      {"read an output file", [&] { files.readLine(2); }, FailureCode::inputPastEndOfFile},
+      {"read an output file", [&] { testing::nextLine(files, 2); },
+       FailureCode::inputPastEndOfFile},
       {"read an output file as views",
        [&] {
          std::string_view line;
@@ -390,7 +350,7 @@ TEST_F(LineFiles, UseOfANumber) {
     EXPECT_FAILS_WITH(c.call(), c.code);
   }
   files.closeFile(7);  // not open: ignored
-  EXPECT_EQ(files.readLine(1), "AB");
+  EXPECT_EQ(testing::nextLine(files, 1), "AB");
 }
 
 TEST_F(LineFiles, SameFileOpenTwice) {
@@ -401,7 +361,7 @@ TEST_F(LineFiles, SameFileOpenTwice) {
   EXPECT_FAILS_WITH(files.openLineFile("mail.log", 3, FileMode::output),
                     FailureCode::fileAlreadyOpen);
   files.openLineFile("Out.Txt", 3, FileMode::output);
-  EXPECT_FAILS_WITH(files.openLineFile("\\BBS\\OUT.TXT", 4, FileMode::append),
+  EXPECT_FAILS_WITH(files.openLineFile("\\BBS\\OUT.TXT", 4, FileMode::output),
                     FailureCode::fileAlreadyOpen);
   files.openLineFile("OUT.TXT", 4, FileMode::input);  // input makes no test
   EXPECT_TRUE(files.atEnd(4)) << "the old file until the output is closed";
@@ -513,7 +473,6 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
   disk.addFile("C:\\BBS\\PLAIN", "");
   constexpr auto input = FileMode::input;
   constexpr auto output = FileMode::output;
-  constexpr auto append = FileMode::append;
   using F = FailureCode;
   constexpr std::optional<FailureCode> opens;
   struct Case {
@@ -525,19 +484,15 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
       {"MISSING", input, F::fileNotFound},
       {"NODIR\\X", input, F::pathNotFound},
       {"NODIR\\X", output, F::pathNotFound},
-      {"NODIR\\X", append, F::pathNotFound},
       {"PLAIN\\X", output, F::pathNotFound},
       {"DIR", input, F::pathFileAccessError},
       {"DIR", output, F::pathFileAccessError},
-      {"DIR", append, F::pathFileAccessError},
       {"RO.TXT", input, opens},
       {"RO.TXT", output, F::pathFileAccessError},
-      {"RO.TXT", append, F::pathFileAccessError},
       {"LOCKED.TXT", input, opens},
       // Another writer's lock stops only a file written in place: a
       // replacement is a new file.
       {"LOCKED.TXT", output, opens},
-      {"LOCKED.TXT", append, F::permissionDenied},
       {"LOCKED.DEV", output, F::permissionDenied},
   };
   for (const Case& c : cases) {
@@ -555,18 +510,20 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
 
 TEST_F(LineFiles, RefusalsByModeAndStep) {
   using F = FailureCode;
-  constexpr std::optional<FailureCode> unmet;  // the mode never meets the step
+  constexpr std::optional<FailureCode> unmet;  // the opening never meets the step
+  // Each refusal for an input, an output and an input made empty when it
+  // is missing (the configuration).
   struct Case {
     DiskOperation operation;
     DiskError error;
-    std::optional<FailureCode> input, output, append;
+    std::optional<FailureCode> input, output, inputCreating;
   };
   // The file exists except for create, whose cases open a missing file.
   const Case cases[] = {
       {DiskOperation::openExisting, DiskError::tooManyOpenFiles, F::tooManyFiles, F::tooManyFiles,
        F::tooManyFiles},
       {DiskOperation::openExisting, DiskError::other, F::fileNotFound, F::tooManyFiles,
-       F::pathFileAccessError},
+       F::fileNotFound},
       {DiskOperation::openExisting, DiskError::writeProtected, F::permissionDenied,
        F::permissionDenied, F::permissionDenied},
       {DiskOperation::openExisting, DiskError::notReady, F::diskNotReady, F::diskNotReady,
@@ -578,7 +535,7 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
       // The new file of an output refused for want of room, an inode, memory
       // or by the device: the run ends, the old file stays (checked below).
       {DiskOperation::openExisting, DiskError::noRoom, F::fileNotFound, F::tooManyFiles,
-       F::pathFileAccessError},
+       F::fileNotFound},
       {DiskOperation::openExisting, DiskError::noMemory, F::outOfMemory, F::outOfMemory,
        F::outOfMemory},
       {DiskOperation::openExisting, DiskError::ioError, F::deviceIoError, F::deviceIoError,
@@ -593,26 +550,31 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
        F::permissionDenied},
       {DiskOperation::read, DiskError::accessDenied, F::pathFileAccessError, unmet,
        F::pathFileAccessError},
-      {DiskOperation::write, DiskError::writeFault, unmet, F::deviceFault, F::deviceFault},
-      {DiskOperation::write, DiskError::noRoom, unmet, F::diskFull, F::diskFull},
+      {DiskOperation::write, DiskError::writeFault, unmet, F::deviceFault, unmet},
+      {DiskOperation::write, DiskError::noRoom, unmet, F::diskFull, unmet},
       // Only a file written in place is cut.
       {DiskOperation::truncate, DiskError::accessDenied, unmet, F::pathFileAccessError, unmet},
   };
   int round = 0;
   for (const Case& c : cases) {
-    for (auto [mode, expected] :
-         {std::pair{FileMode::input, c.input}, std::pair{FileMode::output, c.output},
-          std::pair{FileMode::append, c.append}}) {
-      SCOPED_TRACE("case " + std::to_string(round) + " mode " +
-                   std::to_string(static_cast<int>(mode)));
+    enum class Way { input, output, inputCreating };
+    for (auto [way, expected] : {std::pair{Way::input, c.input}, std::pair{Way::output, c.output},
+                                 std::pair{Way::inputCreating, c.inputCreating}}) {
+      SCOPED_TRACE("case " + std::to_string(round) + " way " +
+                   std::to_string(static_cast<int>(way)));
+      const FileMode mode = way == Way::output ? FileMode::output : FileMode::input;
       const std::string name = "F" + std::to_string(round++);
       if (c.operation != DiskOperation::create) disk.addFile("C:\\BBS\\" + name, "some text");
       if (c.operation == DiskOperation::truncate) disk.setWrittenInPlace("C:\\BBS\\" + name);
       disk.failOperation(c.operation, c.error);
       const std::optional<FailureCode> got = testing::failureCodeOf([&] {
-        files.openLineFile(name, 1, mode);
+        if (way == Way::inputCreating) {
+          files.openInputCreating(name, 1);
+        } else {
+          files.openLineFile(name, 1, mode);
+        }
         if (mode == FileMode::input) {
-          files.readLine(1);
+          testing::nextLine(files, 1);
         } else {
           files.writeLine(1, "x");
         }
@@ -628,16 +590,6 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
       disk.clearFailures();
     }
   }
-}
-
-TEST_F(LineFiles, AppendToAFileThatCannotBeRead) {
-  // Reading and writing refused, writing alone allowed: still refused.
-  disk.addFile("C:\\BBS\\W.TXT", "old");
-  disk.failOperation(DiskOperation::openExisting, DiskError::accessDenied);
-  EXPECT_FAILS_WITH(files.openLineFile("W.TXT", 1, FileMode::append),
-                    FailureCode::pathFileAccessError);
-  EXPECT_EQ(disk.openHandleCount(), 0U);
-  EXPECT_EQ(disk.fileContents("C:\\BBS\\W.TXT"), "old");
 }
 
 }  // namespace

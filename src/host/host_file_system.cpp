@@ -345,15 +345,7 @@ bool countsAsReadOnly(const struct stat& status) {
 }
 
 int openFlags(DiskAccess access) {
-  switch (access) {
-    case DiskAccess::read:
-      return O_RDONLY;
-    case DiskAccess::write:
-      return O_WRONLY;
-    case DiskAccess::readWrite:
-      break;
-  }
-  return O_RDWR;
+  return access == DiskAccess::read ? O_RDONLY : O_WRONLY;
 }
 
 }  // namespace
@@ -610,13 +602,6 @@ DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::si
   return {view, DiskError::none};
 }
 
-DiskResult<std::size_t> HostFileSystem::read(DiskHandle handle, char* buffer, std::size_t size) {
-  DiskResult<std::string_view> view = readView(handle, size);
-  if (!view.ok()) return refused(std::size_t{0}, view.status());
-  if (!view.value.empty()) std::memcpy(buffer, view.value.data(), view.value.size());
-  return {view.value.size(), DiskError::none};
-}
-
 DiskResult<std::size_t> HostFileSystem::write(DiskHandle handle, const char* bytes,
                                               std::size_t size) {
   std::size_t written = 0;
@@ -651,12 +636,6 @@ DiskResult<std::int64_t> HostFileSystem::seek(DiskHandle handle, std::int64_t po
   if (moved < 0) return refused(std::int64_t{0}, lastHostError());
   open.offsetAfter = static_cast<std::int64_t>(moved);
   return {static_cast<std::int64_t>(moved), DiskError::none};
-}
-
-DiskResult<std::int64_t> HostFileSystem::size(DiskHandle handle) {
-  struct stat status {};
-  if (::fstat(handle, &status) != 0) return refused(std::int64_t{0}, lastHostError());
-  return {S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : 0, DiskError::none};
 }
 
 DiskStatus HostFileSystem::truncate(DiskHandle handle, std::int64_t position) {

@@ -32,6 +32,7 @@
 #include "disk/full_file_name.hpp"
 #include "disk/line_files.hpp"
 #include "testing/failure_assertions.hpp"
+#include "testing/line_reading.hpp"
 
 namespace quorvex {
 namespace {
@@ -113,7 +114,7 @@ TEST_F(HostFiles, WritesAndReadsLines) {
 
   files.openLineFile("OUT.TXT", 1, FileMode::input);
   int count = 0;
-  while (!files.atEnd(1)) EXPECT_EQ(files.readLine(1), "line " + std::to_string(count++));
+  while (!files.atEnd(1)) EXPECT_EQ(testing::nextLine(files, 1), "line " + std::to_string(count++));
   files.closeFile(1);
   EXPECT_EQ(count, 300);
 
@@ -121,10 +122,10 @@ TEST_F(HostFiles, WritesAndReadsLines) {
                                "E\r\n",
                                14));
   files.openLineFile("mixed.log", 1, FileMode::input);
-  EXPECT_EQ(files.readLine(1), "A");
-  EXPECT_EQ(files.readLine(1), "B");
-  EXPECT_EQ(files.readLine(1), "C");
-  EXPECT_EQ(files.readLine(1), "D");
+  EXPECT_EQ(testing::nextLine(files, 1), "A");
+  EXPECT_EQ(testing::nextLine(files, 1), "B");
+  EXPECT_EQ(testing::nextLine(files, 1), "C");
+  EXPECT_EQ(testing::nextLine(files, 1), "D");
   EXPECT_TRUE(files.atEnd(1));
   files.closeFile(1);
 }
@@ -161,30 +162,20 @@ TEST_F(HostFiles, ViewsOfAnInputGiveItsBytesAcrossBlocksAndSeeks) {
   }
 }
 
-TEST_F(HostFiles, OutputCutsAndAppendFindsTheMark) {
+TEST_F(HostFiles, AnOutputIsCutOnlyAtItsFirstWriteOut) {
   put("OLD.TXT", std::string(5000, 'o'));
   files.openLineFile("OLD.TXT", 1, FileMode::output);
   files.writeLine(1, "x");
   EXPECT_EQ(contents("OLD.TXT").size(), 5000U) << "cut before the first write-out";
   files.closeFile(1);
   EXPECT_EQ(contents("OLD.TXT"), "x\r\n");
-
-  put("APP.TXT", std::string(300, 'a') + "\x1A" + std::string(20, 'z'));
-  files.openLineFile("APP.TXT", 1, FileMode::append);
-  files.writeLine(1, "NEW");
-  files.closeFile(1);
-  EXPECT_EQ(contents("APP.TXT"), std::string(300, 'a') + "NEW\r\n" + std::string(16, 'z'));
-
-  files.openLineFile("EMPTY.TXT", 1, FileMode::append);
-  files.closeFile(1);
-  EXPECT_EQ(contents("EMPTY.TXT"), "");
 }
 
 TEST_F(HostFiles, PartsAreFoundWhateverTheirCase) {
   fs::create_directory("Sub");
   put("Sub/Mail.Log", "found\r\n");
   files.openLineFile("SUB\\MAIL.LOG", 1, FileMode::input);
-  EXPECT_EQ(files.readLine(1), "found");
+  EXPECT_EQ(testing::nextLine(files, 1), "found");
   files.closeFile(1);
 
   // The exact spelling wins, else the first match in byte order.
@@ -194,7 +185,7 @@ TEST_F(HostFiles, PartsAreFoundWhateverTheirCase) {
   for (auto [path, line] : {std::pair{"notes.txt", "lower"}, std::pair{"Notes.txt", "mixed"},
                             std::pair{"nOTES.TXT", "upper"}}) {
     files.openLineFile(path, 1, FileMode::input);
-    EXPECT_EQ(files.readLine(1), line) << path;
+    EXPECT_EQ(testing::nextLine(files, 1), line) << path;
     files.closeFile(1);
   }
 
@@ -219,7 +210,7 @@ TEST_F(HostFiles, LinuxNamesThatAreThereAreUsedAsTheyAre) {
        {std::pair{"Logs\\mailer_activity.log", "long"}, std::pair{"logs/logfile.text", "text"},
         std::pair{"LOGS\\.HIDDEN\\A.B.C.LOG", "dots"}}) {
     files.openLineFile(path, 1, FileMode::input);
-    EXPECT_EQ(files.readLine(1), line) << path;
+    EXPECT_EQ(testing::nextLine(files, 1), line) << path;
     files.closeFile(1);
   }
   // Written under its own name; a new name is still shaped or refused.
@@ -249,8 +240,6 @@ TEST_F(HostFiles, DosDeviceNames) {
     files.openLineFile(path, 1, FileMode::output);
     files.writeLine(1, std::string(2000, 'n'));
     files.closeFile(1);
-    files.openLineFile(path, 1, FileMode::append);
-    files.closeFile(1);
     files.openLineFile(path, 1, FileMode::input);
     EXPECT_TRUE(files.atEnd(1));
     files.closeFile(1);
@@ -269,7 +258,7 @@ TEST_F(HostFiles, AbsoluteNamesFromTheRoot) {
   const std::string here = fs::current_path().string();
   put("ABS.TXT", "abs\r\n");
   files.openLineFile("C:" + here + "/abs.txt", 1, FileMode::input);
-  EXPECT_EQ(files.readLine(1), "abs");
+  EXPECT_EQ(testing::nextLine(files, 1), "abs");
   files.closeFile(1);
   EXPECT_FAILS_WITH(files.openLineFile("D:\\ABS.TXT", 1, FileMode::input),
                     FailureCode::deviceUnavailable);
@@ -303,21 +292,18 @@ TEST_F(HostFiles, MissingFilesAndDirectories) {
   fs::create_directory("DIR");
   struct Case {
     const char* path;
-    int input, output, append;
+    int input, output;
   };
   const Case cases[] = {
-      {"MISSING", fileNotFound, noFailure, noFailure},
-      {"NODIR\\X", pathNotFound, pathNotFound, pathNotFound},
-      {"PLAIN\\X", pathNotFound, pathNotFound, pathNotFound},
-      {"DIR", accessError, accessError, accessError},
-      {"DIR\\", accessError, accessError, accessError},
+      {"MISSING", fileNotFound, noFailure},     {"NODIR\\X", pathNotFound, pathNotFound},
+      {"PLAIN\\X", pathNotFound, pathNotFound}, {"DIR", accessError, accessError},
+      {"DIR\\", accessError, accessError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(openingFailure(files, c.path, FileMode::input), c.input);
     EXPECT_EQ(openingFailure(files, c.path, FileMode::output), c.output);
     fs::remove("MISSING");
-    EXPECT_EQ(openingFailure(files, c.path, FileMode::append), c.append);
   }
   EXPECT_TRUE(fs::is_directory("DIR"));
 }
@@ -359,7 +345,6 @@ TEST_F(HostFiles, ReadOnlyFilesEvenForTheSuperuser) {
   ::chmod("RO.TXT", 0444);
   EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::input), noFailure);
   EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::output), accessError);
-  EXPECT_EQ(openingFailure(files, "RO.TXT", FileMode::append), accessError);
   EXPECT_EQ(contents("RO.TXT"), "old\r\n");
   // One write bit for anybody is enough for the superuser (and for that user).
   ::chmod("RO.TXT", 0404 | (::geteuid() == 0 ? 0002 : 0200));
@@ -367,8 +352,8 @@ TEST_F(HostFiles, ReadOnlyFilesEvenForTheSuperuser) {
   EXPECT_EQ(contents("RO.TXT"), "");
 }
 
-// Another process's lock stops the files written in place (appended to, or
-// with a second name); a replaced file is a new file and takes no lock.
+// Another process's lock stops the files written in place (one with a
+// second name); a replaced file is a new file and takes no lock.
 TEST_F(HostFiles, LockHeldByAnotherProcess) {
   put("HELD.TXT", "held\r\n");
   put("LINKED.TXT", "linked\r\n");
@@ -392,19 +377,18 @@ TEST_F(HostFiles, LockHeldByAnotherProcess) {
   char locked = 0;
   ASSERT_EQ(::read(ready[0], &locked, 1), 1);
   ASSERT_EQ(locked, 'y');
-  EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::append), permissionDenied);
   EXPECT_EQ(openingFailure(files, "LINKED.TXT", FileMode::output), permissionDenied);
   EXPECT_EQ(contents("HELD.TXT"), "held\r\n");
   EXPECT_EQ(contents("LINKED.TWO"), "linked\r\n");
   files.openLineFile("LINKED.TXT", 1, FileMode::input);  // readers take no lock
-  EXPECT_EQ(files.readLine(1), "linked");
+  EXPECT_EQ(testing::nextLine(files, 1), "linked");
   files.closeFile(1);
   EXPECT_EQ(openingFailure(files, "HELD.TXT", FileMode::output), noFailure);
   EXPECT_EQ(contents("HELD.TXT"), "");
   (void)!::write(release[1], "x", 1);
   ::waitpid(holder, nullptr, 0);
   for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
-  EXPECT_EQ(openingFailure(files, "LINKED.TXT", FileMode::append), noFailure);
+  EXPECT_EQ(openingFailure(files, "LINKED.TXT", FileMode::output), noFailure);
 
   // Our own writer's lock keeps the other name of a file out.
   files.openLineFile("LINKED.TXT", 1, FileMode::output);
@@ -417,8 +401,6 @@ TEST_F(HostFiles, Devices) {
   // No cut for a device: writing to /dev/null is no failure.
   files.openLineFile("C:\\dev\\null", 1, FileMode::output);
   files.writeLine(1, std::string(2000, 'n'));
-  files.closeFile(1);
-  files.openLineFile("C:\\DEV\\NULL", 1, FileMode::append);
   files.closeFile(1);
 
   // /dev/full: the first write-out meets a full disk.
@@ -515,9 +497,7 @@ TEST_F(HostFiles, TooManyOpenFiles) {
   const Case cases[] = {
       {"EXISTS.TXT", FileMode::input, tooManyFiles},
       {"EXISTS.TXT", FileMode::output, tooManyFiles},
-      {"EXISTS.TXT", FileMode::append, tooManyFiles},
       {"NEW.TXT", FileMode::output, tooManyFiles},
-      {"NEW.TXT", FileMode::append, tooManyFiles},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(static_cast<int>(c.mode)));
@@ -616,7 +596,7 @@ int withSmallFileSystem(const char* options, const std::function<int()>& call) {
 }
 
 TEST_F(HostFiles, ReadOnlyFileSystemIsAWriteProtectedDisk) {
-  for (FileMode mode : {FileMode::output, FileMode::append}) {
+  for (FileMode mode : {FileMode::output}) {
     for (const char* path : {"SMALL\\OLD.TXT", "SMALL\\NEW.TXT"}) {
       SCOPED_TRACE(std::string(path) + " mode " + std::to_string(static_cast<int>(mode)));
       const int result = withSmallFileSystem("size=64k", [&] {
@@ -636,16 +616,13 @@ TEST_F(HostFiles, ReadOnlyFileSystemIsAWriteProtectedDisk) {
 }
 
 TEST_F(HostFiles, NoRoomForANewFile) {
-  for (FileMode mode : {FileMode::output, FileMode::append}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    const int result = withSmallFileSystem("nr_inodes=1", [&] {
-      HostFileSystem childDisk;
-      FileTable childFiles(childDisk);
-      return openingFailure(childFiles, "SMALL\\NEW.TXT", mode);
-    });
-    if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
-    EXPECT_EQ(result, tooManyFiles);
-  }
+  const int result = withSmallFileSystem("nr_inodes=1", [&] {
+    HostFileSystem childDisk;
+    FileTable childFiles(childDisk);
+    return openingFailure(childFiles, "SMALL\\NEW.TXT", FileMode::output);
+  });
+  if (result == mountRefused) GTEST_SKIP() << "no tmpfs mounts here";
+  EXPECT_EQ(result, tooManyFiles);
 }
 
 // No inode for the new file (also with no block left): "Too many files",
@@ -947,8 +924,7 @@ TEST_F(HostFiles, AFileOfAnotherUserIsRefusedEvenInAWritableDirectory) {
     FileMode mode;
     int failure;
   };
-  for (const Case c : {Case{FileMode::input, accessError}, Case{FileMode::output, accessError},
-                       Case{FileMode::append, accessError}}) {
+  for (const Case c : {Case{FileMode::input, accessError}, Case{FileMode::output, accessError}}) {
     SCOPED_TRACE(static_cast<int>(c.mode));
     const int result = inChild([&] {
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 200;

@@ -21,6 +21,7 @@
 #include "scan/day_number.hpp"
 #include "scan/log_scanner.hpp"
 #include "testing/console_fakes.hpp"
+#include "testing/line_reading.hpp"
 #include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
@@ -54,7 +55,7 @@ void referenceScan(std::string_view logPath, Single days, ScanState& state, Area
   std::set<std::string> leftOut;
   std::string firstLeftOut;
   while (!files.atEnd(log)) {
-    const Text raw = files.readLine(log);
+    const Text raw = testing::nextLine(files, log);
     ++lineNumber;
     if (files.lineWasCut(log)) {
       warnings.add(WarningKind::lineCut, logPath, lineNumber, "line cut to 32767 characters");

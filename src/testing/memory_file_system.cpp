@@ -287,18 +287,6 @@ std::optional<FileIdentity> MemoryFileSystem::identity(std::string_view fullName
   return FileIdentity{0, reinterpret_cast<std::uintptr_t>(found.entry)};
 }
 
-DiskResult<std::size_t> MemoryFileSystem::read(DiskHandle handle, char* buffer, std::size_t size) {
-  if (DiskError error = injected(DiskOperation::read); error != DiskError::none) return {0, error};
-  Handle* open = handleOf(handle);
-  if (open == nullptr || open->access == DiskAccess::write) return {0, DiskError::accessDenied};
-  const std::string& bytes = open->file->bytes;
-  const std::size_t available = open->position < bytes.size() ? bytes.size() - open->position : 0;
-  const std::size_t count = std::min(size, available);
-  if (count != 0) std::memcpy(buffer, bytes.data() + open->position, count);
-  open->position += count;
-  return {count, DiskError::none};
-}
-
 DiskResult<std::string_view> MemoryFileSystem::readView(DiskHandle handle, std::size_t size) {
   if (DiskError error = injected(DiskOperation::read); error != DiskError::none) return {{}, error};
   Handle* open = handleOf(handle);
@@ -342,13 +330,6 @@ DiskResult<std::int64_t> MemoryFileSystem::seek(DiskHandle handle, std::int64_t 
   if (open == nullptr || position < 0) return {0, DiskError::other};
   open->position = static_cast<std::size_t>(position);
   return {position, DiskError::none};
-}
-
-DiskResult<std::int64_t> MemoryFileSystem::size(DiskHandle handle) {
-  if (DiskError error = injected(DiskOperation::size); error != DiskError::none) return {0, error};
-  Handle* open = handleOf(handle);
-  if (open == nullptr) return {0, DiskError::other};
-  return {static_cast<std::int64_t>(open->file->bytes.size()), DiskError::none};
 }
 
 DiskStatus MemoryFileSystem::truncate(DiskHandle handle, std::int64_t position) {

@@ -1,7 +1,7 @@
 // How a refusal of the disk becomes the failure that ends the run. One table
 // holds both steps: the host error numbers (errno) that make up each cause,
 // and the message of that cause for each kind of disk step, so that opening
-// for input, output or append, creating, and reading or writing each get the
+// for input or output, creating, and reading or writing each get the
 // message of their own failure table.
 #pragma once
 
@@ -15,10 +15,9 @@ namespace quorvex {
 enum class DiskStep : std::uint8_t {
   openInput,
   openOutput,
-  openAppend,
   createOutput,
-  createAppend,
-  transfer,  // reading, write-out, cutting, closing
+  createMissing,  // the configuration, made empty when it is missing
+  transfer,       // reading, write-out, cutting, closing
 };
 
 // The cause of a host error number; DiskError::other for one not in the table.

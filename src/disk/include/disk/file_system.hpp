@@ -1,6 +1,6 @@
 // The narrow interface between the text-line files and the disk they live
-// on. The line-file rules (buffering, line ends, byte 26, the cut, the append
-// position, the full file name) are written once against this interface;
+// on. The line-file rules (buffering, line ends, byte 26, the cut, the full
+// file name) are written once against this interface;
 // HostFileSystem puts it on Linux, MemoryFileSystem keeps files in memory for
 // the tests of those rules. An output is written either to a replacement, a
 // new file that takes the old one's place only when it is committed, or in
@@ -35,7 +35,7 @@ enum class DiskError : std::uint8_t {
   other,             // any other refusal
 };
 
-enum class DiskAccess : std::uint8_t { read, write, readWrite };
+enum class DiskAccess : std::uint8_t { read, write };
 
 using DiskHandle = int;
 
@@ -108,7 +108,6 @@ class FileSystem {
   // The file that a full name leads to, links followed; none when nothing is
   // there or the name cannot be looked up.
   virtual std::optional<FileIdentity> identity(std::string_view fullName) = 0;
-  virtual DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) = 0;
   // Reads up to size bytes without copying them: a view into the file
   // system's own buffer, valid until the next call for the handle. An empty
   // view without an error is the end of the file.
@@ -117,7 +116,6 @@ class FileSystem {
   // (its hostError may still give the host's reason).
   virtual DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) = 0;
   virtual DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) = 0;
-  virtual DiskResult<std::int64_t> size(DiskHandle handle) = 0;
   // Cuts the file at the position (a no-op for devices).
   virtual DiskStatus truncate(DiskHandle handle, std::int64_t position) = 0;
   // Takes the exclusive lock of a writer without waiting.

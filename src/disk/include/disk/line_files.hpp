@@ -1,5 +1,5 @@
-// Text-line files: numbered files opened for input, output or append, read
-// and written a line at a time through a 512-byte buffer. Lines end in CR LF
+// Text-line files: numbered files opened for input or output, read and
+// written a line at a time through a 512-byte buffer. Lines end in CR LF
 // when written; reading takes CR LF, a lone CR, a lone LF or the end of the
 // data as the end of a line, drops NUL bytes and stops at byte 26. A line
 // longer than a text can hold fails, or is cut for a file that asks for it.
@@ -22,7 +22,7 @@
 
 namespace quorvex {
 
-enum class FileMode : std::uint8_t { input = 1, output = 2, append = 8 };
+enum class FileMode : std::uint8_t { input = 1, output = 2 };
 
 inline constexpr int maxFileNumber = 255;
 inline constexpr std::size_t fileBufferSize = 512;
@@ -65,9 +65,8 @@ class FileTable {
   // breaks the rules of a full name leads to none.
   bool sameFile(std::string_view first, std::string_view second);
   bool atEnd(int number, const Where& where = Where::current());
-  Text readLine(int number, const Where& where = Where::current());
-  // readLine into a text that the caller keeps, so that reading a long file
-  // takes no new text per line.
+  // The next line, into a text that the caller keeps, so that reading a
+  // long file takes no new text per line.
   void readLineInto(int number, Text& line, const Where& where = Where::current());
   // atEnd, then readLine when the file is not at its end: false at the end.
   // The line is a view into the read buffer when it lies whole in it, and
@@ -105,6 +104,14 @@ class FileTable {
                        bool createMissing, const Where& where);
   void openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
                  const Where& where);
+  // The steps of an opening: the full name, the number and for an output
+  // no other open file of that name; the disk's handle (for an input
+  // created empty first when asked and missing); the lock of an output
+  // written in place.
+  Text checkOpening(std::string_view path, int number, FileMode mode, const Where& where);
+  OutputFile openOnDisk(std::string_view fullName, FileMode mode, bool createMissing,
+                        const Where& where);
+  void lockInPlace(const OutputFile& opened, FileMode mode, const Where& where);
   FailureSubject subjectOf(std::string_view pathAsWritten, int configLine,
                            std::string_view fullName, int hostError);
   [[noreturn]] void failFile(const FileNames& names, DiskStatus refusal, DiskStep step,

@@ -49,11 +49,9 @@ class HostFileSystem final : public FileSystem {
   DiskStatus commitOutput(DiskHandle handle) override;
   void discardOutput(DiskHandle handle) override;
   std::optional<FileIdentity> identity(std::string_view fullName) override;
-  DiskResult<std::size_t> read(DiskHandle handle, char* buffer, std::size_t size) override;
   DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
   DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override;
-  DiskResult<std::int64_t> size(DiskHandle handle) override;
   DiskStatus truncate(DiskHandle handle, std::int64_t position) override;
   DiskStatus lock(DiskHandle handle) override;
   DiskStatus close(DiskHandle handle) override;
