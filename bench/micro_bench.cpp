@@ -365,7 +365,7 @@ void benchScanLog(benchmark::State& state) {
     quorvex::ScanState scan;
     auto table = std::make_unique<quorvex::AreaTable>();
     quorvex::Warnings warnings;
-    scanLog(path, days, scan, *table, files, console, warnings);
+    scanLog(quorvex::ConfiguredPath(path), days, scan, *table, files, console, warnings);
     benchmark::DoNotOptimize(table->slot(1).sent);
   }
   console.finish();

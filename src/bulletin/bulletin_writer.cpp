@@ -97,16 +97,11 @@ void buildRow(const AreaRecord& record, const ScanState& state, const BarScale& 
   row.append("(").append(trimLeft(singleText(percent))).append("%)");
 }
 
-// The configuration lines that name the two bulletins.
-constexpr int plainConfigLine = 7;
-constexpr int ansiConfigLine = 8;
-
-void writeOnePass(BulletinPass& pass, const Text& target, const BulletinFiles& job,
+void writeOnePass(BulletinPass& pass, const ConfiguredPath& target, const BulletinFiles& job,
                   const ScanState& state, const AreaTable& table, BarScale& scale, FileTable& files,
                   Console& console) {
   const int number = files.freeFileNumber();
-  files.openLineFile(target, number, FileMode::output,
-                     pass.ansi ? ansiConfigLine : plainConfigLine);
+  files.openLineFile(target, number, FileMode::output);
   writeHeadings(files, number, pass, state);
   if (!pass.ansi) scale = findBarScale(table);
 

@@ -52,8 +52,8 @@ struct Writer : ::testing::Test {
   StringSink screen;
   FixedClock clock{CalendarDate{1993, 4, 7}};
   Console console{ConsoleSetup{.stream = &screen, .clock = &clock}};
-  BulletinFiles settings{"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST", 7,
-                         Text(title),    Text(credit)};
+  BulletinFiles settings{{"BULLETIN.TXT", 7}, {"BULLETIN.ANS", 8}, {"NOTUSED.LST", 0}, 7,
+                         Text(title),         Text(credit)};
   ScanState state{.startText = "04-01-93", .endText = "04-07-93", .dayCount = 7};
   AreaTable table;
 

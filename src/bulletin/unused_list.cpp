@@ -6,8 +6,8 @@
 
 namespace quorvex {
 
-void writeUnusedList(std::string_view path, Single days, const AreaTable& table, FileTable& files,
-                     Console& console) {
+void writeUnusedList(const ConfiguredPath& path, Single days, const AreaTable& table,
+                     FileTable& files, Console& console) {
   const int number = files.freeFileNumber();
   files.openLineFile(path, number, FileMode::output);
   const Text window = singleText(days);

@@ -97,13 +97,9 @@ void FileTable::failFile(const FileNames& names, DiskStatus refusal, DiskStep st
       subjectOf(names.pathAsWritten, names.configLine, names.fullName, refusal.hostError));
 }
 
-void FileTable::openLineFile(std::string_view path, int number, FileMode mode, const Where& where) {
-  openLineFile(path, number, mode, 0, where);
-}
-
-void FileTable::openLineFile(std::string_view path, int number, FileMode mode, int configLine,
+void FileTable::openLineFile(const ConfiguredPath& path, int number, FileMode mode,
                              const Where& where) {
-  openWithSubject(path, number, mode, configLine, false, where);
+  openWithSubject(path.path, number, mode, path.configLine, false, where);
 }
 
 bool FileTable::openInputCreating(std::string_view path, int number, const Where& where) {

@@ -330,8 +330,9 @@ TEST_F(HostFiles, FailuresNameTheFileAndTheHostReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    const std::optional<RunFailure> failure = testing::failureRaisedBy(
-        [&] { files.openLineFile(c.path, files.freeFileNumber(), c.mode, c.configLine); });
+    const std::optional<RunFailure> failure = testing::failureRaisedBy([&] {
+      files.openLineFile({c.path, c.configLine}, files.freeFileNumber(), c.mode);
+    });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->subject().pathAsWritten, c.path);
     EXPECT_EQ(failure->subject().configLine, c.configLine);

@@ -16,18 +16,13 @@ namespace {
 // written.
 void refuseOutputsOverInputs(const Settings& settings, FileTable& files,
                              const Where& where = Where::current()) {
-  struct Output {
-    const Text& path;
-    int configLine;  // 0 for NOTUSED.LST, which no line names
-  };
-  for (const Output output :
-       {Output{settings.plainBulletinPath, 7}, Output{settings.ansiBulletinPath, 8},
-        Output{settings.unusedListPath, 0}}) {
-    for (std::string_view input : {std::string_view(settings.logPath), configFileName}) {
-      if (files.sameFile(output.path, input)) {
+  for (const ConfiguredPath* output :
+       {&settings.plainBulletinPath, &settings.ansiBulletinPath, &settings.unusedListPath}) {
+    for (std::string_view input : {std::string_view(settings.logPath.path), configFileName}) {
+      if (files.sameFile(output->path, input)) {
         FailureSubject subject;
-        subject.pathAsWritten = output.path;
-        subject.configLine = output.configLine;
+        subject.pathAsWritten = output->path;
+        subject.configLine = output->configLine;
         throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(where), std::move(subject));
       }
     }

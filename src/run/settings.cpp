@@ -12,7 +12,11 @@ namespace quorvex {
 namespace {
 
 constexpr std::string_view endMarker = "ENDCFG:";
-constexpr int firstUsedLine = 6;
+// The lines that the run uses.
+constexpr int logLine = 6;
+constexpr int plainBulletinLine = 7;
+constexpr int ansiBulletinLine = 8;
+constexpr int windowLine = 9;
 constexpr int linesNeeded = 9;
 
 }  // namespace
@@ -57,23 +61,23 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, War
                      std::to_string(linesNeeded) + ", see quorvex(1)");
     return false;
   }
-  settings.logPath = config.lines[firstUsedLine];
-  settings.plainBulletinPath = config.lines[firstUsedLine + 1];
-  settings.ansiBulletinPath = config.lines[firstUsedLine + 2];
+  settings.logPath = {config.lines[logLine], logLine};
+  settings.plainBulletinPath = {config.lines[plainBulletinLine], plainBulletinLine};
+  settings.ansiBulletinPath = {config.lines[ansiBulletinLine], ansiBulletinLine};
   // A 4-byte real: a window beyond its range is an overflow, not infinity.
   try {
-    settings.days = singleFromReal(numberFromText(config.lines[firstUsedLine + 3]));
+    settings.days = singleFromReal(numberFromText(config.lines[windowLine]));
   } catch (RunFailure& failure) {
     // The window is no file: the failure names its line.
-    failure.subject().configLine = firstUsedLine + 3;
+    failure.subject().configLine = windowLine;
     throw;
   }
   if (settings.days < 2) {
-    warnings.add(WarningKind::windowTooShort, configFileName, firstUsedLine + 3,
+    warnings.add(WarningKind::windowTooShort, configFileName, windowLine,
                  "a window of " + std::string(trimBoth(singleText(settings.days))) +
                      " days takes no dated line: 2 or more are needed");
   }
-  settings.unusedListPath = Text(unusedListName);
+  settings.unusedListPath = {Text(unusedListName), 0};
   return true;
 }
 

@@ -82,11 +82,15 @@ TEST(LoadSettings, LinesSixToNineBecomeTheSettings) {
   ASSERT_TRUE(loaded.goesOn);
   EXPECT_EQ(loaded.config.configLineCount, 9.0F);
   EXPECT_EQ(loaded.config.lines[2], "");  // a blank line counts and is kept empty
-  EXPECT_EQ(loaded.settings.logPath, "MAIL.LOG");
-  EXPECT_EQ(loaded.settings.plainBulletinPath, "BULL.TXT");
-  EXPECT_EQ(loaded.settings.ansiBulletinPath, "\tBULL.ANS");  // a tab is not a blank
+  // Each path with the line that gave it, for the diagnostics of its file.
+  auto named = [](const ConfiguredPath& path) {
+    return path.path + " line " + std::to_string(path.configLine);
+  };
+  EXPECT_EQ(named(loaded.settings.logPath), "MAIL.LOG line 6");
+  EXPECT_EQ(named(loaded.settings.plainBulletinPath), "BULL.TXT line 7");
+  EXPECT_EQ(named(loaded.settings.ansiBulletinPath), "\tBULL.ANS line 8");  // a tab is no blank
   EXPECT_EQ(loaded.settings.days, 7.5F);
-  EXPECT_EQ(loaded.settings.unusedListPath, "NOTUSED.LST");
+  EXPECT_EQ(named(loaded.settings.unusedListPath), "NOTUSED.LST line 0");
 }
 
 TEST(LoadSettings, TheEndMarkerCountsAndStopsReading) {

@@ -195,16 +195,16 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
   return true;
 }
 
-void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
+void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaTable& table,
              FileTable& files, Console& console, Warnings& warnings, ScanPath path) {
   const int log = files.freeFileNumber();
-  files.openLineFile(logPath, log, FileMode::input, logConfigLine);
+  files.openLineFile(logPath, log, FileMode::input);
   // The log is another program's file: a line too long for a text is cut
   // rather than ending the run.
   files.cutLongLines(log);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
 
-  LogScan scan(logPath, days, state, table, files, console, warnings, log);
+  LogScan scan(logPath.path, days, state, table, files, console, warnings, log);
   BlockScan blocks(scan);
   std::string_view rawLine;  // in the file's buffer, or in longLine
   Text longLine;             // a line that does not lie whole in the buffer
@@ -213,7 +213,7 @@ void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable&
     if (!files.readLineView(log, rawLine, longLine)) break;
     ++scan.linesRead;
     if (files.lineWasCut(log)) {
-      warnings.add(WarningKind::lineCut, logPath, static_cast<std::int64_t>(scan.linesRead),
+      warnings.add(WarningKind::lineCut, logPath.path, static_cast<std::int64_t>(scan.linesRead),
                    "line cut to " + std::to_string(maxTextLength) + " characters");
     }
     if (scan.stepLine(rawLine)) break;

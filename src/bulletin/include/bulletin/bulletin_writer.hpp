@@ -20,9 +20,9 @@ inline constexpr std::string_view creditText = "Quorvex area bulletin - the Quor
 // What the writer is told: where the three files go, the configured window
 // of days (for the unused-area list) and the closing lines.
 struct BulletinFiles {
-  Text plainPath;
-  Text ansiPath;
-  Text unusedListPath;
+  ConfiguredPath plainPath;
+  ConfiguredPath ansiPath;
+  ConfiguredPath unusedListPath;
   Single days = 0;
   Text titleLine = Text(titleText);
   Text creditLine = Text(creditText);

@@ -12,7 +12,7 @@
 
 namespace quorvex {
 
-void writeUnusedList(std::string_view path, Single days, const AreaTable& table, FileTable& files,
-                     Console& console);
+void writeUnusedList(const ConfiguredPath& path, Single days, const AreaTable& table,
+                     FileTable& files, Console& console);
 
 }  // namespace quorvex

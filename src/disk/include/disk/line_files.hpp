@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,22 @@ inline constexpr std::size_t defaultReadViewSize = 1024 * 1024;
 
 struct OpenFile;
 
+// A path as the configuration wrote it, with the number of the
+// configuration line that gave it (0 for a fixed name such as NOTUSED.LST),
+// which the failures of the file name on standard error.
+struct ConfiguredPath {
+  Text path;
+  int configLine = 0;
+
+  ConfiguredPath() = default;
+  // From any text: a path that no configuration line gave, unless a line
+  // is named.
+  template <class Written>
+  requires std::convertible_to<const Written&, std::string_view> ConfiguredPath(
+      const Written& written, int line = 0)  // NOLINT: implicit
+      : path(std::string_view(written)), configLine(line) {}
+};
+
 // The names of an open file, for the diagnostics of its failures.
 struct FileNames {
   std::string fullName;
@@ -51,11 +68,8 @@ class FileTable {
   FileTable& operator=(const FileTable&) = delete;
 
   int freeFileNumber() const;
-  void openLineFile(std::string_view path, int number, FileMode mode,
-                    const Where& where = Where::current());
-  // The same for a path that a configuration line gave: the failures of the
-  // file name that line.
-  void openLineFile(std::string_view path, int number, FileMode mode, int configLine,
+  // The failures of a path that a configuration line gave name that line.
+  void openLineFile(const ConfiguredPath& path, int number, FileMode mode,
                     const Where& where = Where::current());
   // Opens a file for input, creating it empty first when it is missing; an
   // existing file is only read. True when it was created.

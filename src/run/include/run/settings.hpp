@@ -14,14 +14,16 @@ namespace quorvex {
 inline constexpr std::string_view configFileName = "QUORVEX.CFG";
 inline constexpr std::string_view unusedListName = "NOTUSED.LST";
 
+// Each path with the configuration line it came from: the layers that open
+// the files know nothing of the configuration's layout.
 struct Settings {
   Text titleLine;
   Text creditLine;
-  Text logPath;
-  Text plainBulletinPath;
-  Text ansiBulletinPath;
+  ConfiguredPath logPath;
+  ConfiguredPath plainBulletinPath;
+  ConfiguredPath ansiBulletinPath;
   Single days = 0;
-  Text unusedListPath;
+  ConfiguredPath unusedListPath;
 };
 
 inline constexpr int configLineSlots = 20;

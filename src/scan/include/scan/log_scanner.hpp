@@ -11,9 +11,6 @@
 
 namespace quorvex {
 
-// The configuration line that names the log.
-inline constexpr int logConfigLine = 6;
-
 // How the log is read: the common lines in blocks straight from the file's
 // buffer with every other line read and handled one at a time, or every
 // line one at a time (the exact path, which the block path is held to).
@@ -23,7 +20,7 @@ enum class ScanPath : std::uint8_t { blocks, exact, plainBlocks };
 
 // Scans the log at logPath (opened and closed here) over a window of days,
 // filling the state and the table; what it passes over goes to warnings.
-void scanLog(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
+void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaTable& table,
              FileTable& files, Console& console, Warnings& warnings,
              ScanPath path = ScanPath::blocks);
 
