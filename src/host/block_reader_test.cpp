@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace quorvex {
 namespace {
@@ -71,6 +73,22 @@ TEST_F(BlockReading, BlocksComeInTheFilesOrderFromAnyOffset) {
     EXPECT_TRUE(blocks->next().bytes.empty());
     ASSERT_EQ(::ftruncate(descriptor_, static_cast<off_t>(file.size())), 0);
   }
+}
+
+// After a short block (the end of the file for now) nothing is read until
+// the next block is asked for: bytes the mail program adds in between are
+// in it, not lost to an empty block read ahead of them.
+TEST_F(BlockReading, BytesAddedAfterAShortBlockAreInTheNextOne) {
+  const std::string file = someBytes(blockSize + 100);
+  append(file);
+  auto blocks = reader(0);
+  ASSERT_NE(blocks, nullptr);
+  EXPECT_EQ(blocks->next().bytes.size(), blockSize);
+  EXPECT_EQ(blocks->next().bytes, file.substr(blockSize));
+  // Time for a read ahead to be made, had the reader begun one.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  append("added while the caller scanned");
+  EXPECT_EQ(blocks->next().bytes, "added while the caller scanned");
 }
 
 TEST_F(BlockReading, AFailedReadGivesTheHostsErrorEachTime) {
