@@ -9,6 +9,7 @@
 #include "basic/failure.hpp"
 #include "basic/warnings.hpp"
 #include "disk/line_files.hpp"
+#include "run/run_options.hpp"
 #include "run/settings.hpp"
 #include "scan/area_table.hpp"
 #include "scan/log_scanner.hpp"
@@ -21,6 +22,7 @@ namespace quorvex {
 struct RunRecord {
   // How the log is to be read (the tests run both ways).
   ScanPath scanPath = ScanPath::blocks;
+  RunOptions options;  // given by the caller before the run
   Settings settings;
   ConfigLines config;
   ScanState state;
