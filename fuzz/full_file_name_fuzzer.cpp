@@ -1,10 +1,11 @@
 // The full file name of arbitrary paths, under a current directory chosen by
-// the first byte: it is worked out or refused with "Bad file name or
-// number", "Device unavailable" or "Bad file name". A name that is worked
-// out begins with "C:", keeps to 4095 bytes, has only parts that obey
-// the rules and comes out the same when worked out again (when the current
-// directory's parts obey them too), and upper-casing the path gives the name in the
-// form in which names are compared.
+// the first byte, on a disk that holds a few files of a board moved from
+// DOS: it is worked out or refused with "Bad file name or number", "Device
+// unavailable" or "Bad file name". A name that is worked out begins with
+// "C:", keeps to 4095 bytes, has only parts that a Linux name can be (at
+// most 255 bytes, no control byte, no wildcard) and comes out the same when
+// worked out again, and upper-casing the path gives the name in the form in
+// which names are compared.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,38 +22,27 @@ namespace {
 using quorvex::FailureCode;
 using quorvex::fuzz::check;
 
-struct CurrentDirectory {
-  std::optional<std::string> directory;
-  bool partsObeyRules;
+const std::optional<std::string> currentDirectories[] = {
+    std::string(),
+    std::string("BBS"),
+    std::string("bbs\\Mail.Box"),
+    std::string("DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6\\DIRNAME7\\DIRNAME8\\"
+                "DIRNAME9\\DIRNAMEA\\DIRNAMEB\\DIRNAMEC"),
+    std::string("home\\board operator\\a.b.c\\" + std::string(100, 'x')),
+    std::nullopt,
 };
 
-const CurrentDirectory currentDirectories[] = {
-    {std::string(), true},
-    {std::string("BBS"), true},
-    {std::string("bbs\\Mail.Box"), true},
-    {std::string("DIRNAME1\\DIRNAME2\\DIRNAME3\\DIRNAME4\\DIRNAME5\\DIRNAME6\\DIRNAME7\\DIRNAME8\\"
-                 "DIRNAME9\\DIRNAMEA\\DIRNAMEB\\DIRNAMEC"),
-     true},
-    // The host's own spelling, not held to the rules of parts.
-    {std::string("home\\board operator\\a.b.c\\" + std::string(100, 'x')), false},
-    {std::nullopt, true},
-};
+// The files of a board moved from DOS, found by the DOS shape of a name.
+const char* const dosFiles[] = {"C:\\BBS\\BULLETIN.1", "C:\\BBS\\LOGFILE.TEX",
+                                "C:\\LONGDIRN.AME\\MAIL.LOG"};
 
-bool isForbidden(unsigned char c) {
-  return c < 32 ||
-         std::string_view("\"+,:;<=>[]|*?").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// A part of eight characters at most, then at most one dot and three more.
-bool obeysRules(std::string_view part) {
-  if (part.front() == '.') return false;
+// A part that a Linux name can be.
+bool mayBeLinuxName(std::string_view part) {
+  if (part.size() > 255) return false;
   for (char c : part) {
-    if (isForbidden(static_cast<unsigned char>(c))) return false;
+    if (static_cast<unsigned char>(c) < 32 || c == '*' || c == '?') return false;
   }
-  const std::size_t dot = part.find('.');
-  if (dot == std::string_view::npos) return part.size() <= 8;
-  return dot <= 8 && part.size() - dot - 1 <= 3 &&
-         part.find('.', dot + 1) == std::string_view::npos;
+  return true;
 }
 
 struct Outcome {
@@ -78,11 +68,12 @@ Outcome workOut(std::string_view path, quorvex::FileSystem& disk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   quorvex::fuzz::FuzzInput input(data, size);
-  const CurrentDirectory& current =
+  const std::optional<std::string>& current =
       currentDirectories[input.byte() % std::size(currentDirectories)];
   const std::string_view path = input.rest();
   quorvex::MemoryFileSystem disk;
-  disk.setCurrentDirectory(current.directory);
+  for (const char* file : dosFiles) disk.addFile(file, "");
+  disk.setCurrentDirectory(current);
 
   const Outcome outcome = workOut(path, disk);
   const Outcome upper = workOut(quorvex::upperCase(path), disk);
@@ -96,19 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "a full name without its drive and root", name);
   std::vector<std::string> parts;
   check(quorvex::splitFullName(name, parts), "a full name that does not split", name);
-  if (current.partsObeyRules) {
-    for (const std::string& part : parts) {
-      check(obeysRules(part), "a part of a full name that breaks the rules", name);
-    }
+  for (const std::string& part : parts) {
+    check(mayBeLinuxName(part), "a part of a full name that no Linux name can be", name);
   }
   check(quorvex::comparableName(upper.name) == quorvex::comparableName(name),
         "upper case changes the full name", path);
   check(quorvex::sameIgnoringCase(upper.name, name), "the two spellings differ in more than case",
         path);
 
-  if (current.partsObeyRules) {
-    const Outcome again = workOut(name, disk);
-    check(!again.failure && again.name == name, "a full name does not work out to itself", name);
-  }
+  const Outcome again = workOut(name, disk);
+  check(!again.failure && again.name == name, "a full name does not work out to itself", name);
   return 0;
 }

@@ -115,9 +115,15 @@ TEST(RunEnds, FailuresOfTheConfiguredPaths) {
   const Case cases[] = {
       {"empty log path", configText("", "BULL.TXT", "BULL.ANS", "7"), "Bad file name or number", 52,
        "quorvex: QUORVEX.CFG line 6: Bad file name or number\n"},
-      {"a part with a second dot", configText("C:\\BBS\\BULLETINS.TXT", "B.TXT", "B.ANS", "7"),
+      {"a wildcard in a part", configText("C:\\BBS\\BULLETIN*.TXT", "B.TXT", "B.ANS", "7"),
        "Bad file name", 64,
-       "quorvex: C:\\BBS\\BULLETINS.TXT (QUORVEX.CFG line 6): Bad file name\n"},
+       "quorvex: C:\\BBS\\BULLETIN*.TXT (QUORVEX.CFG line 6): Bad file name\n"},
+      // A long Linux name is a name like any other: missing, it is not found.
+      {"a missing log of a Linux name", configText("logs/binkd-mail.log", "B.TXT", "B.ANS", "7"),
+       "File not found", 53,
+       "quorvex: logs/binkd-mail.log (QUORVEX.CFG line 6, <dir>/logs/binkd-mail.log): File not "
+       "found (No such file or directory)\n",
+       "", "logs/"},
       {"a missing directory", configText("LOGS\\MAIL.LOG", "B.TXT", "B.ANS", "7"), "Path not found",
        76,
        "quorvex: LOGS\\MAIL.LOG (QUORVEX.CFG line 6, <dir>/LOGS/MAIL.LOG): Path not found (No such "

@@ -60,7 +60,7 @@ TEST(OutputsOverInputs, AnOutputThatIsTheLogOrTheConfigurationEndsTheRunWithNoth
       {"a symbolic link as the log", "LOGLINK", "MAILRUN.LOG", "B.ANS", 55, "File already open"},
       {"the log as NOTUSED.LST", "notused.lst", "B.TXT", "B.ANS", 55, "File already open"},
       {"both bulletins one file", "MAILRUN.LOG", "B.TXT", "b.txt", 0, ""},
-      {"a name against the rules", "MAILRUN.LOG", "A+B", "B.ANS", 64, "Bad file name"},
+      {"a name no Linux file has", "MAILRUN.LOG", "A*B", "B.ANS", 64, "Bad file name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

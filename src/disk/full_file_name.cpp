@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,20 @@ bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-bool isForbiddenInPart(unsigned char c) {
+// The longest part a Linux file system takes.
+constexpr std::size_t longestPart = 255;
+
+// Whether a part that names nothing could be meant as a Linux name: not too
+// long, no control byte, no wildcard.
+bool mayBeLinuxName(std::string_view part) {
+  if (part.size() > longestPart) return false;
+  for (char c : part) {
+    if (static_cast<unsigned char>(c) < 32 || c == '*' || c == '?') return false;
+  }
+  return true;
+}
+
+bool breaksDosRules(unsigned char c) {
   if (c < 32) return true;
   switch (c) {
     case '"':
@@ -41,25 +55,27 @@ bool isForbiddenInPart(unsigned char c) {
   }
 }
 
-// Checks a written part and shapes it to 8.3; false when it breaks a rule.
-bool shapePart(std::string_view written, std::string& shaped) {
-  if (!written.empty() && written.front() == '.') return false;
+// The DOS shape of a part, eight characters, a dot and three, as a board
+// moved from DOS named its files ('BULLETIN1' is 'BULLETIN.1'); none when
+// the part is no DOS name.
+std::optional<std::string> dosShapeOf(std::string_view written) {
+  if (!written.empty() && written.front() == '.') return std::nullopt;
   int dots = 0;
   for (char c : written) {
-    if (isForbiddenInPart(static_cast<unsigned char>(c))) return false;
+    if (breaksDosRules(static_cast<unsigned char>(c))) return std::nullopt;
     if (c == '.') ++dots;
   }
-  if (dots > 1) return false;
-  shaped.assign(written);
+  if (dots > 1) return std::nullopt;
+  std::string shaped(written);
   // A name of more than eight characters before its dot (or without one).
   if (std::min(shaped.find('.'), shaped.size()) > 8) {
-    if (dots != 0) return false;  // the inserted dot makes the later one a second dot
+    if (dots != 0) return std::nullopt;  // the inserted dot makes the later one a second dot
     shaped.insert(8, 1, '.');
   }
   if (std::size_t dot = shaped.find('.'); dot != std::string::npos && shaped.size() > dot + 4) {
     shaped.resize(dot + 4);
   }
-  return true;
+  return shaped;
 }
 
 // A name made of the parts, the drive in front: "C:\\" alone for no parts.
@@ -106,17 +122,21 @@ void appendPart(std::vector<NamePart>& parts, char separator, std::string_view w
         break;
     }
   }
-  NamePart part{separator, {}};
-  const bool valid = shapePart(written, part.text);
-  // A part that shaping leaves as written names the same entry either way;
-  // any other is looked up, and only one that names nothing is shaped.
-  if (!valid || part.text != written) {
-    parts.push_back(NamePart{separator, std::string(written)});
+  // An entry that is there under the name as written is that entry,
+  // whatever its name; else the entry of its DOS shape, when that is there;
+  // else the name stands as written, for a file to be made under it.
+  auto names = [&](std::string_view name) {
+    parts.push_back(NamePart{separator, std::string(name)});
     const Text candidate = joinParts(parts);
     parts.pop_back();
-    if (!written.empty() && candidate.size() <= maxFullNameLength && disk.hasEntry(candidate)) {
-      part.text.assign(written);
-    } else if (!valid) {
+    return candidate.size() <= maxFullNameLength && disk.hasEntry(candidate);
+  };
+  NamePart part{separator, std::string(written)};
+  if (!written.empty() && !names(written)) {
+    const std::optional<std::string> shaped = dosShapeOf(written);
+    if (shaped && *shaped != written && names(*shaped)) {
+      part.text = *shaped;
+    } else if (!mayBeLinuxName(written)) {
       failRun(FailureCode::badFileName, where);
     }
   }

@@ -1,6 +1,6 @@
 // Full file names: drive, current directory, existing entries found as they
-// are, the rules for parts and the shaping to eight and three characters,
-// device names and the length limit.
+// are, the DOS shape of a name found on disk, new names as written and the
+// few that no Linux name can be, device names and the length limits.
 #include "disk/full_file_name.hpp"
 
 #include <gtest/gtest.h>
@@ -60,39 +60,59 @@ TEST(FullFileName, DotsAndParentParts) {
                         {"A\\.\\B\\..\\C", "C:\\BBS\\MAIL\\A\\C"},
                         {"\\..", nullptr},
                         {"..\\..", "C:\\"},
-                        {".X", nullptr},
-                        {"...", nullptr},
+                        // Hidden names and dots are Linux names.
+                        {".X", "C:\\BBS\\MAIL\\.X"},
+                        {"...", "C:\\BBS\\MAIL\\..."},
                     });
 }
 
-TEST(FullFileName, PartRules) {
+// A part that names nothing stands as written, unless no Linux name could
+// be meant by it: a wildcard, a control byte, more than 255 bytes.
+TEST(FullFileName, NewNamesStandAsWrittenButForWhatNoLinuxNameHolds) {
   MemoryFileSystem disk;
-  const std::string forbidden = "\"+,:;<=>[]|*?";
-  for (char c : forbidden) {
-    SCOPED_TRACE(std::string(1, c));
-    EXPECT_FAILS_WITH(fullFileName(std::string("C:\\A") + c + "B", disk), FailureCode::badFileName);
+  disk.setCurrentDirectory("BBS");
+  for (const char* refused : {"A*B", "A?B", "A\tB", "A\x1b[2JB"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_FAILS_WITH(fullFileName(std::string("C:\\BBS\\") + refused, disk),
+                      FailureCode::badFileName);
   }
-  EXPECT_FAILS_WITH(fullFileName("C:\\A\tB", disk), FailureCode::badFileName);
+  EXPECT_FAILS_WITH(fullFileName(std::string(256, 'L'), disk), FailureCode::badFileName);
+  EXPECT_EQ(fullFileName(std::string(255, 'L'), disk), "C:\\BBS\\" + std::string(255, 'L'));
   expectNames(disk, {
-                        {"C:\\A.B.C", nullptr},
+                        {"text/weekly_bulletin.txt", "C:\\BBS\\text/weekly_bulletin.txt"},
+                        {"text\\weekly_bulletin", "C:\\BBS\\text\\weekly_bulletin"},
+                        {"areas-top.ans", "C:\\BBS\\areas-top.ans"},
+                        {"Weekly.Bulletin.txt", "C:\\BBS\\Weekly.Bulletin.txt"},
+                        {"logs/binkd-mail.log", "C:\\BBS\\logs/binkd-mail.log"},
+                        {".hidden.log", "C:\\BBS\\.hidden.log"},
+                        {"a+b,c;d=e[f]g|h<i>j:k\"l", "C:\\BBS\\a+b,c;d=e[f]g|h<i>j:k\"l"},
                         {"C:\\A B#$%&'\\()-@^_`{\\}~!.TXT", "C:\\A B#$%&'\\()-@^_`{\\}~!.TXT"},
                         {"C:\\\xE9T\xE9", "C:\\\xE9T\xE9"},
                     });
 }
 
-TEST(FullFileName, ShapingToEightAndThree) {
+// A board moved from DOS keeps its files: a name whose DOS shape (eight
+// characters, a dot and three) is on disk is that entry.
+TEST(FullFileName, TheDosShapeOfANameFindsTheFileOfABoardMovedFromDos) {
   MemoryFileSystem disk;
   disk.setCurrentDirectory("BBS");
+  disk.addFile("C:\\BBS\\BULLETIN.1", "");
+  disk.addFile("C:\\BBS\\LOGFILE.TEX", "");
+  disk.addFile("C:\\BBS\\LONGDIRN.AME\\X", "");
   expectNames(disk, {
                         {"BULLETIN1", "C:\\BBS\\BULLETIN.1"},
                         {"bulletin1", "C:\\BBS\\bulletin.1"},
-                        {"ABCDEFGHIJKL", "C:\\BBS\\ABCDEFGH.IJK"},
                         {"LOGFILE.TEXT", "C:\\BBS\\LOGFILE.TEX"},
-                        {"BULLETIN.TXT", "C:\\BBS\\BULLETIN.TXT"},
-                        {"ABCDEFGH", "C:\\BBS\\ABCDEFGH"},
-                        {"C:\\BBS\\BULLETINS.TXT", nullptr},
                         {"LONGDIRNAME\\X", "C:\\BBS\\LONGDIRN.AME\\X"},
+                        // Nothing of either name there: as written.
+                        {"BULLETIN2", "C:\\BBS\\BULLETIN2"},
+                        {"ABCDEFGHIJKL", "C:\\BBS\\ABCDEFGHIJKL"},
+                        {"BULLETINS.TXT", "C:\\BBS\\BULLETINS.TXT"},
+                        {"OTHERDIRNAME\\X", "C:\\BBS\\OTHERDIRNAME\\X"},
                     });
+  // The name as written wins over its DOS shape.
+  disk.addFile("C:\\BBS\\BULLETIN1", "");
+  expectNames(disk, {{"BULLETIN1", "C:\\BBS\\BULLETIN1"}});
 }
 
 TEST(FullFileName, ExistingEntriesAreFoundAsTheyAre) {
@@ -113,14 +133,11 @@ TEST(FullFileName, ExistingEntriesAreFoundAsTheyAre) {
                   {".hidden\\MAIL.LOG", "C:\\BBS\\.hidden\\MAIL.LOG"},
                   {"C:\\BBS\\.HIDDEN\\..\\weekly.bulletin.txt", "C:\\BBS\\weekly.bulletin.txt"},
                   {"bulletin1", "C:\\BBS\\bulletin1"},
-                  // Parts that name nothing are held to the rules.
-                  {"Logs\\mailer_other.log", nullptr},
-                  {"Logs\\mailer_activity", "C:\\BBS\\Logs\\mailer_a.cti"},
-                  {"Logs\\LOGFILE.TEXTS", "C:\\BBS\\Logs\\LOGFILE.TEX"},
-                  {"Logs\\a+c", nullptr},
-                  {".nothere\\MAIL.LOG", nullptr},
-                  {"Elsewhere\\mailer_activity.log", nullptr},
-                  {"bulletin2", "C:\\BBS\\bulletin.2"},
+                  // Parts that name nothing stand as written.
+                  {"Logs\\mailer_other.log", "C:\\BBS\\Logs\\mailer_other.log"},
+                  {"Logs\\mailer_activity", "C:\\BBS\\Logs\\mailer_activity"},
+                  {"Logs\\LOGFILE.TEXTS", "C:\\BBS\\Logs\\LOGFILE.TEXTS"},
+                  {".nothere\\MAIL.LOG", "C:\\BBS\\.nothere\\MAIL.LOG"},
               });
 }
 
@@ -162,8 +179,6 @@ TEST(FullFileName, LengthLimit) {
   };
   EXPECT_EQ(fullFileName(directories(454) + "\\ABCDEF", disk).size(), 4095U);
   EXPECT_FAILS_WITH(fullFileName(directories(454) + "\\ABCDEFG", disk), FailureCode::badFileName);
-  // The limit holds for the shaped name, not the written one.
-  EXPECT_EQ(fullFileName(directories(453) + "\\ABCDEFGH.TEXT\\AB", disk).size(), 4095U);
   // An existing long name counts as it is.
   const std::string existing = directories(400) + "\\" + std::string(488, 'F') + ".TXT";
   disk.addFile(existing, "");

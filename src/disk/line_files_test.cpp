@@ -342,7 +342,7 @@ TEST_F(LineFiles, UseOfANumber) {
        FailureCode::badFileNameOrNumber},
       {"empty path before the number", [&] { files.openLineFile("", 0, FileMode::input); },
        FailureCode::badFileNameOrNumber},
-      {"bad name before the number", [&] { files.openLineFile("A+B", 1, FileMode::input); },
+      {"bad name before the number", [&] { files.openLineFile("A*B", 1, FileMode::input); },
        FailureCode::badFileName},
   };
   for (const Case& c : cases) {

@@ -189,15 +189,15 @@ TEST_F(HostFiles, PartsAreFoundWhateverTheirCase) {
     files.closeFile(1);
   }
 
-  // A new file takes the written spelling after shaping; an existing one is
-  // written under its own.
+  // A new file takes the written spelling; an existing one is written under
+  // its own.
   files.openLineFile("bulletin1", 1, FileMode::output);
   files.closeFile(1);
   files.openLineFile("sub\\mail.log", 1, FileMode::output);
   files.writeLine(1, "rewritten");
   files.closeFile(1);
   EXPECT_EQ(names(),
-            (std::vector<std::string>{"NOTES.TXT", "Notes.txt", "Sub", "bulletin.1", "notes.txt"}));
+            (std::vector<std::string>{"NOTES.TXT", "Notes.txt", "Sub", "bulletin1", "notes.txt"}));
   EXPECT_EQ(contents("Sub/Mail.Log"), "rewritten\r\n");
 }
 
@@ -213,24 +213,23 @@ TEST_F(HostFiles, LinuxNamesThatAreThereAreUsedAsTheyAre) {
     EXPECT_EQ(testing::nextLine(files, 1), line) << path;
     files.closeFile(1);
   }
-  // Written under its own name; a new name is still shaped or refused.
+  // Written under its own name; a new name as written.
   files.openLineFile("logs\\MAILER_ACTIVITY.LOG", 1, FileMode::output);
   files.writeLine(1, "rewritten");
   files.closeFile(1);
   EXPECT_EQ(contents("Logs/mailer_activity.log"), "rewritten\r\n");
-  files.openLineFile("Logs\\mailer_summary", 1, FileMode::output);
-  files.closeFile(1);
-  EXPECT_FAILS_WITH(files.openLineFile("Logs\\mailer_summary.log", 1, FileMode::output),
-                    FailureCode::badFileName);
-  EXPECT_FAILS_WITH(files.openLineFile("Logs\\.new", 1, FileMode::output),
-                    FailureCode::badFileName);
+  for (const char* made : {"Logs\\mailer_summary", "Logs\\mailer_summary.log", "Logs\\.new"}) {
+    files.openLineFile(made, 1, FileMode::output);
+    files.closeFile(1);
+  }
   std::vector<std::string> logs;
   for (const auto& entry : fs::directory_iterator("Logs")) {
     logs.push_back(entry.path().filename().string());
   }
   std::sort(logs.begin(), logs.end());
-  EXPECT_EQ(logs, (std::vector<std::string>{".hidden", "LOGFILE.TEXT", "mailer_activity.log",
-                                            "mailer_s.umm"}));
+  EXPECT_EQ(logs,
+            (std::vector<std::string>{".hidden", ".new", "LOGFILE.TEXT", "mailer_activity.log",
+                                      "mailer_summary", "mailer_summary.log"}));
 }
 
 TEST_F(HostFiles, DosDeviceNames) {
