@@ -1,6 +1,8 @@
 // Whole runs on a board set up with Linux names: a log under a long name in
-// a hidden directory, a bulletin under a name with several dots, the ANSI
-// bulletin thrown away on NUL or refused on another DOS device.
+// a hidden directory, a bulletin under a name with several dots, new
+// bulletins made under the names as written, a board moved from DOS whose
+// files are found by the DOS shape of their names, the ANSI bulletin thrown
+// away on NUL or refused on another DOS device.
 #include <filesystem>
 #include <set>
 
@@ -48,6 +50,51 @@ TEST(LinuxNames, ExistingNamesAreUsedAndDeviceNamesAreDevices) {
     }
     EXPECT_EQ(entriesOf(dir), expected);
   }
+}
+
+// The outputs of a Linux board, none there before the run, made under
+// exactly the names the configuration gives them.
+TEST(LinuxNames, NewOutputsAreMadeUnderTheirNamesAsWritten) {
+  const std::string log = "12-23-26 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
+  const char* const plainNames[] = {"text/weekly_bulletin.txt", "text/weekly_bulletin",
+                                    "text/Weekly.Bulletin.txt", "text/.bulletin"};
+  for (const char* plain : plainNames) {
+    SCOPED_TRACE(plain);
+    TempDirectory dir;
+    dir.write("logs/binkd-mail.log", log);
+    std::filesystem::create_directory(dir.path() / "text");
+    dir.write("QUORVEX.CFG", configText("logs/binkd-mail.log", plain, "text/areas-top.ans", "7"));
+    ProgramOptions options;
+    options.fakeDate = "2026-12-23";
+    const ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_THAT(dir.read(plain), ::testing::HasSubstr("GENERAL"));
+    EXPECT_THAT(dir.read("text/areas-top.ans"), ::testing::HasSubstr("GENERAL"));
+    std::set<std::string> inText;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "text")) {
+      inText.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(inText, (std::set<std::string>{std::filesystem::path(plain).filename().string(),
+                                             "areas-top.ans"}));
+  }
+}
+
+// A board moved from DOS keeps its files: BULLETIN1 in the configuration is
+// the BULLETIN.1 that DOS made of it, MAILRUN.LOGS the MAILRUN.LOG.
+TEST(LinuxNames, ABoardMovedFromDosFindsItsFilesByTheirDosNames) {
+  TempDirectory dir;
+  dir.write("MAILRUN.LOG", "12-23-26 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n");
+  dir.write("BULLETIN.1", "last week\r\n");
+  dir.write("BULLETIN.ANS", "last week\r\n");
+  dir.write("QUORVEX.CFG", configText("MAILRUN.LOGS", "BULLETIN1", "BULLETIN.ANSI", "7"));
+  ProgramOptions options;
+  options.fakeDate = "2026-12-23";
+  const ProgramRun run = runProgram(dir.path(), options);
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_THAT(dir.read("BULLETIN.1"), ::testing::HasSubstr("GENERAL"));
+  EXPECT_THAT(dir.read("BULLETIN.ANS"), ::testing::HasSubstr("GENERAL"));
+  EXPECT_EQ(entriesOf(dir), (std::set<std::string>{"BULLETIN.1", "BULLETIN.ANS", "MAILRUN.LOG",
+                                                   "NOTUSED.LST", "QUORVEX.CFG"}));
 }
 
 TEST(LinuxNames, TheNullDeviceAsTheLogAndAsEveryBulletinIsNoClash) {
