@@ -101,6 +101,12 @@ TEST(OutputsOverInputs, AnOutputThatIsTheLogOrTheConfigurationEndsTheRunWithNoth
     EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern(c.message)));
     if (c.status == 55) {
       EXPECT_EQ(run.standardOutput.find("GENERAL"), std::string::npos) << "no scan";
+      // Standard error says which input the output is.
+      const bool configuration = std::string_view(c.name).starts_with("the configuration");
+      EXPECT_THAT(
+          run.standardError,
+          HasSubstr(configuration ? "File already open (it is the configuration, QUORVEX.CFG)\n"
+                                  : "File already open (it is the log, QUORVEX.CFG line 6)\n"));
     }
     for (const char* output : {"B.TXT", "B.ANS", "NOTUSED.LST"}) {
       if (logFile != output) {

@@ -34,6 +34,8 @@ std::string failureDiagnostic(const RunFailure& failure) {
     line += " (";
     line += std::strerror(subject.hostError);
     line += ")";
+  } else if (!subject.reason.empty()) {
+    line += " (" + visibleText(subject.reason) + ")";
   }
   line += '\n';
   return line;

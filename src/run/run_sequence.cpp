@@ -18,11 +18,16 @@ void refuseOutputsOverInputs(const Settings& settings, FileTable& files,
                              const Where& where = Where::current()) {
   for (const ConfiguredPath* output :
        {&settings.plainBulletinPath, &settings.ansiBulletinPath, &settings.unusedListPath}) {
-    for (std::string_view input : {std::string_view(settings.logPath.path), configFileName}) {
-      if (files.sameFile(output->path, input)) {
+    const ConfiguredPath configuration(configFileName);
+    for (const ConfiguredPath* input : {&settings.logPath, &configuration}) {
+      if (files.sameFile(output->path, input->path)) {
         FailureSubject subject;
         subject.pathAsWritten = output->path;
         subject.configLine = output->configLine;
+        subject.reason = input == &settings.logPath
+                             ? "it is the log, " + std::string(configFileName) + " line " +
+                                   std::to_string(input->configLine)
+                             : "it is the configuration, " + std::string(configFileName);
         throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(where), std::move(subject));
       }
     }

@@ -19,6 +19,16 @@ constexpr int ansiBulletinLine = 8;
 constexpr int windowLine = 9;
 constexpr int linesNeeded = 9;
 
+// Whether a text begins with a number as a reader of the configuration sees
+// one: a digit, a sign or a point before a digit, or a radix mark.
+bool beginsWithNumber(std::string_view text) {
+  std::size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  if (at < text.size() && text[at] == '.') ++at;
+  if (at < text.size() && text[at] == '&') return true;
+  return at < text.size() && text[at] >= '0' && text[at] <= '9';
+}
+
 }  // namespace
 
 bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, Warnings& warnings) {
@@ -72,7 +82,14 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, War
     failure.subject().configLine = windowLine;
     throw;
   }
-  if (settings.days < 2) {
+  const std::string_view window = config.lines[windowLine];
+  if (!window.empty() && !beginsWithNumber(window)) {
+    // Read as 0 by the rule for a text without a number; the operator meant
+    // something else.
+    warnings.add(WarningKind::windowTooShort, configFileName, windowLine,
+                 "'" + std::string(window) +
+                     "' is no number: read as a window of 0 days, which takes no dated line");
+  } else if (settings.days < 2) {
     warnings.add(WarningKind::windowTooShort, configFileName, windowLine,
                  "a window of " + std::string(trimBoth(singleText(settings.days))) +
                      " days takes no dated line: 2 or more are needed");

@@ -69,6 +69,17 @@ TEST(LoadSettings, ConfigurationsThatDoNothingSaySo) {
        "quorvex: warning: QUORVEX.CFG line 9: a window of -3 days takes no dated line: 2 or more "
        "are needed\n"},
       {"a window of 2 days", nine + "2\r\n", ""},
+      {"a window of 7 days and a word", nine + "7 days\r\n", ""},
+      // A line 9 that is no number reads as 0: the warning says what it was.
+      {"a window in words", nine + "two weeks\r\n",
+       "quorvex: warning: QUORVEX.CFG line 9: 'two weeks' is no number: read as a window of 0 "
+       "days, which takes no dated line\n"},
+      {"a window of letters", nine + "abc\r\n",
+       "quorvex: warning: QUORVEX.CFG line 9: 'abc' is no number: read as a window of 0 days, "
+       "which takes no dated line\n"},
+      {"an empty window", nine + "\r\n",
+       "quorvex: warning: QUORVEX.CFG line 9: a window of 0 days takes no dated line: 2 or more "
+       "are needed\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -72,6 +72,8 @@ struct FailureSubject {
   int configLine = 0;         // 0: not from a numbered line of the configuration
   std::string hostPath;
   int hostError = 0;  // errno; 0: none
+  // Why, in the program's own words, where the host gives no reason.
+  std::string reason{};
 };
 
 class RunFailure : public std::exception {
