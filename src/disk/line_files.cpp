@@ -26,8 +26,12 @@ struct OpenFile {
   std::size_t position = 0;    // next byte to take (reading)
   bool dataMayRemain = true;
   bool cutPending = false;
-  bool cutsLongLines = false;  // a line past the text limit is cut, not a failure
-  bool lineWasCut = false;     // the line just read was cut
+  std::int64_t dataOffset = 0;  // where in the file data begins (reading)
+  bool cutsLongLines = false;   // a line past the text limit is cut, not a failure
+  bool endMarkOnlyAtTheEnd = false;  // a byte 26 with data after it is a character
+  bool lineWasCut = false;           // the line just read was cut
+  bool lineHeldEndMark = false;      // it held a byte 26 as a character
+  bool lineHadNoEnd = false;         // it reached the end of the file without a line end
   bool replacement = false;    // takes the old file's place when closed
 };
 
@@ -207,6 +211,7 @@ void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool
 }
 
 bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
+  file.dataOffset += static_cast<std::int64_t>(file.count);
   file.position = 0;
   file.count = 0;
   if (!file.dataMayRemain) return false;
@@ -221,9 +226,38 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
 bool FileTable::meetsEnd(OpenFile& file, const Where& where) {
   if (!file.dataMayRemain) return true;
   if (file.position == file.count && !fillBuffer(file, where)) return true;
-  if (file.data[file.position] == endOfData) {
+  if (file.data[file.position] == endOfData && isEndMark(file, where)) {
     file.dataMayRemain = false;
     return true;
+  }
+  return false;
+}
+
+bool FileTable::isEndMark(OpenFile& file, const Where& where) {
+  if (!file.endMarkOnlyAtTheEnd) return true;
+  auto isEndByte = [](char c) { return c == endOfData || c == 13 || c == 10; };
+  const std::int64_t markAt = file.dataOffset + static_cast<std::int64_t>(file.position);
+  std::size_t at = file.position + 1;
+  for (;;) {
+    while (at < file.count && isEndByte(file.data[at])) ++at;
+    if (at < file.count) break;
+    // Only end bytes to the end of the view: the next one decides.
+    file.position = file.count;
+    if (!fillBuffer(file, where)) return true;
+    at = 0;
+  }
+  // Another byte follows: the byte 26 is a character. The views read past
+  // it are read again from it, so that nothing is kept in memory meanwhile.
+  if (file.dataOffset > markAt) {
+    if (DiskResult<std::int64_t> moved = disk_.seek(file.handle, markAt); !moved.ok()) {
+      failFile(file.names, moved.status(), DiskStep::transfer, where);
+    }
+    file.dataOffset = markAt;
+    file.count = 0;
+    file.dataMayRemain = true;
+    fillBuffer(file, where);
+  } else {
+    file.position = static_cast<std::size_t>(markAt - file.dataOffset);
   }
   return false;
 }
@@ -238,7 +272,7 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::inputPastEndOfFile, where);
   line.clear();
-  file.lineWasCut = false;
+  file.lineWasCut = file.lineHeldEndMark = file.lineHadNoEnd = false;
   if (meetsEnd(file, where)) failRun(FailureCode::inputPastEndOfFile, where);
   gatherLine(file, line, where);
 }
@@ -246,7 +280,7 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
 bool FileTable::readLineView(int number, std::string_view& line, Text& spill, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
-  file.lineWasCut = false;
+  file.lineWasCut = file.lineHeldEndMark = file.lineHadNoEnd = false;
   if (meetsEnd(file, where)) return false;
   // The common line: plain bytes, then an LF, or a CR that is not the
   // buffer's last byte. The byte after the CR is in the buffer: an LF there
@@ -279,7 +313,7 @@ void FileTable::skipBytes(int number, std::size_t count, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   file.position += std::min(count, file.count - file.position);
-  file.lineWasCut = false;
+  file.lineWasCut = file.lineHeldEndMark = file.lineHadNoEnd = false;
 }
 
 void FileTable::cutLongLines(int number, const Where& where) {
@@ -288,17 +322,34 @@ void FileTable::cutLongLines(int number, const Where& where) {
   file.cutsLongLines = true;
 }
 
+void FileTable::endMarkOnlyAtTheEnd(int number, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  file.endMarkOnlyAtTheEnd = true;
+}
+
 bool FileTable::lineWasCut(int number, const Where& where) {
   return fileFor(number, where).lineWasCut;
+}
+
+bool FileTable::lineHeldEndMark(int number, const Where& where) {
+  return fileFor(number, where).lineHeldEndMark;
+}
+
+bool FileTable::lineHadNoEnd(int number, const Where& where) {
+  return fileFor(number, where).lineHadNoEnd;
 }
 
 // The line from the next byte on, the file not at its end. An LF, a CR or a
 // CR LF pair ends it.
 void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
-  file.lineWasCut = false;
+  file.lineWasCut = file.lineHeldEndMark = file.lineHadNoEnd = false;
   const auto limit = static_cast<std::size_t>(maxTextLength);
   for (;;) {
-    if (file.position == file.count && !fillBuffer(file, where)) return;
+    if (file.position == file.count && !fillBuffer(file, where)) {
+      file.lineHadNoEnd = true;
+      return;
+    }
     const char* start = file.data + file.position;
     const char* end = file.data + file.count;
     const char* stop = findLineByte(start, end);
@@ -316,8 +367,19 @@ void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
     if (stop == end) continue;
     const char byte = *stop;
     if (byte == endOfData) {
-      file.dataMayRemain = false;
-      return;
+      if (isEndMark(file, where)) {
+        file.dataMayRemain = false;
+        return;
+      }
+      // A character of the line like any other control byte.
+      file.lineHeldEndMark = true;
+      if (line.size() < limit) {
+        line.push_back(endOfData);
+      } else {
+        file.lineWasCut = true;
+      }
+      ++file.position;
+      continue;
     }
     ++file.position;
     if (byte == 0) continue;

@@ -330,14 +330,24 @@ TEST(HostConsoleOnATerminal, ASignalEndsARunThatWasPutInTheBackground) {
   run.wait();
 }
 
-// The driver with standard input and output redirected.
+// The driver with standard input and output redirected. The input comes
+// from a file, which holds its bytes before the driver starts: from a pipe
+// the first poll may come before the writer has written.
 std::string runRedirected(const std::string& scenario, const std::string& input) {
-  const std::string command = "printf '" + input + "' | " + QUORVEX_CONSOLE_DRIVER + " " + scenario;
+  char inputFile[] = "/tmp/quorvex-keysXXXXXX";
+  const int fd = ::mkstemp(inputFile);
+  if (fd < 0 || ::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    return "no input file";
+  }
+  ::close(fd);
+  const std::string command =
+      std::string(QUORVEX_CONSOLE_DRIVER) + " " + scenario + " < " + inputFile;
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   char buffer[4096];
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
   pclose(pipe);
+  ::unlink(inputFile);
   return output;
 }
 

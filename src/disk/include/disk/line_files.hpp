@@ -100,8 +100,17 @@ class FileTable {
   // cut to its first maxTextLength characters (the rest up to its end is
   // read and dropped) instead of failing with "Out of string space".
   void cutLongLines(int number, const Where& where = Where::current());
-  // Whether the line read last from the number was cut.
+  // From now on a byte 26 of the input file ends its data only when nothing
+  // but bytes 26, 13 and 10 follow it to the end of the file (the end mark
+  // that DOS programs leave); one with any other byte after it is a
+  // character of its line.
+  void endMarkOnlyAtTheEnd(int number, const Where& where = Where::current());
+  // What the line read last from the number met: it was cut; it held a
+  // byte 26 read as a character; it reached the end of the file without a
+  // line end (nor a byte 26 after it).
   bool lineWasCut(int number, const Where& where = Where::current());
+  bool lineHeldEndMark(int number, const Where& where = Where::current());
+  bool lineHadNoEnd(int number, const Where& where = Where::current());
   void writeLine(int number, std::string_view text, const Where& where = Where::current());
   void closeFile(int number, const Where& where = Where::current());
   // Closes every open file, lowest number first. A file whose closing fails
@@ -133,6 +142,9 @@ class FileTable {
   bool fillBuffer(OpenFile& file, const Where& where);
   // Looks one byte ahead: true at the end of the data (no byte, or byte 26).
   bool meetsEnd(OpenFile& file, const Where& where);
+  // Whether the byte 26 at the position ends the data; when it does not,
+  // the position is at it again.
+  bool isEndMark(OpenFile& file, const Where& where);
   void gatherLine(OpenFile& file, Text& line, const Where& where);
   void writeOut(int number, OpenFile& file, const Where& where);
   void giveUp(int number);
