@@ -1,11 +1,13 @@
 // Reading text lines from arbitrary bytes (CR, LF, NUL and byte 26 in every
 // mix), compared line by line with a plain transcription of the rules: CR LF,
 // a lone CR, a lone LF or the end of the data ends a line, NUL bytes are
-// dropped, byte 26 ends the data, and a line longer than 32767 characters
-// fails with "Out of string space", or is cut to them when the file asks for
-// it. The first byte chooses the reading call, whether a long stretch comes
-// first, how many bytes the disk gives at a time (so that lines and line
-// ends cross the edges of its views) and whether long lines are cut.
+// dropped, byte 26 ends the data (for a log only when nothing but bytes 26,
+// 13 and 10 follow it; otherwise it is a character of its line), and a line
+// longer than 32767 characters fails with "Out of string space", or is cut
+// to them when the file asks for it. The first byte chooses the reading
+// call, whether a long stretch comes first, whether the file is read as a
+// log, how many bytes the disk gives at a time (so that lines and line ends
+// cross the edges of its views) and whether long lines are cut.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -101,15 +103,20 @@ class RuleLines {
  public:
   enum class Next { line, end, outOfStringSpace };
 
-  // Byte 26 ends the data.
-  RuleLines(std::string_view data, bool cutsLongLines)
-      : data_(data.substr(0, data.find('\x1a'))), cutsLongLines_(cutsLongLines) {}
+  // Byte 26 ends the data; for a log only the one after which nothing but
+  // bytes 26, 13 and 10 come.
+  RuleLines(std::string_view data, bool cutsLongLines, bool endMarkOnlyAtTheEnd)
+      : data_(data.substr(0, endOf(data, endMarkOnlyAtTheEnd))),
+        endedByMark_(data_.size() != data.size()),
+        cutsLongLines_(cutsLongLines) {}
 
   bool lastWasCut() const { return lastWasCut_; }
+  bool lastHeldEndMark() const { return lastHeldEndMark_; }
+  bool lastHadNoEnd() const { return lastHadNoEnd_; }
 
   QUORVEX_FUZZ_UNTRACED Next next(std::string& line) {
     line.clear();
-    lastWasCut_ = false;
+    lastWasCut_ = lastHeldEndMark_ = lastHadNoEnd_ = false;
     if (outOfStringSpace_) return Next::outOfStringSpace;
     if (pos_ == data_.size()) return Next::end;
     const auto max = static_cast<std::size_t>(quorvex::maxTextLength);
@@ -129,27 +136,41 @@ class RuleLines {
           length = max - line.size();
           lastWasCut_ = true;
         }
+        if (data_.substr(pos_, plain - pos_).find('\x1a') != std::string_view::npos) {
+          lastHeldEndMark_ = true;
+        }
         line.append(data_, pos_, length);
         pos_ = plain;
         continue;
       }
       const char byte = data_[pos_++];
-      if (byte == 10) break;
+      if (byte == 10) return Next::line;
       if (byte == 13) {
         if (pos_ < data_.size() && data_[pos_] == 10) ++pos_;
-        break;
+        return Next::line;
       }
       // byte 0: dropped
     }
+    lastHadNoEnd_ = !endedByMark_;
     return Next::line;
   }
 
  private:
+  static std::size_t endOf(std::string_view data, bool endMarkOnlyAtTheEnd) {
+    if (!endMarkOnlyAtTheEnd) return std::min(data.find('\x1a'), data.size());
+    const std::size_t last = data.find_last_not_of("\x1a\r\n");
+    const std::size_t mark = data.find('\x1a', last == std::string_view::npos ? 0 : last + 1);
+    return std::min(mark, data.size());
+  }
+
   std::string_view data_;
+  bool endedByMark_;
   bool cutsLongLines_;
   std::size_t pos_ = 0;
   bool outOfStringSpace_ = false;
   bool lastWasCut_ = false;
+  bool lastHeldEndMark_ = false;
+  bool lastHadNoEnd_ = false;
 };
 
 enum class ReadCall { view, into, whole };
@@ -161,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = input.byte();
   const std::uint8_t calls = choice & 3;
   const bool longFirst = (choice & 4) != 0;
-  // Bit 8 is left unused, so that the corpus keeps its meaning.
+  const bool readAsLog = (choice & 8) != 0;
   const std::size_t viewLimit = viewLimits[(choice >> 4) & 7];
   const bool cutsLongLines = (choice & 0x80) != 0;
 
@@ -180,9 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ShortViewDisk disk(memory, viewLimit, shortFrom);
   quorvex::FileTable files(disk);
 
-  RuleLines rules(bytes, cutsLongLines);
+  RuleLines rules(bytes, cutsLongLines, readAsLog);
   files.openLineFile("LOG.TXT", 2, quorvex::FileMode::input);
   if (cutsLongLines) files.cutLongLines(2);
+  if (readAsLog) files.endMarkOnlyAtTheEnd(2);
   static std::string kept;
   static std::string expected;
   std::string_view line;
@@ -205,6 +227,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(line.size() <= static_cast<std::size_t>(quorvex::maxTextLength), "a line too long");
       check(line == expected, "a line differs from the rules", line);
       check(files.lineWasCut(2) == rules.lastWasCut(), "a line cut where the rules keep it whole");
+      check(files.lineHadNoEnd(2) == rules.lastHadNoEnd(),
+            "a line told unfinished where the rules finish it, or the other way");
+      if (readAsLog) {
+        check(files.lineHeldEndMark(2) == rules.lastHeldEndMark(),
+              "a byte 26 read as a character where the rules end the data, or the other way");
+      }
     }
   } catch (const quorvex::RunFailure& failure) {
     quorvex::fuzz::expectCode(failure, {FailureCode::outOfStringSpace});

@@ -26,13 +26,13 @@ struct OpenFile {
   std::size_t position = 0;    // next byte to take (reading)
   bool dataMayRemain = true;
   bool cutPending = false;
-  std::int64_t dataOffset = 0;  // where in the file data begins (reading)
-  bool cutsLongLines = false;   // a line past the text limit is cut, not a failure
+  std::int64_t dataOffset = 0;       // where in the file data begins (reading)
+  bool cutsLongLines = false;        // a line past the text limit is cut, not a failure
   bool endMarkOnlyAtTheEnd = false;  // a byte 26 with data after it is a character
   bool lineWasCut = false;           // the line just read was cut
   bool lineHeldEndMark = false;      // it held a byte 26 as a character
   bool lineHadNoEnd = false;         // it reached the end of the file without a line end
-  bool replacement = false;    // takes the old file's place when closed
+  bool replacement = false;          // takes the old file's place when closed
 };
 
 namespace {
@@ -376,6 +376,7 @@ void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
       if (line.size() < limit) {
         line.push_back(endOfData);
       } else {
+        if (!file.cutsLongLines) failRun(FailureCode::outOfStringSpace, where);
         file.lineWasCut = true;
       }
       ++file.position;

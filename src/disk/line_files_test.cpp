@@ -118,6 +118,94 @@ TEST_F(LineFiles, LineEndsAsRead) {
   }
 }
 
+// A log's byte 26 ends its data only as the end mark that DOS programs
+// leave: when nothing but bytes 26, 13 and 10 follow it to the end of the
+// file. Otherwise it is a character of its line, and the line says so. So
+// for views of every size, the decision also reaching across views (and
+// back to the mark). A line that reaches the end of the file without a
+// line end, and no end mark after it, says that too.
+TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
+  struct Read {
+    std::string line;
+    bool heldEndMark;
+    bool hadNoEnd;
+    bool operator==(const Read&) const = default;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Read> lines;
+  };
+  const std::string endMarks = "\x1a\r\n\x1a\x1a\n\r\x1a";
+  const Case cases[] = {
+      {"the end mark", "AB\r\n\x1a", {{"AB", false, false}}},
+      {"end marks and line ends to the end", "AB\r\n" + endMarks, {{"AB", false, false}}},
+      {"a line after it",
+       "AB\r\n\x1a"
+       "CD\r\n",
+       {{"AB", false, false},
+        {"\x1a"
+         "CD",
+         true, false}}},
+      {"inside a line",
+       "AB\x1a"
+       "CD\r\nEF\r\n",
+       {{"AB\x1a"
+         "CD",
+         true, false},
+        {"EF", false, false}}},
+      {"line ends and then a line",
+       "AB\r\n\x1a\r\n\r\nCD",
+       {{"AB", false, false}, {"\x1a", true, false}, {"", false, false}, {"CD", false, true}}},
+      {"a long stretch of end bytes, then a line", "AB\r\n\x1a" + std::string(40, '\n') + "CD\r\n",
+       [] {
+         std::vector<Read> lines = {{"AB", false, false}, {"\x1a", true, false}};
+         for (int i = 0; i < 39; ++i) lines.push_back({"", false, false});
+         lines.push_back({"CD", false, false});
+         return lines;
+       }()},
+      {"an unfinished last line", "AB\r\nCD", {{"AB", false, false}, {"CD", false, true}}},
+      {"an unfinished line before the end mark",
+       "AB\r\nCD\x1a",
+       {{"AB", false, false}, {"CD", false, false}}},
+      {"a last line ended by CR", "AB\r\nCD\r", {{"AB", false, false}, {"CD", false, false}}},
+  };
+  for (const std::size_t view : {std::size_t{1}, std::size_t{3}, std::size_t{7}, smallReadView}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", views of " + std::to_string(view));
+      MemoryFileSystem logDisk;
+      logDisk.addFile("C:\\MAIL.LOG", c.bytes);
+      FileTable table(logDisk, view);
+      for (const bool asViews : {false, true}) {
+        table.openLineFile("C:\\MAIL.LOG", 1, FileMode::input);
+        table.endMarkOnlyAtTheEnd(1);
+        std::vector<Read> got;
+        std::string_view line;
+        Text spill;
+        for (;;) {
+          if (asViews) {
+            if (!table.readLineView(1, line, spill)) break;
+          } else {
+            if (table.atEnd(1)) break;
+            table.readLineInto(1, spill);
+            line = spill;
+          }
+          got.push_back({std::string(line), table.lineHeldEndMark(1), table.lineHadNoEnd(1)});
+        }
+        table.closeFile(1);
+        EXPECT_EQ(got.size(), c.lines.size()) << (asViews ? "views" : "lines");
+        for (std::size_t i = 0; i < std::min(got.size(), c.lines.size()); ++i) {
+          EXPECT_TRUE(got[i] == c.lines[i]) << "line " << i << " '" << got[i].line << "'";
+        }
+      }
+    }
+  }
+  // Any other file keeps the rule that a byte 26 ends the data.
+  EXPECT_EQ(readAll("AB\r\n\x1a"
+                    "CD\r\n"),
+            (std::vector<std::string>{"AB"}));
+}
+
 TEST_F(LineFiles, LinesAcrossBufferRefills) {
   // Line ends split over 512-byte refills, and lines longer than the buffer.
   std::string bytes;
