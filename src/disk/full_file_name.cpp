@@ -103,24 +103,13 @@ Device deviceOf(std::string_view part) {
   return Device::none;
 }
 
-void appendPart(std::vector<NamePart>& parts, char separator, std::string_view written, bool last,
+void appendPart(std::vector<NamePart>& parts, char separator, std::string_view written,
                 FileSystem& disk, const Where& where) {
   if (written == ".") return;
   if (written == "..") {
     if (parts.empty()) failRun(FailureCode::badFileName, where);
     parts.pop_back();
     return;
-  }
-  if (last) {
-    switch (deviceOf(written)) {
-      case Device::null:
-        parts.push_back(NamePart{separator, std::string(nullDevicePart)});
-        return;
-      case Device::unavailable:
-        failRun(FailureCode::deviceUnavailable, where);
-      case Device::none:
-        break;
-    }
   }
   // An entry that is there under the name as written is that entry,
   // whatever its name; else the entry of its DOS shape, when that is there;
@@ -174,12 +163,25 @@ Text fullFileName(std::string_view path, FileSystem& disk, const Where& where) {
     std::size_t end = 0;
     while (end < path.size() && !isSeparator(path[end])) ++end;
     const bool last = end == path.size();
-    appendPart(parts, separator, path.substr(0, end), last, disk, where);
+    appendPart(parts, separator, path.substr(0, end), disk, where);
     if (last) break;
     separator = path[end];
     path.remove_prefix(end + 1);
   }
 
+  // The last part of the name, once "." and ".." are resolved, may be a
+  // device ("PRN\." is the printer).
+  if (!parts.empty()) {
+    switch (deviceOf(parts.back().text)) {
+      case Device::null:
+        parts.back().text = std::string(nullDevicePart);
+        break;
+      case Device::unavailable:
+        failRun(FailureCode::deviceUnavailable, where);
+      case Device::none:
+        break;
+    }
+  }
   Text full = joinParts(parts);
   if (full.size() > maxFullNameLength) failRun(FailureCode::badFileName, where);
   return full;

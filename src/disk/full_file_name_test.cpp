@@ -163,6 +163,10 @@ TEST(FullFileName, DeviceNames) {
                         {"LPT4", "C:\\BBS\\LPT4"},
                         {"CONFIG", "C:\\BBS\\CONFIG"},
                         {"CON\\X", "C:\\BBS\\CON\\X"},
+                        // The last part once "." and ".." are resolved.
+                        {"PRN\\.", nullptr, FailureCode::deviceUnavailable},
+                        {"X\\..\\AUX", nullptr, FailureCode::deviceUnavailable},
+                        {"NUL\\.", "C:\\BBS\\NUL"},
                     });
   EXPECT_TRUE(namesNullDevice("C:\\BBS\\NUL"));
   EXPECT_TRUE(namesNullDevice("C:/NUL"));
