@@ -105,7 +105,9 @@ std::vector<std::string> longOptionsStartingWith(std::string_view given) {
 // A long option that getopt_long found no single option for.
 std::string unknownLongOption(std::string_view argument) {
   const std::string_view written = argument.substr(0, argument.find('='));
-  const std::vector<std::string> candidates = longOptionsStartingWith(written.substr(2));
+  // "--=x" names no option at all, though every name starts with "".
+  const std::vector<std::string> candidates =
+      written.size() > 2 ? longOptionsStartingWith(written.substr(2)) : std::vector<std::string>();
   if (candidates.size() < 2) return "unknown option '" + std::string(argument) + "'";
   std::string problem = "option '" + std::string(written) + "' is ambiguous: it may be ";
   for (std::size_t i = 0; i < candidates.size(); ++i) {

@@ -125,6 +125,7 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--bogus=3"}, "unknown option '--bogus=3'"},
+      {{"--=x"}, "unknown option '--=x'"},
       {{"--HELP"}, "unknown option '--HELP'"},
       {{"-v"}, "unknown option '-v'"},
       {{"-nx"}, "unknown option '-x'"},
