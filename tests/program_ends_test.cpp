@@ -264,57 +264,5 @@ TEST(RunEnds, ReadOnlyConfigurationIsReadAndLeftAsItIs) {
   EXPECT_THAT(dir.read("BULL.TXT"), ::testing::HasSubstr("GENERAL"));
 }
 
-TEST(RunEnds, HelpAndVersionTouchNoFile) {
-  struct Case {
-    const char* option;
-    const char* shown;
-  };
-  const Case cases[] = {
-      {"-h", "Usage: quorvex "}, {"--help", "Usage: quorvex "}, {"/?", "Usage: quorvex "},
-      {"-V", "quorvex "},        {"--version", "quorvex "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.option);
-    TempDirectory dir;
-    ProgramOptions options;
-    options.arguments = c.option;
-    ProgramRun run = runProgram(dir.path(), options);
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_TRUE(run.standardOutput.starts_with(c.shown)) << run.standardOutput;
-    EXPECT_EQ(run.standardError, "");
-    EXPECT_EQ(fileCount(dir), 0U);
-  }
-}
-
-TEST(RunEnds, AnyOtherOptionIsRefusedWithoutTouchingAFile) {
-  struct Case {
-    const char* option;
-    const char* shown;  // on standard error, without control bytes
-  };
-  for (const Case c :
-       {Case{"--bogus", "--bogus"}, Case{"-", "-"}, Case{"--", "--"}, Case{"-v", "-v"},
-        Case{"--HELP", "--HELP"}, Case{"-\x1b]0;PWNED\x07", "-?]0;PWNED?"}}) {
-    SCOPED_TRACE(c.shown);
-    TempDirectory dir;
-    ProgramOptions options;
-    options.arguments = c.option;
-    ProgramRun run = runProgram(dir.path(), options);
-    EXPECT_EQ(run.exitStatus, 2);
-    EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError,
-              "quorvex: unknown option '" + std::string(c.shown) + "' (see quorvex --help)\n");
-    EXPECT_EQ(fileCount(dir), 0U);
-  }
-}
-
-TEST(RunEnds, AnArgumentThatIsNoOptionIsIgnored) {
-  TempDirectory dir;
-  ProgramOptions options;
-  options.arguments = "BBS";
-  ProgramRun run = runProgram(dir.path(), options);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(dir.exists("QUORVEX.CFG"));
-}
-
 }  // namespace
 }  // namespace quorvex::testing

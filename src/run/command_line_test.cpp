@@ -1,52 +1,178 @@
-// What a command line asks for: the options in any order with other
-// arguments, the first option deciding, everything else that begins with
-// "-" refused.
+// What a command line asks for: the forms of the options (short, grouped,
+// long with "=" or a separate value, abbreviated), "--", the values each
+// option takes, help and version wherever they stand, and the one line of
+// a refusal. Each table reads its command lines one after another, so a
+// reading that kept state from the one before shows here too.
 #include "run/command_line.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <string>
 #include <vector>
 
 namespace quorvex {
 namespace {
 
-TEST(CommandLine, TheFirstOptionDecides) {
-  using A = CommandLineAction;
+using Arguments = std::vector<std::string_view>;
+
+// Everything a command line asks of a run, in one line: the defaults left
+// out, so that a table row says only what its arguments change.
+std::string summaryOf(const CommandLine& line) {
+  std::string text;
+  auto add = [&text](const std::string& part) { text += (text.empty() ? "" : " ") + part; };
+  const RunOptions& options = line.options;
+  if (options.dryRun) add("dry-run");
+  if (!options.readRotatedCopies) add("no-rotated");
+  for (const GivenValue& directory : line.directories)
+    add(directory.option + ":" + directory.value);
+  if (options.top != 0) add("top=" + std::to_string(options.top));
+  for (const std::string& pattern : options.excludes) add("exclude=" + pattern);
+  if (options.utf8Path) add("utf8=" + *options.utf8Path);
+  if (options.htmlPath) add("html=" + *options.htmlPath);
+  if (options.jsonPath) add("json=" + *options.jsonPath);
+  if (options.sauce) add("sauce");
+  for (const std::string& argument : line.ignoredArguments) add("[" + argument + "]");
+  return text;
+}
+
+TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
   struct Case {
-    std::vector<std::string_view> arguments;
-    A action;
-    std::string refused;
+    Arguments arguments;
+    std::string summary;
   };
   const Case cases[] = {
-      {{}, A::run, ""},
-      {{"BBS", "extra"}, A::run, ""},
-      {{"-h"}, A::showUsage, ""},
-      {{"--help"}, A::showUsage, ""},
-      {{"/?"}, A::showUsage, ""},
-      {{"-V"}, A::showVersion, ""},
-      {{"--version"}, A::showVersion, ""},
-      {{"ignored", "--version", "--help"}, A::showVersion, ""},
-      {{"--help", "--bogus"}, A::showUsage, ""},
-      {{"--bogus", "--help"}, A::refuse, "--bogus"},
-      {{"-"}, A::refuse, "-"},
-      {{"--"}, A::refuse, "--"},
-      {{"-v"}, A::refuse, "-v"},
-      {{"-help"}, A::refuse, "-help"},
-      {{"--HELP"}, A::refuse, "--HELP"},
-      {{"/h"}, A::run, ""},  // a path, not an option
+      {{}, ""},
+      {{"-n"}, "dry-run"},
+      {{"--dry-run"}, "dry-run"},
+      {{"--dry"}, "dry-run"},  // a long option may be cut short while it is unambiguous
+      {{"-C", "/bbs"}, "-C:/bbs"},
+      {{"-C/bbs"}, "-C:/bbs"},
+      {{"--directory=/bbs"}, "--directory:/bbs"},
+      {{"--directory", "/bbs"}, "--directory:/bbs"},
+      {{"--dir=/bbs"}, "--directory:/bbs"},
+      {{"-nC", "/bbs"}, "dry-run -C:/bbs"},
+      {{"-nC/bbs"}, "dry-run -C:/bbs"},
+      {{"-C", "a", "--directory=b"}, "-C:a --directory:b"},
+      {{"-C", "-n"}, "-C:-n"},  // a separate value is taken whatever it looks like
+      {{"-C", "/?"}, "-C:/?"},
+      {{"--top=5"}, "top=5"},
+      {{"--top", "5"}, "top=5"},
+      {{"--top=007"}, "top=7"},
+      {{"--top=3", "--top=1"}, "top=1"},
+      {{"--top=99999999999999999999"}, "top=" + std::to_string(INT_MAX)},
+      {{"--exclude=A*", "--exclude", "b?", "--exclude=*"}, "exclude=A* exclude=b? exclude=*"},
+      {{"--utf8=U.TXT", "--html", "P.HTM", "--json=J.JSN"}, "utf8=U.TXT html=P.HTM json=J.JSN"},
+      {{"--utf8=A", "--utf8=B"}, "utf8=B"},
+      {{"--sauce", "--no-rotated"}, "no-rotated sauce"},
+      {{"--exclude==x"}, "exclude==x"},  // only the first "=" divides
+      // Arguments that are no option, in their order, the options among them still read.
+      {{"BBS", "extra"}, "[BBS] [extra]"},
+      {{"a", "-n", "b"}, "dry-run [a] [b]"},
+      {{"-", "/h"}, "[-] [/h]"},
+      {{"--"}, ""},
+      {{"--", "-n", "--help", "/?", "--"}, "[-n] [--help] [/?] [--]"},
+      {{"-n", "--", "x"}, "dry-run [x]"},
+      {{"--exclude", "--", "x"}, "exclude=-- [x]"},
   };
   for (const Case& c : cases) {
-    const CommandLineChoice choice = chooseAction(c.arguments);
-    EXPECT_EQ(choice.action, c.action) << testing::PrintToString(c.arguments);
-    EXPECT_EQ(choice.refused, c.refused) << testing::PrintToString(c.arguments);
+    const CommandLine line = readCommandLine(c.arguments);
+    EXPECT_EQ(line.action, CommandLineAction::run) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(summaryOf(line), c.summary) << testing::PrintToString(c.arguments);
   }
 }
 
-TEST(CommandLine, TheRefusalNamesTheArgumentVisiblyAndPointsToHelp) {
-  EXPECT_EQ(refusalLine("--bogus"), "quorvex: unknown option '--bogus' (see quorvex --help)\n");
-  // A control byte of the argument as '?', so that none reaches the terminal.
-  EXPECT_EQ(refusalLine("-\x1b]0;X\x07\tY\x7f"),
+TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
+  using A = CommandLineAction;
+  struct Case {
+    Arguments arguments;
+    A action;
+  };
+  const Case cases[] = {
+      {{"-h"}, A::showUsage},
+      {{"--help"}, A::showUsage},
+      {{"--he"}, A::showUsage},
+      {{"/?"}, A::showUsage},
+      {{"-V"}, A::showVersion},
+      {{"--version"}, A::showVersion},
+      {{"ignored", "--version", "--help"}, A::showVersion},  // the first of them
+      {{"/?", "-V"}, A::showUsage},
+      {{"-C", "/bbs", "-n", "x", "/?"}, A::showUsage},
+      {{"-nh"}, A::showUsage},
+      {{"-help"}, A::showUsage},  // -h, then letters that are no option
+      // Ahead of every refusal, before or after it.
+      {{"--bogus", "--help"}, A::showUsage},
+      {{"--top=0", "-V"}, A::showVersion},
+      {{"-V", "-C"}, A::showVersion},
+      // Not once the options have ended, nor as a value.
+      {{"--", "--help"}, A::run},
+      {{"--", "/?"}, A::run},
+      {{"--exclude", "--help"}, A::run},
+      {{"--HELP"}, A::refuse},
+      {{"--help=x"}, A::refuse},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(readCommandLine(c.arguments).action, c.action) << testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
+  struct Case {
+    Arguments arguments;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus=3"}, "unknown option '--bogus=3'"},
+      {{"--=x"}, "unknown option '--=x'"},
+      {{"--HELP"}, "unknown option '--HELP'"},
+      {{"-v"}, "unknown option '-v'"},
+      {{"-nx"}, "unknown option '-x'"},
+      {{"-:"}, "unknown option '-:'"},
+      {{"-\x1b]0;X\x07"}, "unknown option '-\x1b'"},
+      {{"-C"}, "option '-C' needs a value"},
+      {{"-nC"}, "option '-C' needs a value"},
+      {{"--directory"}, "option '--directory' needs a value"},
+      {{"-n", "--top"}, "option '--top' needs a value"},
+      {{"--utf8="}, "option '--utf8' needs a value, not an empty one"},
+      {{"-C", ""}, "option '-C' needs a value, not an empty one"},
+      {{"--exclude="}, "option '--exclude' needs a value, not an empty one"},
+      {{"--top=0"}, "option '--top': '0' is no whole number of 1 or more"},
+      {{"--top", "x"}, "option '--top': 'x' is no whole number of 1 or more"},
+      {{"--top=-1"}, "option '--top': '-1' is no whole number of 1 or more"},
+      {{"--top=+5"}, "option '--top': '+5' is no whole number of 1 or more"},
+      {{"--top=5 "}, "option '--top': '5 ' is no whole number of 1 or more"},
+      {{"--top=1.5"}, "option '--top': '1.5' is no whole number of 1 or more"},
+      {{"--dry-run=yes"}, "option '--dry-run' takes no value"},
+      {{"--sau=1"}, "option '--sau' takes no value"},
+      {{"--d=/bbs"}, "option '--d' is ambiguous: it may be --directory or --dry-run"},
+      {{"--top=0", "--bogus"}, "option '--top': '0' is no whole number of 1 or more"},
+      {{"x", "--bogus", "-C"}, "unknown option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = readCommandLine(c.arguments);
+    EXPECT_EQ(line.action, CommandLineAction::refuse) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.problem, c.problem) << testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(CommandLine, TheLinesForStandardErrorShowNoControlByte) {
+  EXPECT_EQ(refusalLine("unknown option '--bogus'"),
+            "quorvex: unknown option '--bogus' (see quorvex --help)\n");
+  EXPECT_EQ(refusalLine("unknown option '-\x1b]0;X\x07\tY\x7f'"),
             "quorvex: unknown option '-?]0;X??Y?' (see quorvex --help)\n");
+  EXPECT_EQ(refusalLine(unenterableDirectory({"--directory", "/no\x1bne"}, ENOENT)),
+            "quorvex: option '--directory': cannot enter '/no?ne': No such file or directory "
+            "(see quorvex --help)\n");
+
+  const CommandLine line = readCommandLine(Arguments{"/bbs/QUORVEX.CFG", "a\x1b[2Jb"});
+  EXPECT_EQ(ignoredArgumentWarnings(line),
+            "quorvex: warning: argument '/bbs/QUORVEX.CFG' ignored: quorvex reads QUORVEX.CFG "
+            "in the directory it runs in; to run for another one, use -C DIR\n"
+            "quorvex: warning: argument 'a?[2Jb' ignored: quorvex reads QUORVEX.CFG "
+            "in the directory it runs in; to run for another one, use -C DIR\n");
+  EXPECT_EQ(ignoredArgumentWarnings(readCommandLine(Arguments{"-n"})), "");
 }
 
 }  // namespace

@@ -1,15 +1,23 @@
 // The program's entry: the command line first (usage, version, or a refusal
-// that touches no file), then one run on the host's files and console. A
-// failure anywhere in the run arrives here as a RunFailure and is reported
-// once. The diagnostics go to standard error after the console has given
-// the terminal back, so that they stand below the last picture.
+// that touches no file), then the directories of -C, then one run on the
+// host's files and console, or for a dry run on a file system that keeps
+// what the run writes in memory. A failure anywhere in the run arrives here
+// as a RunFailure and is reported once. The dry run's plain bulletin and
+// the diagnostics go out after the console has given the terminal back, so
+// that they stand below the last picture.
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "disk/dry_run_file_system.hpp"
+#include "disk/full_file_name.hpp"
 #include "host/host_console.hpp"
 #include "host/host_file_system.hpp"
 #include "run/command_line.hpp"
@@ -20,35 +28,119 @@
 #define QUORVEX_VERSION "0"
 #endif
 
+namespace {
+
+void writeOut(std::FILE* stream, std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+// Whether a run would create QUORVEX.CFG: it is not there to be opened.
+// A name that cannot be worked out is left to the run, which reports it.
+bool configurationMissing(quorvex::FileSystem& disk) {
+  try {
+    const quorvex::Text fullName = quorvex::fullFileName(quorvex::configFileName, disk);
+    const quorvex::DiskResult<quorvex::DiskHandle> opened =
+        disk.openExisting(fullName, quorvex::DiskAccess::read);
+    if (opened.ok()) disk.close(opened.value);
+    return opened.error == quorvex::DiskError::fileNotFound;
+  } catch (const quorvex::RunFailure&) {
+    return false;
+  }
+}
+
+// The plain bulletin that the dry run would have written. A terminal gets
+// it without the bytes it would act on, as it gets the stream; a file or a
+// pipe gets the bulletin's own bytes.
+void printPlainBulletin(quorvex::DryRunFileSystem& disk, const quorvex::RunRecord& record) {
+  if (!record.configured) return;
+  std::optional<std::string_view> bulletin;
+  try {
+    bulletin =
+        disk.committedOutput(quorvex::fullFileName(record.settings.plainBulletinPath.path, disk));
+  } catch (const quorvex::RunFailure&) {
+    return;  // a name that the run could not open either
+  }
+  if (!bulletin) return;
+  if (::isatty(STDOUT_FILENO) != 1) {
+    writeOut(stdout, *bulletin);
+    return;
+  }
+  std::string shown(*bulletin);
+  for (char& c : shown) {
+    if (c != '\r' && c != '\n' && quorvex::isControlByte(c, quorvex::ControlBytes::withC1)) {
+      c = '?';
+    }
+  }
+  writeOut(stdout, shown);
+}
+
+// What standard error gets after the run: the failures first, then the
+// arguments ignored, then the run's warnings.
+std::string diagnosticsAfter(const quorvex::RunRecord& record, const quorvex::CommandLine& line) {
+  std::string text;
+  if (record.failure) text += quorvex::failureDiagnostic(*record.failure);
+  for (const quorvex::RunFailure& closing : record.closingFailures) {
+    text += quorvex::failureDiagnostic(closing);
+  }
+  text += quorvex::ignoredArgumentWarnings(line);
+  text += record.warnings.text();
+  return text;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const quorvex::CommandLineChoice choice = quorvex::chooseAction(arguments);
-  switch (choice.action) {
+  const quorvex::CommandLine line = quorvex::readCommandLine(arguments);
+  switch (line.action) {
     case quorvex::CommandLineAction::showUsage:
-      std::fwrite(quorvex::usageText.data(), 1, quorvex::usageText.size(), stdout);
+      writeOut(stdout, quorvex::usageText);
       return 0;
     case quorvex::CommandLineAction::showVersion:
-      std::fputs("quorvex " QUORVEX_VERSION "\n", stdout);
+      writeOut(stdout, "quorvex " QUORVEX_VERSION "\n");
       return 0;
     case quorvex::CommandLineAction::refuse:
-      std::fputs(quorvex::refusalLine(choice.refused).c_str(), stderr);
+      writeOut(stderr, quorvex::refusalLine(line.problem));
       return quorvex::commandLineRefused;
     case quorvex::CommandLineAction::run:
       break;
+  }
+  for (const quorvex::GivenValue& directory : line.directories) {
+    if (::chdir(directory.value.c_str()) != 0) {
+      writeOut(stderr, quorvex::refusalLine(quorvex::unenterableDirectory(directory, errno)));
+      return quorvex::commandLineRefused;
+    }
   }
 
   // A file-size limit (ulimit -f) then fails the write that crosses it, which
   // is reported as a full disk, instead of killing the run in mid-file.
   std::signal(SIGXFSZ, SIG_IGN);
-  quorvex::HostFileSystem disk;
+  quorvex::HostFileSystem hostDisk;
+  std::optional<quorvex::DryRunFileSystem> dryDisk;
+  if (line.options.dryRun) {
+    dryDisk.emplace(hostDisk);
+    // Not created, and so nothing to read: the run ends as one whose
+    // configuration is too short does.
+    if (configurationMissing(*dryDisk)) {
+      writeOut(stderr, quorvex::ignoredArgumentWarnings(line) +
+                           "quorvex: warning: " + std::string(quorvex::configFileName) +
+                           ": missing; a dry run does not create it (without -n it is "
+                           "created empty: fill in lines 6 to 9, see quorvex(1))\n");
+      return 0;
+    }
+  }
+  quorvex::FileSystem& disk = dryDisk ? static_cast<quorvex::FileSystem&>(*dryDisk)
+                                      : static_cast<quorvex::FileSystem&>(hostDisk);
   quorvex::FileTable files(disk);
   auto record = std::make_unique<quorvex::RunRecord>();
+  record->options = line.options;
   int status = 0;
   {
     quorvex::HostConsole host;
     status = quorvex::runAndReport(files, host.console(), *record);
   }  // the terminal is given back here
-  const std::string diagnostics = quorvex::diagnosticsText(*record);
-  if (!diagnostics.empty()) std::fwrite(diagnostics.data(), 1, diagnostics.size(), stderr);
+  if (dryDisk) printPlainBulletin(*dryDisk, *record);
+  writeOut(stderr, diagnosticsAfter(*record, line));
   return status;
 }

@@ -193,6 +193,7 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
   if (!words.empty()) words[0] = executablePath(words[0]);
   words.push_back(programPath());
   if (!options.arguments.empty()) words.push_back(options.arguments);
+  words.insert(words.end(), options.furtherArguments.begin(), options.furtherArguments.end());
   std::vector<std::string> settings = {std::string("ASAN_OPTIONS=") + childAsanOptions};
   std::string preload;
   if (!options.fakeDate.empty()) {

@@ -1,29 +1,59 @@
-// The command line: the program takes no arguments of its own, only the
-// options that ask for its usage text or its version. Arguments are looked
-// at in order and the first option decides; any other argument that begins
-// with "-" is an error, and an argument that is no option is ignored.
+// The command line, read as Linux tools read theirs: short options that may
+// be grouped (-nC DIR), long ones with their value after "=" or as the next
+// argument, "--" ending the options. -h, --help and /? ask for the usage
+// text and -V, --version for the version wherever they stand, ahead of any
+// error. The other options fill the run's options and the directories to
+// change into; an argument that is no option is ignored with a warning. An
+// unknown option, a missing value or a bad one refuses the command line
+// with one line that names it.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "run/run_options.hpp"
 
 namespace quorvex {
 
 enum class CommandLineAction : unsigned char { run, showUsage, showVersion, refuse };
 
-struct CommandLineChoice {
-  CommandLineAction action = CommandLineAction::run;
-  std::string refused;  // the argument refused, for the message
+// An option's value together with the option as it was given ("-C" or
+// "--directory"), for the message when the value turns out to be unusable.
+struct GivenValue {
+  std::string option;
+  std::string value;
 };
 
-CommandLineChoice chooseAction(std::span<const std::string_view> arguments);
+struct CommandLine {
+  CommandLineAction action = CommandLineAction::run;
+  // For a refusal: what is wrong, naming the option ("unknown option '-x'").
+  std::string problem;
+  RunOptions options;
+  // -C DIR, in the order given: each is entered from the one before.
+  std::vector<GivenValue> directories;
+  // The arguments that are no option, in their order.
+  std::vector<std::string> ignoredArguments;
+};
+
+// Reads the arguments after the program's name. Not for several threads at
+// once: the C library's option reader keeps its state in globals.
+CommandLine readCommandLine(std::span<const std::string_view> arguments);
 
 // The usage text, for standard output.
 extern const std::string_view usageText;
 
-// The one line for standard error when an argument is refused.
-std::string refusalLine(std::string_view argument);
+// The one line for standard error when the command line is refused, the
+// problem's control bytes shown as '?'.
+std::string refusalLine(std::string_view problem);
+
+// The problem of a directory that -C could not enter, with the system's reason.
+std::string unenterableDirectory(const GivenValue& directory, int hostError);
+
+// One warning line for each argument that is no option, saying how to run
+// for another directory instead; empty when there is none.
+std::string ignoredArgumentWarnings(const CommandLine& line);
 
 // The process exit status of a command line refused.
 inline constexpr int commandLineRefused = 2;

@@ -46,6 +46,8 @@ struct ProgramOptions {
   std::string fakeDate;
   std::string standardInput;
   std::string arguments;  // one argument, or empty for none
+  // Arguments after it, each one word (an empty one too).
+  std::vector<std::string> furtherArguments{};
   // RLIMIT_FSIZE for the program, in bytes; none leaves the limit as it is.
   std::optional<std::uint64_t> fileSizeLimit;
   // RLIMIT_NOFILE for the program: the descriptors it may hold, its
