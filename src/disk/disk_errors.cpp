@@ -70,6 +70,11 @@ constexpr std::array diskErrorTable = {
         DiskError::ioError,
         {EIO, ESTALE, EREMOTEIO},
         {F::deviceIoError, F::deviceIoError, F::deviceIoError, F::deviceIoError, F::deviceIoError}},
+    // A data error, which DOS reports as a critical error of the disk.
+    DiskErrorRow{
+        DiskError::damagedData,
+        {},
+        {F::deviceIoError, F::deviceIoError, F::deviceIoError, F::deviceIoError, F::deviceIoError}},
     DiskErrorRow{DiskError::noMemory,
                  {ENOMEM},
                  {F::outOfMemory, F::outOfMemory, F::outOfMemory, F::outOfMemory, F::outOfMemory}},

@@ -11,6 +11,7 @@
 #include "basic/byte_scan.hpp"
 #include "disk/disk_errors.hpp"
 #include "disk/full_file_name.hpp"
+#include "disk/gzip_inflater.hpp"
 
 namespace quorvex {
 
@@ -26,13 +27,14 @@ struct OpenFile {
   std::size_t position = 0;    // next byte to take (reading)
   bool dataMayRemain = true;
   bool cutPending = false;
-  std::int64_t dataOffset = 0;       // where in the file data begins (reading)
-  bool cutsLongLines = false;        // a line past the text limit is cut, not a failure
-  bool endMarkOnlyAtTheEnd = false;  // a byte 26 with data after it is a character
-  bool lineWasCut = false;           // the line just read was cut
-  bool lineHeldEndMark = false;      // it held a byte 26 as a character
-  bool lineHadNoEnd = false;         // it reached the end of the file without a line end
-  bool replacement = false;          // takes the old file's place when closed
+  std::int64_t dataOffset = 0;             // where in the file data begins (reading)
+  bool cutsLongLines = false;              // a line past the text limit is cut, not a failure
+  bool endMarkOnlyAtTheEnd = false;        // a byte 26 with data after it is a character
+  bool lineWasCut = false;                 // the line just read was cut
+  bool lineHeldEndMark = false;            // it held a byte 26 as a character
+  bool lineHadNoEnd = false;               // it reached the end of the file without a line end
+  bool replacement = false;                // takes the old file's place when closed
+  std::unique_ptr<GzipInflater> inflater;  // a gzip file, read inflated
 };
 
 namespace {
@@ -215,7 +217,19 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   file.position = 0;
   file.count = 0;
   if (!file.dataMayRemain) return false;
-  DiskResult<std::string_view> read = disk_.readView(file.handle, readViewSize_);
+  DiskResult<std::string_view> read;
+  if (file.inflater) {
+    read = file.inflater->next([&] { return disk_.readView(file.handle, readViewSize_); });
+    if (read.error == DiskError::damagedData) {
+      FailureSubject subject =
+          subjectOf(file.names.pathAsWritten, file.names.configLine, file.names.fullName, 0);
+      subject.reason = "damaged gzip data: " + file.inflater->damage();
+      throw RunFailure(failureOf(read.error, DiskStep::transfer), placeOf(where),
+                       std::move(subject));
+    }
+  } else {
+    read = disk_.readView(file.handle, readViewSize_);
+  }
   if (!read.ok()) failFile(file.names, read.status(), DiskStep::transfer, where);
   file.data = read.value.data();
   file.count = read.value.size();
@@ -249,13 +263,7 @@ bool FileTable::isEndMark(OpenFile& file, const Where& where) {
   // Another byte follows: the byte 26 is a character. The views read past
   // it are read again from it, so that nothing is kept in memory meanwhile.
   if (file.dataOffset > markAt) {
-    if (DiskResult<std::int64_t> moved = disk_.seek(file.handle, markAt); !moved.ok()) {
-      failFile(file.names, moved.status(), DiskStep::transfer, where);
-    }
-    file.dataOffset = markAt;
-    file.count = 0;
-    file.dataMayRemain = true;
-    fillBuffer(file, where);
+    rewindTo(file, markAt, where);
   } else {
     file.position = static_cast<std::size_t>(markAt - file.dataOffset);
   }
@@ -320,6 +328,29 @@ void FileTable::cutLongLines(int number, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   file.cutsLongLines = true;
+}
+
+void FileTable::rewindTo(OpenFile& file, std::int64_t offset, const Where& where) {
+  // A gzip file is inflated again from its start up to the offset.
+  const std::int64_t seekTo = file.inflater ? 0 : offset;
+  if (DiskResult<std::int64_t> moved = disk_.seek(file.handle, seekTo); !moved.ok()) {
+    failFile(file.names, moved.status(), DiskStep::transfer, where);
+  }
+  if (file.inflater) file.inflater->restart();
+  file.dataOffset = seekTo;
+  file.count = 0;
+  file.position = 0;
+  file.dataMayRemain = true;
+  while (fillBuffer(file, where) &&
+         file.dataOffset + static_cast<std::int64_t>(file.count) <= offset) {
+  }
+  file.position = static_cast<std::size_t>(offset - file.dataOffset);
+}
+
+void FileTable::readGzipped(int number, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  if (!file.inflater) file.inflater = std::make_unique<GzipInflater>(readViewSize_);
 }
 
 void FileTable::endMarkOnlyAtTheEnd(int number, const Where& where) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "testing/failure_assertions.hpp"
+#include "testing/gzipped.hpp"
 #include "testing/line_reading.hpp"
 #include "testing/memory_file_system.hpp"
 
@@ -172,30 +173,34 @@ TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
   };
   for (const std::size_t view : {std::size_t{1}, std::size_t{3}, std::size_t{7}, smallReadView}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + ", views of " + std::to_string(view));
-      MemoryFileSystem logDisk;
-      logDisk.addFile("C:\\MAIL.LOG", c.bytes);
-      FileTable table(logDisk, view);
-      for (const bool asViews : {false, true}) {
-        table.openLineFile("C:\\MAIL.LOG", 1, FileMode::input);
-        table.endMarkOnlyAtTheEnd(1);
-        std::vector<Read> got;
-        std::string_view line;
-        Text spill;
-        for (;;) {
-          if (asViews) {
-            if (!table.readLineView(1, line, spill)) break;
-          } else {
-            if (table.atEnd(1)) break;
-            table.readLineInto(1, spill);
-            line = spill;
+      for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", views of " + std::to_string(view) +
+                     (compressed ? ", gzipped" : ""));
+        MemoryFileSystem logDisk;
+        logDisk.addFile("C:\\MAIL.LOG", compressed ? testing::gzipped(c.bytes) : c.bytes);
+        FileTable table(logDisk, view);
+        for (const bool asViews : {false, true}) {
+          table.openLineFile("C:\\MAIL.LOG", 1, FileMode::input);
+          table.endMarkOnlyAtTheEnd(1);
+          if (compressed) table.readGzipped(1);
+          std::vector<Read> got;
+          std::string_view line;
+          Text spill;
+          for (;;) {
+            if (asViews) {
+              if (!table.readLineView(1, line, spill)) break;
+            } else {
+              if (table.atEnd(1)) break;
+              table.readLineInto(1, spill);
+              line = spill;
+            }
+            got.push_back({std::string(line), table.lineHeldEndMark(1), table.lineHadNoEnd(1)});
           }
-          got.push_back({std::string(line), table.lineHeldEndMark(1), table.lineHadNoEnd(1)});
-        }
-        table.closeFile(1);
-        EXPECT_EQ(got.size(), c.lines.size()) << (asViews ? "views" : "lines");
-        for (std::size_t i = 0; i < std::min(got.size(), c.lines.size()); ++i) {
-          EXPECT_TRUE(got[i] == c.lines[i]) << "line " << i << " '" << got[i].line << "'";
+          table.closeFile(1);
+          EXPECT_EQ(got.size(), c.lines.size()) << (asViews ? "views" : "lines");
+          for (std::size_t i = 0; i < std::min(got.size(), c.lines.size()); ++i) {
+            EXPECT_TRUE(got[i] == c.lines[i]) << "line " << i << " '" << got[i].line << "'";
+          }
         }
       }
     }
@@ -204,6 +209,34 @@ TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
   EXPECT_EQ(readAll("AB\r\n\x1a"
                     "CD\r\n"),
             (std::vector<std::string>{"AB"}));
+}
+
+// A gzip file is read as the lines it holds; damaged gzip data ends the run
+// as a data error of the disk, naming what was wrong.
+TEST_F(LineFiles, AGzipFileIsReadAsTheLinesItHolds) {
+  std::string log;
+  for (int i = 0; i < 3000; ++i) log += "line " + std::to_string(i) + "\r\n";
+  disk.addFile("C:\\BBS\\MAIL.LOG.1.gz", testing::gzipped(log));
+  files.openLineFile("MAIL.LOG.1.gz", 1, FileMode::input);
+  files.readGzipped(1);
+  std::string read;
+  while (!files.atEnd(1)) read += testing::nextLine(files, 1) + "\r\n";
+  files.closeFile(1);
+  EXPECT_TRUE(read == log);
+
+  const std::string compressed = testing::gzipped(log);
+  disk.addFile("C:\\BBS\\CUT.GZ", compressed.substr(0, compressed.size() / 2));
+  files.openLineFile("CUT.GZ", 1, FileMode::input);
+  files.readGzipped(1);
+  const std::optional<RunFailure> failure = testing::failureRaisedBy([&] {
+    while (!files.atEnd(1)) testing::nextLine(files, 1);
+  });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code(), FailureCode::deviceIoError);
+  EXPECT_EQ(failure->subject().pathAsWritten, "CUT.GZ");
+  EXPECT_EQ(failure->subject().reason,
+            "damaged gzip data: the file ends inside its compressed data");
+  files.closeAllAfterFailure();
 }
 
 TEST_F(LineFiles, LinesAcrossBufferRefills) {

@@ -32,6 +32,7 @@ enum class DiskError : std::uint8_t {
   writeFault,        // the device reports a failed write
   ioError,           // any other failure of the device
   noMemory,          // the host has no memory left for the call
+  damagedData,       // the file's data cannot be read as what it must be (a damaged gzip copy)
   other,             // any other refusal
 };
 

@@ -105,6 +105,10 @@ class FileTable {
   // that DOS programs leave); one with any other byte after it is a
   // character of its line.
   void endMarkOnlyAtTheEnd(int number, const Where& where = Where::current());
+  // From now on (before anything is read) the input file is a gzip file,
+  // and its lines are those of the data it holds. Damaged gzip data ends
+  // the run with "Device I/O error", as a data error of the disk does.
+  void readGzipped(int number, const Where& where = Where::current());
   // What the line read last from the number met: it was cut; it held a
   // byte 26 read as a character; it reached the end of the file without a
   // line end (nor a byte 26 after it).
@@ -145,6 +149,8 @@ class FileTable {
   // Whether the byte 26 at the position ends the data; when it does not,
   // the position is at it again.
   bool isEndMark(OpenFile& file, const Where& where);
+  // Reads the input file again from the offset (of its data) on.
+  void rewindTo(OpenFile& file, std::int64_t offset, const Where& where);
   void gatherLine(OpenFile& file, Text& line, const Where& where);
   void writeOut(int number, OpenFile& file, const Where& where);
   void giveUp(int number);
