@@ -43,6 +43,9 @@ class ShortViewDisk final : public quorvex::FileSystem {
 
   std::optional<std::string> currentDirectory() override { return disk_.currentDirectory(); }
   bool hasEntry(std::string_view fullName) override { return disk_.hasEntry(fullName); }
+  std::vector<std::string> entriesOf(std::string_view directoryFullName) override {
+    return disk_.entriesOf(directoryFullName);
+  }
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override {
     return disk_.openExisting(fullName, access);
   }

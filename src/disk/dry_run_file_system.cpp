@@ -45,6 +45,10 @@ std::optional<std::string_view> DryRunFileSystem::committedOutput(std::string_vi
   return std::nullopt;
 }
 
+std::vector<std::string> DryRunFileSystem::entriesOf(std::string_view directoryFullName) {
+  return disk_.entriesOf(directoryFullName);
+}
+
 bool DryRunFileSystem::hasEntry(std::string_view fullName) {
   return made_.contains(keyOf(fullName)) || disk_.hasEntry(fullName);
 }

@@ -113,6 +113,26 @@ bool FileTable::openInputCreating(std::string_view path, int number, const Where
   return createdByOpening_;
 }
 
+Text FileTable::fullNameOf(const ConfiguredPath& path, const Where& where) {
+  try {
+    return fullFileName(path.path, disk_, where);
+  } catch (RunFailure& failure) {
+    failure.subject() = subjectOf(path.path, path.configLine, "", failure.subject().hostError);
+    throw;
+  }
+}
+
+std::vector<std::string> FileTable::entriesOf(std::string_view directoryFullName) {
+  return disk_.entriesOf(directoryFullName);
+}
+
+void FileTable::readToTheEnd(int number, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  file.position = file.count;
+  while (fillBuffer(file, where)) file.position = file.count;
+}
+
 bool FileTable::sameFile(std::string_view first, std::string_view second) {
   Text firstName;
   Text secondName;

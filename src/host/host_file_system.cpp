@@ -391,6 +391,27 @@ bool HostFileSystem::hasEntry(std::string_view fullName) {
   return ::fstatat(path.directory.get(), path.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+std::vector<std::string> HostFileSystem::entriesOf(std::string_view directoryFullName) {
+  std::vector<std::string> names;
+  HostPath path = resolve(directoryFullName);
+  if (!path.status.ok()) return names;
+  const int listing = ::openat(path.directory.get(), path.name.empty() ? "." : path.name.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return names;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(entries);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 DiskResult<DiskHandle> HostFileSystem::openExisting(std::string_view fullName, DiskAccess access) {
   HostPath path = resolve(fullName);
   if (!path.status.ok()) return refused(-1, path.status);

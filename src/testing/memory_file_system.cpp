@@ -144,6 +144,10 @@ std::vector<std::string> MemoryFileSystem::entryNames(const std::string& directo
   return names;
 }
 
+std::vector<std::string> MemoryFileSystem::entriesOf(std::string_view directoryFullName) {
+  return entryNames(std::string(directoryFullName));
+}
+
 void MemoryFileSystem::setCurrentDirectory(std::optional<std::string> directory) {
   currentDirectory_ = std::move(directory);
   if (currentDirectory_ && !currentDirectory_->empty()) {

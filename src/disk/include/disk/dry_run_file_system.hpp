@@ -32,6 +32,7 @@ class DryRunFileSystem final : public FileSystem {
 
   std::optional<std::string> currentDirectory() override { return disk_.currentDirectory(); }
   bool hasEntry(std::string_view fullName) override;
+  std::vector<std::string> entriesOf(std::string_view directoryFullName) override;
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
   DiskStatus create(std::string_view fullName) override;
   DiskResult<OutputFile> openOutput(std::string_view fullName) override;

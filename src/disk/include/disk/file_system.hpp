@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvex {
 
@@ -92,6 +93,10 @@ class FileSystem {
   // Whether the full name names an entry that is there (a file, a
   // directory, a link, a device), each part found as openExisting finds it.
   virtual bool hasEntry(std::string_view fullName) = 0;
+  // The names of the entries of a directory, spelled as they are there (a
+  // log's rotated copies are found among them); none when the directory
+  // cannot be listed.
+  virtual std::vector<std::string> entriesOf(std::string_view directoryFullName) = 0;
 
   // fullName is a full file name such as "C:\BBS\BULLETIN.1", in the spelling
   // written in the path (after shaping); "\" and "/" both separate its parts.

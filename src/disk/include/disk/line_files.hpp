@@ -74,6 +74,13 @@ class FileTable {
   // Opens a file for input, creating it empty first when it is missing; an
   // existing file is only read. True when it was created.
   bool openInputCreating(std::string_view path, int number, const Where& where = Where::current());
+  // The full name of a path (failing as its opening would), and the names
+  // of the entries of a directory given by its full name, as on disk.
+  Text fullNameOf(const ConfiguredPath& path, const Where& where = Where::current());
+  std::vector<std::string> entriesOf(std::string_view directoryFullName);
+  // Reads the input file to the end of its data without its lines: a gzip
+  // file is checked whole, and a damaged one fails here.
+  void readToTheEnd(int number, const Where& where = Where::current());
   // Whether two paths lead to one file: the same file on the disk (a link to
   // it counts), or for a file not there the same full name. A path that
   // breaks the rules of a full name leads to none.

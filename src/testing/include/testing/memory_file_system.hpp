@@ -79,6 +79,7 @@ class MemoryFileSystem final : public FileSystem {
 
   std::optional<std::string> currentDirectory() override { return currentDirectory_; }
   bool hasEntry(std::string_view fullName) override;
+  std::vector<std::string> entriesOf(std::string_view directoryFullName) override;
   DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) override;
   DiskStatus create(std::string_view fullName) override;
   DiskResult<OutputFile> openOutput(std::string_view fullName) override;
