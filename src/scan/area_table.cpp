@@ -35,9 +35,15 @@ bool sameName(std::string_view a, std::string_view b) {
 
 bool AreaExclusions::excludes(std::string_view name) {
   if (patterns_.empty()) return false;
+  for (const std::string& known : excludedNames_) {
+    if (sameName(known, name)) return true;
+  }
   subject_.assign(name);
   for (const std::string& pattern : patterns_) {
-    if (fnmatch(pattern.c_str(), subject_.c_str(), FNM_CASEFOLD) == 0) return true;
+    if (fnmatch(pattern.c_str(), subject_.c_str(), FNM_CASEFOLD) == 0) {
+      if (excludedNames_.size() < namesKept) excludedNames_.push_back(subject_);
+      return true;
+    }
   }
   return false;
 }

@@ -207,6 +207,17 @@ TEST_F(AreaTableTest, ExcludedAreasTakeNoSlotAndAddNothing) {
     EXPECT_EQ(state.exportMagnitude, c.excluded ? 0 : 3);
   }
 
+  // An excluded name asks again at each of its lines; kept names are told
+  // apart whole.
+  table = std::make_unique<AreaTable>();
+  state = ScanState{};
+  table->exclusions.add("SYSOP");
+  for (const char* name : {"SYSOP", "SYSOP", "SYSOPS", "SYSO", "SYSOP"}) {
+    tally(std::string("MESSAGES EXPORTED : 1 IN ") + name, *table, state);
+  }
+  EXPECT_EQ(table->usedSlots(), 2);
+  EXPECT_EQ(slotName(table->slot(1)), "SYSOPS  ");
+
   table = std::make_unique<AreaTable>();
   state = ScanState{};
   table->exclusions.add("new*");

@@ -98,7 +98,12 @@ class AreaExclusions {
   bool excludes(std::string_view name);
 
  private:
+  // An excluded name takes no slot, so each of its export lines asks again:
+  // the first names found excluded are kept and compared before the
+  // patterns are tried.
+  static constexpr std::size_t namesKept = 32;
   std::vector<std::string> patterns_;
+  std::vector<std::string> excludedNames_;
   std::string subject_;  // the name with its terminating NUL, for fnmatch
 };
 
