@@ -6,7 +6,7 @@
 set -euo pipefail
 
 days_back=${1:-20}
-areas=(GENERAL SYSOP NETMAIL PROGRAM HamRadio GAMES FORSALE WEATHER Linux RETRO SCIFI ANNOUNCE)
+areas=(GENERAL SYSOP NETMAIL PROGRAM HamRadio GAMES FORSALE WEATHER Linux RETROCOMPUTING SCIFI_AND_FANTASY ANNOUNCE)
 # Messages per run of each area (weights of 0 never export).
 weights=(9 3 4 6 2 5 3 1 7 0 2 0)
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "basic/cp437.hpp"
 #include "basic/failure.hpp"
-#include "host/cp437.hpp"
 #include "hostile_logs.hpp"
 #include "testing/program_runner.hpp"
 #include "testing/pty_terminal.hpp"

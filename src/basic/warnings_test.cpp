@@ -50,6 +50,7 @@ TEST(Warnings, BeyondTenOfAKindOnlyTheirNumberIsGiven) {
   expected += "quorvex: warning: MAIL.LOG: 15 more export lines not counted\n";
   EXPECT_EQ(warnings.count(WarningKind::exportLineNotCounted), 25);
   EXPECT_EQ(warnings.count(WarningKind::lineCut), 1);
+  EXPECT_EQ(warnings.total(), 26);  // the ones only counted too
   EXPECT_EQ(warnings.text(), expected);
 }
 

@@ -1,14 +1,18 @@
-// The bulletin writer: the same bulletin twice, plain text first, then with
-// ANSI colour sequences around its lines and block bars. The export total
-// and the bar scale come from the plain pass and serve both.
+// The bulletin writer: the same bulletin in each form, plain text first,
+// then with ANSI colour sequences around its lines and block bars, and that
+// one again in UTF-8 when asked for. The export total and the bar scale
+// come from the plain pass and serve them all.
 #include "bulletin/bulletin_writer.hpp"
 #include "basic/number_reading.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
+#include "basic/cp437.hpp"
 #include "basic/number_text.hpp"
 #include "basic/single_real.hpp"
-#include "bulletin/bar_scale.hpp"
+#include "bulletin/sauce_record.hpp"
 #include "bulletin/unused_list.hpp"
 
 namespace quorvex {
@@ -40,6 +44,49 @@ struct BulletinPass {
   Text barChar = "*";
   int rowColour = firstRowColour;
   bool ansi = false;
+  bool utf8 = false;  // the ANSI pass's lines, written in UTF-8
+};
+
+// One bulletin file: its lines, written in UTF-8 for the UTF-8 pass, with
+// the bytes and lines counted for a SAUCE record at its end.
+class BulletinFile {
+ public:
+  BulletinFile(FileTable& files, const ConfiguredPath& target, bool utf8)
+      : files_(files), number_(files.freeFileNumber()), utf8_(utf8) {
+    files_.openLineFile(target, number_, FileMode::output);
+  }
+
+  void writeLine(std::string_view text) {
+    if (utf8_) {
+      converted_.clear();
+      appendUtf8OfCp437(converted_, text);
+      text = converted_;
+    }
+    files_.writeLine(number_, text);
+    bytes_ += text.size() + 2;
+    ++lines_;
+  }
+
+  void close(const std::optional<CalendarDate>& sauceDate, std::string_view title) {
+    if (sauceDate) {
+      constexpr auto most16 = std::numeric_limits<std::uint16_t>::max();
+      constexpr auto most32 = std::numeric_limits<std::uint32_t>::max();
+      const std::array<char, sauceRecordSize> record = sauceRecord(
+          {title, *sauceDate, static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes_, most32)),
+           static_cast<std::uint16_t>(std::min<std::uint64_t>(lines_, most16))});
+      files_.writeBytes(number_, std::string_view(&endOfFileMark, 1));
+      files_.writeBytes(number_, std::string_view(record.data(), record.size()));
+    }
+    files_.closeFile(number_);
+  }
+
+ private:
+  FileTable& files_;
+  const int number_;
+  const bool utf8_;
+  Text converted_;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t lines_ = 0;
 };
 
 void setUpAnsiPalette(BulletinPass& pass) {
@@ -56,25 +103,25 @@ Text blanks(std::size_t count) {
   return Text(count, ' ');
 }
 
-void writeWrapped(FileTable& files, int number, std::string_view front, std::string_view text,
+void writeWrapped(BulletinFile& file, std::string_view front, std::string_view text,
                   std::string_view back) {
   Text line;
   line.reserve(front.size() + text.size() + back.size());
   line.append(front).append(text).append(back);
-  files.writeLine(number, line);
+  file.writeLine(line);
 }
 
-void writeHeadings(FileTable& files, int number, const BulletinPass& pass, const ScanState& state) {
+void writeHeadings(BulletinFile& file, const BulletinPass& pass, const ScanState& state) {
   const AnsiPalette& palette = pass.palette;
   const Text starting = blanks(5) + "Starting" + blanks(25) + "Days" + blanks(25) + "Ending";
-  writeWrapped(files, number, palette.headingColour, padTo79(starting), palette.resetColour);
+  writeWrapped(file, palette.headingColour, padTo79(starting), palette.resetColour);
   // The dates are the first characters of the log's dated lines: a control
   // byte there reaches no caller's terminal either.
   const Text dates = blanks(5) + visibleText(state.startText) + blanks(25) +
                      singleText(state.dayCount) + blanks(25) + visibleText(state.endText);
-  writeWrapped(files, number, palette.datesColour, padTo79(dates), palette.resetColour);
-  writeWrapped(files, number, palette.headingColour, padTo79(areaHeading), palette.resetColour);
-  writeWrapped(files, number, palette.ruleColour, Text(bulletinWidth, '='), palette.resetColour);
+  writeWrapped(file, palette.datesColour, padTo79(dates), palette.resetColour);
+  writeWrapped(file, palette.headingColour, padTo79(areaHeading), palette.resetColour);
+  writeWrapped(file, palette.ruleColour, Text(bulletinWidth, '='), palette.resetColour);
 }
 
 // The row text of one slot, without its colour sequence. Built into a text
@@ -100,12 +147,12 @@ void buildRow(const AreaRecord& record, const ScanState& state, const BarScale& 
 void writeOnePass(BulletinPass& pass, const ConfiguredPath& target, const BulletinFiles& job,
                   const ScanState& state, const AreaTable& table, BarScale& scale, FileTable& files,
                   Console& console) {
-  const int number = files.freeFileNumber();
-  files.openLineFile(target, number, FileMode::output);
-  writeHeadings(files, number, pass, state);
+  BulletinFile file(files, target, pass.utf8);
+  writeHeadings(file, pass, state);
   if (!pass.ansi) scale = findBarScale(table);
 
-  const int used = table.usedSlots();
+  int used = table.usedSlots();
+  if (job.rowLimit > 0) used = std::min(used, job.rowLimit);
   Text row;
   Text line;
   for (int slot = 1; slot <= used; ++slot) {
@@ -123,13 +170,21 @@ void writeOnePass(BulletinPass& pass, const ConfiguredPath& target, const Bullet
       line.assign(row);
     }
     console.printText(".", PrintEnding::noLineEnd);
-    files.writeLine(number, line);
+    file.writeLine(line);
   }
 
-  files.writeLine(number, job.titleLine);
-  files.writeLine(number, job.creditLine);
-  files.closeFile(number);
+  file.writeLine(job.titleLine);
+  file.writeLine(job.creditLine);
+  file.close(pass.ansi ? job.sauceDate : std::nullopt, job.titleLine);
   console.printText("", PrintEnding::lineEnd);
+}
+
+BulletinPass ansiPass(bool utf8) {
+  BulletinPass pass;
+  pass.ansi = true;
+  pass.utf8 = utf8;
+  setUpAnsiPalette(pass);
+  return pass;
 }
 
 }  // namespace
@@ -152,16 +207,19 @@ Text padTo79(std::string_view text) {
   return padded;
 }
 
-void writeBulletins(const BulletinFiles& job, const ScanState& state, const AreaTable& table,
-                    FileTable& files, Console& console) {
+BarScale writeBulletins(const BulletinFiles& job, const ScanState& state, const AreaTable& table,
+                        FileTable& files, Console& console) {
   BarScale scale;
   BulletinPass plain;
   writeOnePass(plain, job.plainPath, job, state, table, scale, files, console);
-  BulletinPass ansi;
-  ansi.ansi = true;
-  setUpAnsiPalette(ansi);
+  BulletinPass ansi = ansiPass(false);
   writeOnePass(ansi, job.ansiPath, job, state, table, scale, files, console);
   writeUnusedList(job.unusedListPath, job.days, table, files, console);
+  if (job.utf8Path) {
+    BulletinPass utf8 = ansiPass(true);
+    writeOnePass(utf8, *job.utf8Path, job, state, table, scale, files, console);
+  }
+  return scale;
 }
 
 }  // namespace quorvex

@@ -1,7 +1,8 @@
 // The bulletin writer on the in-memory disk and the redirected screen
 // stream: headings, rows byte for byte, the ANSI wrapping and its colour
-// cycle, the dots, the empty table, wide values, negative sums, and a
-// failure on the ANSI pass.
+// cycle, the dots, the empty table, wide values, negative sums, a failure
+// on the ANSI pass; the UTF-8 bulletin, the SAUCE record that ends the ANSI
+// and UTF-8 ones, and a limit on the rows.
 #include "bulletin/bulletin_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "basic/cp437.hpp"
+#include "bulletin/sauce_record.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
+#include "testing/utf8_check.hpp"
 
 namespace quorvex {
 namespace {
 
 const std::string plainName = "C:\\BBS\\BULLETIN.TXT";
 const std::string ansiName = "C:\\BBS\\BULLETIN.ANS";
+const std::string utf8Name = "C:\\BBS\\BULLETIN.UTF";
 const std::string title = "Bulletin Courtesy Of Quorvex";
 const std::string credit = "Quorvex area bulletin - the Quorvex project";
 
@@ -52,8 +57,15 @@ struct Writer : ::testing::Test {
   StringSink screen;
   FixedClock clock{CalendarDate{1993, 4, 7}};
   Console console{ConsoleSetup{.stream = &screen, .clock = &clock}};
-  BulletinFiles settings{{"BULLETIN.TXT", 7}, {"BULLETIN.ANS", 8}, {"NOTUSED.LST", 0}, 7,
-                         Text(title),         Text(credit)};
+  BulletinFiles settings{.plainPath = {"BULLETIN.TXT", 7},
+                         .ansiPath = {"BULLETIN.ANS", 8},
+                         .unusedListPath = {"NOTUSED.LST", 0},
+                         .days = 7,
+                         .titleLine = Text(title),
+                         .creditLine = Text(credit),
+                         .utf8Path = std::nullopt,
+                         .rowLimit = 0,
+                         .sauceDate = std::nullopt};
   ScanState state{.startText = "04-01-93", .endText = "04-07-93", .dayCount = 7};
   AreaTable table;
 
@@ -196,6 +208,86 @@ TEST_F(Writer, AFailureOnTheAnsiPassLeavesThePlainBulletinComplete) {
   EXPECT_EQ(disk.fileContents(ansiName), "old\r\n");
   EXPECT_FALSE(disk.hasFile("C:\\BBS\\NOTUSED.LST"));
   EXPECT_EQ(disk.openHandleCount(), 0u);
+}
+
+// The UTF-8 bulletin is the ANSI one with each byte of 128 or more in UTF-8
+// and nothing else changed, written after NOTUSED.LST; a control byte of a
+// name is '?' there as in the ANSI one.
+TEST_F(Writer, TheUtf8BulletinIsTheAnsiOneInUtf8) {
+  fill({{"LOCAL", 20, 1, 7}, {"CAF\x82\x1b[2J", 12, 1, 7}, {"\xb0\xb1\xb2", 0, 1, 7}});
+  settings.utf8Path = ConfiguredPath("BULLETIN.UTF");
+  writeBulletins(settings, state, table, files, console);
+  const std::string ansi = disk.fileContents(ansiName);
+  const std::string utf8 = disk.fileContents(utf8Name);
+  std::string expected;
+  for (const char c : ansi) {
+    if (static_cast<unsigned char>(c) >= 128) {
+      expected += cp437Glyph(static_cast<std::uint8_t>(c));
+    } else {
+      expected += c;
+    }
+  }
+  EXPECT_EQ(utf8, expected);
+  EXPECT_TRUE(testing::isValidUtf8(utf8));
+  EXPECT_NE(utf8.find("CAF\u00e9?[2J"), std::string::npos);
+  EXPECT_NE(utf8.find("\u2591\u2592\u2593"), std::string::npos);
+  EXPECT_NE(utf8.find("\x1b[1;32;40mLOCAL        7 =    20 \u2588\u2588"), std::string::npos);
+  EXPECT_EQ(screen.bytes(), "...\r\n...\r\n...\r\n");
+}
+
+// The record after byte 26: the size of the bytes before it and the number
+// of lines, on the ANSI and the UTF-8 bulletin; none on the plain one.
+TEST_F(Writer, SauceEndsTheAnsiAndTheUtf8Bulletin) {
+  fillExample();
+  settings.utf8Path = ConfiguredPath("BULLETIN.UTF");
+  settings.sauceDate = CalendarDate{1993, 4, 7};
+  writeBulletins(settings, state, table, files, console);
+  EXPECT_EQ(disk.fileContents(plainName).find('\x1a'), std::string::npos);
+  for (const std::string& name : {ansiName, utf8Name}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = disk.fileContents(name);
+    ASSERT_GT(bytes.size(), sauceRecordSize + 1);
+    const std::size_t mark = bytes.size() - sauceRecordSize - 1;
+    EXPECT_EQ(bytes.find('\x1a'), mark);
+    const std::string record = bytes.substr(mark + 1);
+    EXPECT_EQ(record.substr(0, 7), "SAUCE00");
+    std::uint32_t size = 0;
+    for (std::size_t i = 4; i-- > 0;) size = size << 8 | static_cast<std::uint8_t>(record[90 + i]);
+    EXPECT_EQ(size, mark);
+    EXPECT_EQ(static_cast<std::uint8_t>(record[98]), 11);  // 4 headings, 5 rows, 2 closing
+    EXPECT_EQ(record[99], 0);
+    EXPECT_EQ(record.substr(82, 8), "19930407");
+    EXPECT_TRUE(bytes.substr(0, mark).ends_with(credit + "\r\n"));
+  }
+}
+
+// The first N rows of the order, with the percentages and bars of all the
+// areas; NOTUSED.LST keeps every area.
+TEST_F(Writer, ARowLimitListsTheFirstRowsWithTheSharesOfAll) {
+  fillExample();
+  settings.rowLimit = 2;
+  settings.utf8Path = ConfiguredPath("BULLETIN.UTF");
+  writeBulletins(settings, state, table, files, console);
+  const std::vector<std::string> expected = {
+      startingLine,
+      datesLine,
+      areaLine,
+      ruleLine,
+      "LOCAL        7 =    20 " + std::string(41, '*') + "(41%)",
+      "GENERAL      7 =    12 *************************(25%)",
+      title,
+      credit,
+  };
+  EXPECT_EQ(plainLines(), expected);
+  EXPECT_EQ(ansiLines().size(), 8u);
+  EXPECT_EQ(linesOf(disk.fileContents(utf8Name)).size(), 8u);
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\NOTUSED.LST"),
+            "NETMAIL  has exported 0 messages for 7 days. As of 04-07-1993\r\n");
+  EXPECT_EQ(screen.bytes(), "..\r\n..\r\n..\r\n");
+
+  settings.rowLimit = 50;  // more than there are: every row
+  writeBulletins(settings, state, table, files, console);
+  EXPECT_EQ(plainLines().size(), 11u);
 }
 
 TEST(PadNumber, RightJustifiesToFiveForWholeNumbersBelow100000) {

@@ -467,20 +467,23 @@ void FileTable::writeOut(int number, OpenFile& file, const Where& where) {
 }
 
 void FileTable::writeLine(int number, std::string_view text, const Where& where) {
+  writeBytes(number, text, where);
+  writeBytes(number, "\r\n", where);
+}
+
+void FileTable::writeBytes(int number, std::string_view bytes, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode == FileMode::input) failRun(FailureCode::badFileMode, where);
-  auto store = [&](const char* bytes, std::size_t size) {
-    while (size != 0) {
-      if (file.count == fileBufferSize) writeOut(number, file, where);
-      const std::size_t part = std::min(size, fileBufferSize - file.count);
-      std::memcpy(file.buffer.data() + file.count, bytes, part);
-      file.count += part;
-      bytes += part;
-      size -= part;
-    }
-  };
-  store(text.data(), text.size());
-  store("\r\n", 2);
+  const char* next = bytes.data();
+  std::size_t size = bytes.size();
+  while (size != 0) {
+    if (file.count == fileBufferSize) writeOut(number, file, where);
+    const std::size_t part = std::min(size, fileBufferSize - file.count);
+    std::memcpy(file.buffer.data() + file.count, next, part);
+    file.count += part;
+    next += part;
+    size -= part;
+  }
 }
 
 void FileTable::closeFile(int number, const Where& where) {

@@ -416,6 +416,18 @@ TEST_F(LineFiles, WriteOutsAreWholeBuffers) {
             std::string(510, 'a') + "\r\n" + std::string(600, 'b') + "\r\n");
 }
 
+// A record written after the lines closes the file with no line end of
+// its own, and crosses the buffer's edge like a line.
+TEST_F(LineFiles, BytesGoOutWithoutALineEnd) {
+  files.openLineFile("OUT.TXT", 1, FileMode::output);
+  files.writeLine(1, std::string(500, 'a'));
+  files.writeBytes(1, std::string("\x1a") + std::string(20, 'r'));
+  files.closeFile(1);
+  EXPECT_EQ(disk.writeSizes(), (std::vector<std::size_t>{512, 11}));
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"),
+            std::string(500, 'a') + "\r\n\x1a" + std::string(20, 'r'));
+}
+
 TEST_F(LineFiles, OutputKeepsOldBytesUntilTheFirstWriteOut) {
   disk.addFile("C:\\BBS\\OUT.TXT", std::string(2000, 'o'));
   files.openLineFile("OUT.TXT", 1, FileMode::output);

@@ -151,6 +151,15 @@ class LocalClock final : public Clock {
     return date_;
   }
 
+  LocalTime now() override {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return LocalTime{CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
+                     local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+                     static_cast<int>(local.tm_gmtoff / 60)};
+  }
+
  private:
   std::time_t convertedSecond_ = -1;
   CalendarDate date_;

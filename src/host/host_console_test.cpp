@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.hpp"
+#include "basic/cp437.hpp"
 #include "testing/console_scenarios.hpp"
 #include "testing/pty_terminal.hpp"
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "host/cp437.hpp"
+#include "basic/cp437.hpp"
 
 namespace quorvex {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/cp437.hpp"
+#include "basic/cp437.hpp"
 
 namespace quorvex {
 namespace {

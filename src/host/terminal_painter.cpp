@@ -7,7 +7,7 @@
 #include <array>
 #include <charconv>
 
-#include "host/cp437.hpp"
+#include "basic/cp437.hpp"
 
 namespace quorvex {
 

@@ -2,23 +2,49 @@
 #include "run/run_sequence.hpp"
 
 #include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "bulletin/area_report.hpp"
 #include "bulletin/area_sort.hpp"
 #include "bulletin/bulletin_writer.hpp"
+#include "bulletin/html_page.hpp"
+#include "bulletin/json_report.hpp"
 #include "run/run_ends.hpp"
 #include "scan/log_scanner.hpp"
 
 namespace quorvex {
 namespace {
 
+// The further outputs the command line asks for, in the order they are
+// written; their paths are taken as the configuration's are, with no line.
+struct FurtherOutputs {
+  std::optional<ConfiguredPath> utf8;
+  std::optional<ConfiguredPath> html;
+  std::optional<ConfiguredPath> json;
+};
+
+FurtherOutputs furtherOutputsOf(const RunOptions& options) {
+  auto pathOf = [](const std::optional<std::string>& path) -> std::optional<ConfiguredPath> {
+    if (!path) return std::nullopt;
+    return ConfiguredPath(*path);
+  };
+  return {pathOf(options.utf8Path), pathOf(options.htmlPath), pathOf(options.jsonPath)};
+}
+
 // An output that is the log or the configuration would write over the input
 // that the board's other programs keep: the run ends before anything is
 // written.
-void refuseOutputsOverInputs(const Settings& settings, FileTable& files,
-                             const Where& where = Where::current()) {
-  for (const ConfiguredPath* output :
-       {&settings.plainBulletinPath, &settings.ansiBulletinPath, &settings.unusedListPath}) {
-    const ConfiguredPath configuration(configFileName);
+void refuseOutputsOverInputs(const Settings& settings, const FurtherOutputs& further,
+                             FileTable& files, const Where& where = Where::current()) {
+  std::vector<const ConfiguredPath*> outputs = {
+      &settings.plainBulletinPath, &settings.ansiBulletinPath, &settings.unusedListPath};
+  for (const std::optional<ConfiguredPath>* path : {&further.utf8, &further.html, &further.json}) {
+    if (*path) outputs.push_back(&**path);
+  }
+  const ConfiguredPath configuration(configFileName);
+  for (const ConfiguredPath* output : outputs) {
     for (const ConfiguredPath* input : {&settings.logPath, &configuration}) {
       if (files.sameFile(output->path, input->path)) {
         FailureSubject subject;
@@ -42,7 +68,10 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   settings.creditLine = Text(creditText);
   record.configured = loadSettings(files, settings, record.config, record.warnings);
   if (!record.configured) return endRun(files);
-  refuseOutputsOverInputs(settings, files);
+  const RunOptions& options = record.options;
+  const FurtherOutputs further = furtherOutputsOf(options);
+  refuseOutputsOverInputs(settings, further, files);
+  for (const std::string& pattern : options.excludes) record.table.exclusions.add(pattern);
 
   ScanState& state = record.state;
   state.startText.clear();
@@ -54,10 +83,29 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
           record.scanPath);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
-  const BulletinFiles bulletins{settings.plainBulletinPath, settings.ansiBulletinPath,
-                                settings.unusedListPath,    settings.days,
-                                settings.titleLine,         settings.creditLine};
-  writeBulletins(bulletins, state, record.table, files, console);
+  // One moment for everything stamped with the run's time.
+  const LocalTime runTime = console.currentTime();
+  const BulletinFiles bulletins{
+      .plainPath = settings.plainBulletinPath,
+      .ansiPath = settings.ansiBulletinPath,
+      .unusedListPath = settings.unusedListPath,
+      .days = settings.days,
+      .titleLine = settings.titleLine,
+      .creditLine = settings.creditLine,
+      .utf8Path = further.utf8,
+      .rowLimit = options.top,
+      .sauceDate = options.sauce ? std::optional<CalendarDate>(runTime.date) : std::nullopt,
+  };
+  const BarScale scale = writeBulletins(bulletins, state, record.table, files, console);
+  if (further.html || further.json) {
+    const AreaReport report =
+        reportAreas(state, record.table, scale, settings.days, runTime, record.warnings.total());
+    if (further.html) {
+      writeHtmlPage(*further.html, report, {settings.titleLine, settings.creditLine, options.top},
+                    files);
+    }
+    if (further.json) writeJsonReport(*further.json, report, files);
+  }
   return endRun(files);
 }
 

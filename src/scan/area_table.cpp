@@ -4,6 +4,8 @@
 #include "scan/area_table.hpp"
 #include "basic/number_reading.hpp"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,6 +32,21 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+bool AreaExclusions::excludes(std::string_view name) {
+  if (patterns_.empty()) return false;
+  for (const std::string& known : excludedNames_) {
+    if (sameName(known, name)) return true;
+  }
+  subject_.assign(name);
+  for (const std::string& pattern : patterns_) {
+    if (fnmatch(pattern.c_str(), subject_.c_str(), FNM_CASEFOLD) == 0) {
+      if (excludedNames_.size() < namesKept) excludedNames_.push_back(subject_);
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string_view areaIdentity(const AreaRecord& record) {
   if (!record.longName.empty()) return record.longName;
@@ -194,12 +211,17 @@ TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& 
     return {TallyResult::passedOver, PassedOver::totalOutOfRange, {}};
   }
   if (slot == denormalAdded) return {TallyResult::passedOver, PassedOver::denormalCount, {}};
+  if (slot == excludedArea) return {TallyResult::excluded, {}, {}};
   if (slot == 0) return {TallyResult::leftOut, {}, name};
   return {};
 }
 
 int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state) {
   const int slotNumber = table.index.slotFor(table, name);
+  // A name without a slot is new to the table: the only one to test.
+  if ((slotNumber == 0 || isEmptySlot(table.slot(slotNumber))) && table.exclusions.excludes(name)) {
+    return excludedArea;
+  }
   if (slotNumber == 0) return 0;  // all 1000 slots hold other areas: dropped
   AreaRecord& record = table.slot(slotNumber);
   if (!isEmptySlot(record)) {

@@ -172,6 +172,63 @@ TEST_F(AreaTableTest, FullTableDropsNewAreasAndGoesOnCounting) {
   EXPECT_EQ(table->slot(1).sent, 6);
 }
 
+// The operator's patterns, * ? and [...] without regard to case, against
+// the whole name the tally keys on: a match takes no slot, adds nothing,
+// and moves the export magnitude not at all, in a full table as well.
+TEST_F(AreaTableTest, ExcludedAreasTakeNoSlotAndAddNothing) {
+  struct ExclusionCase {
+    std::vector<const char*> patterns;
+    const char* line;
+    bool excluded;
+  };
+  const ExclusionCase cases[] = {
+      {{"sysop"}, "MESSAGES EXPORTED : 3 IN SYSOP", true},
+      {{"SYS*"}, "MESSAGES EXPORTED : 3 IN SYSOP", true},
+      {{"SYS*"}, "MESSAGES EXPORTED : 3 IN ASYSOP", false},
+      {{"*mail"}, "MESSAGES EXPORTED : 3 IN NETMAIL", true},
+      {{"NET?AIL"}, "MESSAGES EXPORTED : 3 IN NETMAIL", true},
+      {{"NET?AIL"}, "MESSAGES EXPORTED : 3 IN NETMMAIL", false},
+      {{"[ab]*"}, "MESSAGES EXPORTED : 3 IN BBS", true},
+      // The whole name, past its 8-character field, and not the field.
+      {{"FIDO.*"}, "MESSAGES EXPORTED : 3 IN FIDO.LINUX.DEBIAN", true},
+      {{"FIDO.LIN"}, "MESSAGES EXPORTED : 3 IN FIDO.LINUX", false},
+      {{"GENERAL"}, "MESSAGES EXPORTED : 3 IN MY GENERAL", false},
+      {{"X", "LOCAL*", "Y"}, "MESSAGES EXPORTED : 3 IN LOCALNEWS", true},
+      {{"noname"}, "MESSAGES EXPORTED : 3 IN", true},  // a line without a name
+  };
+  for (const ExclusionCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    table = std::make_unique<AreaTable>();
+    state = ScanState{};
+    for (const char* pattern : c.patterns) table->exclusions.add(pattern);
+    const TallyOutcome outcome = tally(c.line, *table, state);
+    EXPECT_EQ(outcome.result, c.excluded ? TallyResult::excluded : TallyResult::counted);
+    EXPECT_EQ(table->usedSlots(), c.excluded ? 0 : 1);
+    EXPECT_EQ(state.exportMagnitude, c.excluded ? 0 : 3);
+  }
+
+  // An excluded name asks again at each of its lines; kept names are told
+  // apart whole.
+  table = std::make_unique<AreaTable>();
+  state = ScanState{};
+  table->exclusions.add("SYSOP");
+  for (const char* name : {"SYSOP", "SYSOP", "SYSOPS", "SYSO", "SYSOP"}) {
+    tally(std::string("MESSAGES EXPORTED : 1 IN ") + name, *table, state);
+  }
+  EXPECT_EQ(table->usedSlots(), 2);
+  EXPECT_EQ(slotName(table->slot(1)), "SYSOPS  ");
+
+  table = std::make_unique<AreaTable>();
+  state = ScanState{};
+  table->exclusions.add("new*");
+  for (int n = 1; n <= areaSlots; ++n) {
+    tally("MESSAGES EXPORTED : 1 IN A" + std::to_string(n), *table, state);
+  }
+  EXPECT_EQ(tally("MESSAGES EXPORTED : 5 IN NEWCOMER", *table, state).result,
+            TallyResult::excluded);
+  EXPECT_EQ(tally("MESSAGES EXPORTED : 5 IN OTHER", *table, state).result, TallyResult::leftOut);
+}
+
 TEST_F(AreaTableTest, SlotsFilledOrSwappedOutsideTheTallyAreFound) {
   // Filled directly, as a table read back or built by hand.
   storeField(table->slot(1).name, "NET");

@@ -53,9 +53,7 @@ std::int32_t lineYear(std::string_view keyYear, std::string_view dateText, Refus
   if (!twoDigits.refusal && twoDigits.value >= 0 && twoDigits.value <= 99 &&
       twoDigits.value == std::floor(twoDigits.value)) {
     const std::int32_t todayYear = wholePiece(rightPart(dateText, 4), refusal);
-    const std::int32_t earliest = todayYear - 50;
-    const auto yy = static_cast<std::int32_t>(twoDigits.value);
-    return earliest + ((yy - earliest) % 100 + 100) % 100;
+    return nearestYearOf(static_cast<std::int32_t>(twoDigits.value), todayYear);
   }
   // The century digits and the key's year digits, joined in place (at most
   // four characters) so that the window test takes no new text per line.
@@ -86,6 +84,11 @@ std::int32_t dayNumber(std::int32_t year, std::int32_t month, std::int32_t day) 
   const std::int64_t c = 367 * (m - 2 - 12 * a) / 12;
   const std::int64_t d = 3 * ((y + 4900 + a) / 100) / 4;
   return static_cast<std::int32_t>(day - 32075 + b + c - d);
+}
+
+std::int32_t nearestYearOf(std::int32_t twoDigitYear, std::int32_t todayYear) {
+  const std::int32_t earliest = todayYear - 50;
+  return earliest + ((twoDigitYear - earliest) % 100 + 100) % 100;
 }
 
 std::int32_t todayDayNumber(std::string_view dateText, const Where& where) {

@@ -1,6 +1,6 @@
 // The console: the output chosen once from the setup, the checks of the
-// window and colour requests, the colour attribute, the key poll and the
-// date text.
+// window and colour requests, the colour attribute, the key poll, the date
+// text and the moment of the clock.
 #include "screen/console.hpp"
 
 #include <algorithm>
@@ -79,6 +79,20 @@ Text dateTextOf(CalendarDate date) {
   }
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", date.month, date.day, date.year);
+  return buffer;
+}
+
+LocalTime Console::currentTime() {
+  return clock_ != nullptr ? clock_->now() : LocalTime{};
+}
+
+Text isoTextOf(const LocalTime& time) {
+  const int offset = time.utcOffsetMinutes;
+  const int offsetMagnitude = offset < 0 ? -offset : offset;
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", time.date.year,
+                time.date.month, time.date.day, time.hour, time.minute, time.second,
+                offset < 0 ? '-' : '+', offsetMagnitude / 60, offsetMagnitude % 60);
   return buffer;
 }
 

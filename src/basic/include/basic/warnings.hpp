@@ -36,6 +36,12 @@ class Warnings {
            std::string_view message);
 
   std::int64_t count(WarningKind kind) const { return counts_[index(kind)]; }
+  // Of every kind, the ones only counted included.
+  std::int64_t total() const {
+    std::int64_t sum = 0;
+    for (const std::int64_t each : counts_) sum += each;
+    return sum;
+  }
   bool empty() const { return shown_.empty(); }
 
   // Every line for standard error, each ended by a line feed: the kept ones

@@ -1,11 +1,15 @@
-// Writes the ranked area table twice: the plain bulletin, then the ANSI
-// bulletin with colour sequences and block bars, then the unused-area list.
+// Writes the ranked area table as bulletins: the plain bulletin, then the
+// ANSI bulletin with colour sequences and block bars, then the unused-area
+// list, then, when asked for, the UTF-8 bulletin (the ANSI one with its code
+// page 437 characters in UTF-8, for the callers' UTF-8 terminals).
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "basic/single_real.hpp"
 #include "basic/text_ops.hpp"
+#include "bulletin/bar_scale.hpp"
 #include "disk/line_files.hpp"
 #include "scan/area_table.hpp"
 #include "scan/scan_state.hpp"
@@ -17,8 +21,9 @@ namespace quorvex {
 inline constexpr std::string_view titleText = "Bulletin Courtesy Of Quorvex";
 inline constexpr std::string_view creditText = "Quorvex area bulletin - the Quorvex project";
 
-// What the writer is told: where the three files go, the configured window
-// of days (for the unused-area list) and the closing lines.
+// What the writer is told: where the files go, the configured window of
+// days (for the unused-area list), the closing lines, and the choices that
+// the command line may make.
 struct BulletinFiles {
   ConfiguredPath plainPath;
   ConfiguredPath ansiPath;
@@ -26,6 +31,12 @@ struct BulletinFiles {
   Single days = 0;
   Text titleLine = Text(titleText);
   Text creditLine = Text(creditText);
+  std::optional<ConfiguredPath> utf8Path;  // none: no UTF-8 bulletin
+  // The rows listed: the first rowLimit of the order; 0 lists every area.
+  // The total and the bar scale are those of every area all the same.
+  int rowLimit = 0;
+  // A SAUCE record of that date ends the ANSI and the UTF-8 bulletin.
+  std::optional<CalendarDate> sauceDate;
 };
 
 // Right-justifies a number text to 5 characters (one blank per limit 10000,
@@ -34,7 +45,8 @@ Text padNumber(std::string_view text);
 // Fills a text with blanks to 79 characters.
 Text padTo79(std::string_view text);
 
-void writeBulletins(const BulletinFiles& files, const ScanState& state, const AreaTable& table,
-                    FileTable& fileTable, Console& console);
+// Gives the export total and the bar scale that the rows were drawn with.
+BarScale writeBulletins(const BulletinFiles& files, const ScanState& state, const AreaTable& table,
+                        FileTable& fileTable, Console& console);
 
 }  // namespace quorvex

@@ -123,6 +123,8 @@ class FileTable {
   bool lineHeldEndMark(int number, const Where& where = Where::current());
   bool lineHadNoEnd(int number, const Where& where = Where::current());
   void writeLine(int number, std::string_view text, const Where& where = Where::current());
+  // The bytes as they are, with no line end (a record that closes a file).
+  void writeBytes(int number, std::string_view bytes, const Where& where = Where::current());
   void closeFile(int number, const Where& where = Where::current());
   // Closes every open file, lowest number first. A file whose closing fails
   // is given up before the failure is raised, so calling again goes on with

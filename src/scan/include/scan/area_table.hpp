@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -87,9 +88,29 @@ class AreaNameIndex {
   int indexedSlots_ = 0;        // slots 1..indexedSlots_ are used and indexed
 };
 
+// The areas the operator leaves out, as if their export lines were not in
+// the log: those whose whole name matches one of the shell patterns (*, ?
+// and [...], by the C library's fnmatch, without regard to case).
+class AreaExclusions {
+ public:
+  void add(std::string_view pattern) { patterns_.emplace_back(pattern); }
+  bool empty() const { return patterns_.empty(); }
+  bool excludes(std::string_view name);
+
+ private:
+  // An excluded name takes no slot, so each of its export lines asks again:
+  // the first names found excluded are kept and compared before the
+  // patterns are tried.
+  static constexpr std::size_t namesKept = 32;
+  std::vector<std::string> patterns_;
+  std::vector<std::string> excludedNames_;
+  std::string subject_;  // the name with its terminating NUL, for fnmatch
+};
+
 struct AreaTable {
   std::array<AreaRecord, areaSlots + 1> slots{};  // slot 0 is never written
   AreaNameIndex index;                            // kept by tallyExportLine
+  AreaExclusions exclusions;                      // set before the scan
 
   AreaRecord& slot(int number) { return slots[static_cast<std::size_t>(number)]; }
   const AreaRecord& slot(int number) const { return slots[static_cast<std::size_t>(number)]; }
@@ -102,6 +123,7 @@ enum class TallyResult : std::uint8_t {
   counted,
   leftOut,     // a new area while all 1000 slots hold other areas
   passedOver,  // a line that would have ended the run: nothing changed
+  excluded,    // an area the operator leaves out: nothing changed
 };
 
 // Why an export line was passed over.
@@ -139,12 +161,14 @@ TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& 
 // The second half of the tally: the count added to the slot of the name (a
 // trimmed, upper-cased, non-empty name), or to the first empty slot, which
 // takes the name; dropped when all slots hold other names. Gives the slot's
-// number, 0 when dropped, or with nothing changed totalWouldLeaveRange or
-// denormalAdded (a denormal count is an operand that ends the run when it
+// number, 0 when dropped, or with nothing changed totalWouldLeaveRange,
+// denormalAdded or excludedArea (a denormal count is an operand that ends the run when it
 // is added; a new area only stores it). A slot keeps its name for the rest
 // of the scan.
 inline constexpr int totalWouldLeaveRange = -1;
 inline constexpr int denormalAdded = -2;
+// An excluded name takes no slot, a full table or not.
+inline constexpr int excludedArea = -3;
 int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state);
 
 // The export magnitude moved for a slot's sum going from before to after:

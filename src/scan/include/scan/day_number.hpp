@@ -20,6 +20,10 @@ std::int32_t dayNumber(std::int32_t year, std::int32_t month, std::int32_t day);
 // and 5.
 std::int32_t todayDayNumber(std::string_view dateText, const Where& where = Where::current());
 
+// The year ending in a two-digit year number (0 to 99) that lies nearest
+// to today's year: from today's year minus 50 to today's year plus 49.
+std::int32_t nearestYearOf(std::int32_t twoDigitYear, std::int32_t todayYear);
+
 // A log line's date from its key text (YYMMDD) and today's date text: the
 // month is the key's characters 3 and 4, the day its last two. The year is
 // the one from today's year minus 50 to today's year plus 49 that ends in

@@ -45,10 +45,26 @@ struct CalendarDate {
 // A date as MM-DD-YYYY.
 Text dateTextOf(CalendarDate date);
 
+// A moment on the local clock, with the local time's offset from UTC.
+struct LocalTime {
+  CalendarDate date;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int utcOffsetMinutes = 0;
+  friend bool operator==(const LocalTime&, const LocalTime&) = default;
+};
+
+// A moment as ISO 8601 with its offset: "1993-04-07T12:00:00+02:00".
+Text isoTextOf(const LocalTime& time);
+
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual CalendarDate today() = 0;
+  // The moment, for what is stamped with the time of the run; a clock that
+  // only knows the date gives its midnight in UTC.
+  virtual LocalTime now() { return LocalTime{today()}; }
 };
 
 class KeySource {
@@ -217,6 +233,8 @@ class Console {
   // Today by the clock, read afresh each time.
   CalendarDate currentDate();
   Text currentDateText() { return dateTextOf(currentDate()); }
+  // The moment by the clock, read afresh.
+  LocalTime currentTime();
   // Whether every poll will give the empty text without asking anything.
   bool keysUsedUp() const { return keys_ == nullptr || keys_->usedUp(); }
   // The redirected stream when standard output is redirected to a file or

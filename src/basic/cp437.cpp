@@ -1,5 +1,6 @@
-// The code page 437 glyph table and its UTF-8 forms.
-#include "host/cp437.hpp"
+// The code page 437 glyph table, its UTF-8 forms, and the conversion of
+// code page 437 text to UTF-8.
+#include "basic/cp437.hpp"
 
 #include <array>
 
@@ -79,6 +80,18 @@ std::optional<std::uint8_t> cp437CodeOf(char32_t character) {
   for (std::size_t i = 1; i < 256; ++i)
     if (glyphs[i] == character) return static_cast<std::uint8_t>(i);
   return std::nullopt;
+}
+
+void appendUtf8OfCp437(std::string& out, std::string_view bytes) {
+  std::size_t plainFrom = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto code = static_cast<std::uint8_t>(bytes[at]);
+    if (code < 0x80) continue;
+    out.append(bytes.substr(plainFrom, at - plainFrom));
+    out.append(cp437Glyph(code));
+    plainFrom = at + 1;
+  }
+  out.append(bytes.substr(plainFrom));
 }
 
 }  // namespace quorvex

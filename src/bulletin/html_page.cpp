@@ -1,0 +1,247 @@
+// The page, line by line: its head with the style sheet, the period, the
+// table of areas and the list of unused ones.
+#include "bulletin/html_page.hpp"
+
+#include <cstdio>
+
+#include "basic/cp437.hpp"
+#include "basic/number_text.hpp"
+
+namespace quorvex {
+namespace {
+
+constexpr std::string_view removedText = "This Conference Has Been Removed From Service";
+
+// Dark like a caller's terminal; the fixed table layout keeps every column
+// inside the page from a phone's 390 pixels up, long names wrapping.
+constexpr std::string_view styleSheet = R"(:root { color-scheme: dark; }
+body { margin: 0; background: #0b0f1a; color: #e6e6e6;
+  font: 16px/1.4 system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; }
+main { max-width: 60rem; margin: 0 auto; padding: 1rem; }
+h1 { font-size: 1.5rem; margin: 0 0 .25rem; color: #ffffff; }
+h2 { font-size: 1.15rem; margin: 1.5rem 0 .5rem; color: #ffd75f; }
+.period { margin: 0 0 1rem; color: #9ecbff; }
+table { width: 100%; border-collapse: collapse; table-layout: fixed; }
+caption { text-align: left; padding: 0 0 .5rem; color: #b0b0b0; }
+th, td { padding: .35rem .4rem; vertical-align: top; }
+tbody th, td { overflow-wrap: anywhere; }
+thead th { text-align: left; color: #ffd75f; border-bottom: 2px solid #ffd75f; }
+tbody tr { border-bottom: 1px solid #1f2a3d; }
+tbody th { text-align: left; font-weight: 600; font-family: ui-monospace, "DejaVu Sans Mono", monospace; }
+.rank { width: 2.6rem; }
+.days { width: 3.6rem; }
+.sent { width: 5rem; }
+.name { width: 34%; }
+td.number, thead th.number { text-align: right; font-variant-numeric: tabular-nums; }
+.share { display: flex; align-items: center; gap: .4rem; }
+.track { flex: 1 1 auto; min-width: 0; height: .9rem; background: #1a2333; }
+.bar { display: block; height: 100%; background: #5fd75f; }
+.percent { flex: 0 0 auto; min-width: 4ch; text-align: right; font-variant-numeric: tabular-nums; }
+tr.removed td.removal { color: #ff875f; font-style: italic; }
+.unused { margin: 0; padding-left: 1.25rem; columns: 12rem; }
+.unused li { font-family: ui-monospace, "DejaVu Sans Mono", monospace; overflow-wrap: anywhere; }
+footer { margin-top: 2rem; color: #808080; font-size: .9rem; }
+@media (max-width: 30rem) {
+  body { font-size: 15px; }
+  main { padding: .6rem; }
+  th, td { padding: .3rem .2rem; }
+  .rank { width: 2rem; }
+  .days { width: 3.2rem; }
+  .sent { width: 3.8rem; }
+  .name { width: 30%; }
+})";
+
+void appendEscaped(Text& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out.append("&amp;");
+        break;
+      case '<':
+        out.append("&lt;");
+        break;
+      case '>':
+        out.append("&gt;");
+        break;
+      case '"':
+        out.append("&quot;");
+        break;
+      case '\'':
+        out.append("&#39;");
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+}
+
+Text numberText(double value) {
+  return Text(trimBoth(doubleText(value)));
+}
+
+Text isoDateText(const CalendarDate& date) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return buffer;
+}
+
+// A date of the period: the calendar date where the text reads as one,
+// else the text as the log has it.
+void appendPeriodDate(Text& out, std::string_view text, const std::optional<CalendarDate>& date) {
+  if (date) {
+    const Text iso = isoDateText(*date);
+    out.append("<time datetime=\"").append(iso).append("\">").append(iso).append("</time>");
+  } else {
+    appendHtmlText(out, text);
+  }
+}
+
+void appendPeriod(Text& out, const AreaReport& report) {
+  out.append("<p class=\"period\">");
+  if (report.firstDateText.empty()) {
+    out.append("No dated line inside the window of ").append(numberText(report.windowDays));
+    out.append(" days.</p>");
+    return;
+  }
+  out.append("From ");
+  appendPeriodDate(out, report.firstDateText, report.firstDate);
+  out.append(" to ");
+  appendPeriodDate(out, report.lastDateText, report.lastDate);
+  const Text days = numberText(report.dayCount);
+  out.append(", ").append(days).append(days == "1" ? " day" : " days");
+  out.append(" with mail runs; ").append(numberText(report.exportTotal));
+  out.append(" messages exported.</p>");
+}
+
+void appendRow(Text& out, const ReportedArea& area) {
+  out.append(area.removed ? "<tr class=\"removed\">" : "<tr>");
+  out.append("<td class=\"number\">").append(std::to_string(area.rank)).append("</td>");
+  out.append("<th scope=\"row\">");
+  appendHtmlText(out, area.name);
+  out.append("</th>");
+  out.append("<td class=\"number\">").append(numberText(area.daysActive)).append("</td>");
+  out.append("<td class=\"number\">").append(numberText(area.sent)).append("</td>");
+  if (area.removed) {
+    out.append("<td class=\"removal\">").append(removedText).append("</td>");
+  } else {
+    // Two per cent of the track per cell: 50 cells fill it.
+    out.append("<td><div class=\"share\"><div class=\"track\"><div class=\"bar\" style=\"width:");
+    out.append(std::to_string(area.barCells * 2)).append("%\"></div></div>");
+    out.append("<span class=\"percent\">").append(numberText(area.percent));
+    out.append("%</span></div></td>");
+  }
+  out.append("</tr>");
+}
+
+}  // namespace
+
+void appendHtmlText(Text& out, std::string_view cp437Text) {
+  Text utf8;
+  appendUtf8OfCp437(utf8, cp437Text);
+  for (const char c : utf8) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32) {
+      const char32_t picture = 0x2400 + code;
+      out.push_back(static_cast<char>(0xE0 | (picture >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((picture >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (picture & 0x3F)));
+    } else if (code == 127) {
+      out.append("\u2421");
+    } else {
+      appendEscaped(out, std::string_view(&c, 1));
+    }
+  }
+}
+
+void writeHtmlPage(const ConfiguredPath& path, const AreaReport& report, const HtmlPageText& text,
+                   FileTable& files) {
+  const int number = files.freeFileNumber();
+  files.openLineFile(path, number, FileMode::output);
+  auto line = [&](std::string_view bytes) { files.writeLine(number, bytes); };
+  Text part;
+
+  line("<!DOCTYPE html>");
+  line("<html lang=\"en\">");
+  line("<head>");
+  line("<meta charset=\"utf-8\">");
+  line("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+  part = "<title>";
+  appendHtmlText(part, text.titleLine);
+  part.append("</title>");
+  line(part);
+  part = "<style>\n";
+  part.append(styleSheet).append("\n</style>");
+  // The style sheet's own lines, each ended as the file's lines are.
+  std::size_t from = 0;
+  while (from <= part.size()) {
+    const std::size_t end = std::min(part.find('\n', from), part.size());
+    line(std::string_view(part).substr(from, end - from));
+    from = end + 1;
+  }
+  line("</head>");
+  line("<body>");
+  line("<main>");
+  part = "<h1>";
+  appendHtmlText(part, text.titleLine);
+  part.append("</h1>");
+  line(part);
+  part.clear();
+  appendPeriod(part, report);
+  line(part);
+
+  const std::size_t areaCount = report.areas.size();
+  std::size_t rows = areaCount;
+  if (text.rowLimit > 0 && static_cast<std::size_t>(text.rowLimit) < rows) {
+    rows = static_cast<std::size_t>(text.rowLimit);
+  }
+  line("<table>");
+  part = "<caption>";
+  if (rows < areaCount) {
+    part.append("The ").append(std::to_string(rows)).append(" busiest of ");
+    part.append(std::to_string(areaCount)).append(" areas");
+  } else {
+    part.append(std::to_string(areaCount)).append(areaCount == 1 ? " area" : " areas");
+  }
+  part.append(", busiest first; each share is of all messages exported.</caption>");
+  line(part);
+  line(
+      "<colgroup><col class=\"rank\"><col class=\"name\"><col class=\"days\"><col "
+      "class=\"sent\"><col></colgroup>");
+  line(
+      "<thead><tr><th scope=\"col\" class=\"number\">#</th><th scope=\"col\">Area</th>"
+      "<th scope=\"col\" class=\"number\">Days</th><th scope=\"col\" class=\"number\">Sent</th>"
+      "<th scope=\"col\">Share of messages</th></tr></thead>");
+  line("<tbody>");
+  if (rows == 0) line("<tr><td colspan=\"5\">No area exported messages in the window.</td></tr>");
+  for (std::size_t i = 0; i < rows; ++i) {
+    part.clear();
+    appendRow(part, report.areas[i]);
+    line(part);
+  }
+  line("</tbody>");
+  line("</table>");
+
+  line("<h2>Areas without exports</h2>");
+  if (report.unused.empty()) {
+    line("<p>None.</p>");
+  } else {
+    line("<ul class=\"unused\">");
+    for (const std::string_view name : report.unused) {
+      part = "<li>";
+      appendHtmlText(part, name);
+      part.append("</li>");
+      line(part);
+    }
+    line("</ul>");
+  }
+  part = "<footer>";
+  appendHtmlText(part, text.creditLine);
+  part.append("</footer>");
+  line(part);
+  line("</main>");
+  line("</body>");
+  line("</html>");
+  files.closeFile(number);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,123 @@
+// The page on the memory disk: names from the log escaped as HTML text and
+// converted from code page 437, control bytes as visible pictures, the
+// period, the rows with their bars and removed areas, the row limit, the
+// unused areas, and a page that is valid UTF-8 and carries no script and
+// no reference to another file.
+#include "bulletin/html_page.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testing/memory_file_system.hpp"
+#include "testing/utf8_check.hpp"
+
+namespace quorvex {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(HtmlText, NamesAreEscapedAndConverted) {
+  const struct {
+    std::string_view name;
+    std::string_view html;
+  } cases[] = {
+      {"GENERAL", "GENERAL"},
+      {"<B>&AMP;", "&lt;B&gt;&amp;AMP;"},
+      {"\"Q\"'S", "&quot;Q&quot;&#39;S"},
+      {"CAF\x82", "CAF\u00e9"},
+      {"\xdb\xb0", "\u2588\u2591"},
+      {"\x1b[2J", "\u241b[2J"},
+      {"TAB\tA", "TAB\u2409A"},
+      {"DEL\x7f", "DEL\u2421"},
+      {std::string_view("N\0UL", 4), "N\u2400UL"},
+  };
+  for (const auto& c : cases) {
+    Text out = "<";
+    appendHtmlText(out, c.name);
+    EXPECT_EQ(out, "<" + std::string(c.html)) << c.name;
+  }
+}
+
+class HtmlPageTest : public ::testing::Test {
+ protected:
+  HtmlPageTest() { disk.setCurrentDirectory("BBS"); }
+
+  std::string page(const AreaReport& report, int rowLimit = 0) {
+    FileTable files(disk);
+    writeHtmlPage("STATS.HTM", report, {"Bulletin Courtesy Of Quorvex", "credit", rowLimit}, files);
+    return disk.fileContents("C:\\BBS\\STATS.HTM");
+  }
+
+  static AreaReport sample() {
+    AreaReport report;
+    report.firstDateText = "03-31-93";
+    report.lastDateText = "04-07-93";
+    report.firstDate = CalendarDate{1993, 3, 31};
+    report.lastDate = CalendarDate{1993, 4, 7};
+    report.dayCount = 7;
+    report.windowDays = 8;
+    report.exportTotal = 48;
+    report.areas = {{1, "FIDO.LINUX<&>", 7, 24, 50, 50, false},
+                    {2, "SYSOP", 3, 12, 25, 25, true},
+                    {3, "CAF\x82", 7, 12, 25, 25, false},
+                    {4, "NETMAIL", 7, 0, 0, 0, false}};
+    report.unused = {"NETMAIL"};
+    return report;
+  }
+
+  MemoryFileSystem disk;
+};
+
+TEST_F(HtmlPageTest, ThePageShowsThePeriodAndEveryArea) {
+  const std::string html = page(sample());
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n"));
+  EXPECT_TRUE(testing::isValidUtf8(html));
+  EXPECT_THAT(html, HasSubstr("<meta charset=\"utf-8\">"));
+  EXPECT_THAT(html, HasSubstr("From <time datetime=\"1993-03-31\">1993-03-31</time> to "
+                              "<time datetime=\"1993-04-07\">1993-04-07</time>, 7 days"));
+  EXPECT_THAT(html, HasSubstr("<th scope=\"row\">FIDO.LINUX&lt;&amp;&gt;</th>"));
+  EXPECT_THAT(html, HasSubstr("<div class=\"bar\" style=\"width:100%\">"));
+  EXPECT_THAT(html, HasSubstr("<span class=\"percent\">50%</span>"));
+  EXPECT_THAT(html, HasSubstr("<tr class=\"removed\"><td class=\"number\">2</td><th "
+                              "scope=\"row\">SYSOP</th><td class=\"number\">3</td><td "
+                              "class=\"number\">12</td><td class=\"removal\">This Conference "
+                              "Has Been Removed From Service</td></tr>"));
+  EXPECT_THAT(html, HasSubstr("<th scope=\"row\">CAF\u00e9</th>"));
+  EXPECT_THAT(html, HasSubstr("<li>NETMAIL</li>"));
+  EXPECT_THAT(html, HasSubstr("4 areas, busiest first"));
+  // Self-contained: no script, no link, no source, no url().
+  for (const char* outside : {"<script", "<link", "src=", "href=", "url(", "@import"}) {
+    EXPECT_THAT(html, Not(HasSubstr(outside))) << outside;
+  }
+}
+
+TEST_F(HtmlPageTest, ARowLimitCutsTheTableOnly) {
+  const std::string html = page(sample(), 2);
+  EXPECT_THAT(html, HasSubstr("The 2 busiest of 4 areas"));
+  EXPECT_THAT(html, HasSubstr("SYSOP"));
+  EXPECT_THAT(html, Not(HasSubstr("CAF")));
+  EXPECT_THAT(html, Not(HasSubstr("<th scope=\"row\">NETMAIL")));
+  EXPECT_THAT(html, HasSubstr("<li>NETMAIL</li>"));  // the unused areas stay whole
+}
+
+TEST_F(HtmlPageTest, APeriodWithoutDatesOrAreas) {
+  AreaReport report;
+  report.windowDays = 7;
+  std::string html = page(report);
+  EXPECT_THAT(html, HasSubstr("No dated line inside the window of 7 days."));
+  EXPECT_THAT(html, HasSubstr("No area exported messages in the window."));
+  EXPECT_THAT(html, HasSubstr("<p>None.</p>"));
+
+  // A dated line whose first characters are no date shows them as text.
+  report.firstDateText = "4-7-93\x1b ";
+  report.lastDateText = "04-07-93";
+  report.lastDate = CalendarDate{1993, 4, 7};
+  report.dayCount = 1;
+  html = page(report);
+  EXPECT_THAT(html, HasSubstr("From 4-7-93\u241b  to <time datetime=\"1993-04-07\">"));
+  EXPECT_THAT(html, HasSubstr(", 1 day with"));
+}
+
+}  // namespace
+}  // namespace quorvex

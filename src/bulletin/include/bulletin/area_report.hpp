@@ -1,0 +1,57 @@
+// What the page and the JSON file show of a run, gathered once from the
+// ranked table: the period with its dates as calendar dates, the window and
+// the total, and every area in bulletin order with its figures as the
+// bulletins give them, then the areas that exported nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "basic/single_real.hpp"
+#include "basic/text_ops.hpp"
+#include "bulletin/bar_scale.hpp"
+#include "scan/area_table.hpp"
+#include "scan/scan_state.hpp"
+#include "screen/console.hpp"
+
+namespace quorvex {
+
+struct ReportedArea {
+  int rank = 0;           // its place in the bulletin order, from 1
+  std::string_view name;  // whole, as the tally keys on it (code page 437)
+  double daysActive = 0;
+  double sent = 0;
+  double percent = 0;  // the whole part of the exact share, as the rows print it
+  int barCells = 0;    // as the bulletins draw them, 0 to 50
+  bool removed = false;
+};
+
+struct AreaReport {
+  // The first characters of the dated lines that opened and last dated the
+  // window, as the log has them, and their dates where they read as one
+  // (the century placed nearest to the run's date).
+  std::string_view firstDateText;
+  std::string_view lastDateText;
+  std::optional<CalendarDate> firstDate;
+  std::optional<CalendarDate> lastDate;
+  Single dayCount = 0;
+  Single windowDays = 0;
+  Single exportTotal = 0;
+  std::vector<ReportedArea> areas;       // every used slot, in order
+  std::vector<std::string_view> unused;  // the areas that exported exactly 0
+  LocalTime generated;                   // the run's time
+  std::int64_t warnings = 0;
+};
+
+// The report of a ranked table; the views are into the state and the table.
+AreaReport reportAreas(const ScanState& state, const AreaTable& table, const BarScale& scale,
+                       Single windowDays, const LocalTime& generated, std::int64_t warnings);
+
+// The date of a dated line's first characters "MM-DD-YY": two digits in
+// each piece, a month and a day that exist, the year in the century nearest
+// to today's year. None for any other text.
+std::optional<CalendarDate> dateOfLineText(std::string_view dateText, int todayYear);
+
+}  // namespace quorvex

@@ -1,0 +1,24 @@
+// The run's figures as one JSON object in UTF-8, for scripts (graphs, a
+// feed, a sidebar): the format version, the run's time, the window, the
+// first and last dates, the day count, the total, every area in bulletin
+// order and the unused ones, and the number of warnings. The fields are
+// listed in the manual page, quorvex(1).
+#pragma once
+
+#include <string>
+
+#include "bulletin/area_report.hpp"
+#include "disk/line_files.hpp"
+
+namespace quorvex {
+
+// Raised when a field is added, renamed or changes its meaning.
+inline constexpr int jsonFormatVersion = 1;
+
+// The object's text, indented, its lines ended by line feeds alone.
+std::string jsonReportText(const AreaReport& report);
+
+// The object written to the path, its lines ended as every file's are.
+void writeJsonReport(const ConfiguredPath& path, const AreaReport& report, FileTable& files);
+
+}  // namespace quorvex

@@ -1,0 +1,95 @@
+// The JSON file, built with nlohmann's JSON library (fields in the order
+// written) and written a line at a time.
+#include "bulletin/json_report.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "basic/cp437.hpp"
+
+namespace quorvex {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A whole number as a JSON integer, any other as a real.
+Json numberValue(double value) {
+  constexpr double exactWholeLimit = 0x1p53;
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < exactWholeLimit) {
+    return static_cast<std::int64_t>(value);
+  }
+  return value;
+}
+
+Json nameValue(std::string_view cp437Name) {
+  std::string utf8;
+  appendUtf8OfCp437(utf8, cp437Name);
+  return utf8;
+}
+
+Json dateValue(const std::optional<CalendarDate>& date) {
+  if (!date) return nullptr;
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date->year, date->month, date->day);
+  return buffer;
+}
+
+}  // namespace
+
+std::string jsonReportText(const AreaReport& report) {
+  Json areas = Json::array();
+  for (const ReportedArea& area : report.areas) {
+    areas.push_back(Json{{"rank", area.rank},
+                         {"name", nameValue(area.name)},
+                         {"days", numberValue(area.daysActive)},
+                         {"messages", numberValue(area.sent)},
+                         {"percent", numberValue(area.percent)},
+                         {"removed", area.removed}});
+  }
+  Json unused = Json::array();
+  for (const std::string_view name : report.unused) unused.push_back(nameValue(name));
+
+  const Json object = {
+      {"format_version", jsonFormatVersion},
+      {"generated", isoTextOf(report.generated)},
+      {"window_days", numberValue(report.windowDays)},
+      {"first_date", dateValue(report.firstDate)},
+      {"last_date", dateValue(report.lastDate)},
+      {"day_count", numberValue(report.dayCount)},
+      {"total_messages", numberValue(report.exportTotal)},
+      {"areas", std::move(areas)},
+      {"unused_areas", std::move(unused)},
+      {"warnings", report.warnings},
+  };
+  std::string text = object.dump(2);
+  // The library writes byte 127 as it is; as \u007f it reaches no terminal
+  // that shows the file. It stands only inside strings.
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\x7f') {
+      escaped.append("\\u007f");
+    } else {
+      escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
+void writeJsonReport(const ConfiguredPath& path, const AreaReport& report, FileTable& files) {
+  const std::string text = jsonReportText(report);
+  const int number = files.freeFileNumber();
+  files.openLineFile(path, number, FileMode::output);
+  // A line feed stands only between the indented lines: one in a string is
+  // written \n.
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    files.writeLine(number, std::string_view(text).substr(from, end - from));
+    from = end + 1;
+  }
+  files.closeFile(number);
+}
+
+}  // namespace quorvex

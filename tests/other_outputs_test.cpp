@@ -1,0 +1,214 @@
+// The further outputs as their readers take them: the page rendered by a
+// real browser (Debian's Chromium, driven by Playwright) at a phone's 390
+// and a desktop's 1280 pixels, checked by an HTML5 validator (tidy), and the
+// ANSI and UTF-8 bulletins' SAUCE record read by a BBS art viewer
+// (ansilove). The outputs come from a whole run on a board whose area names
+// hold what a page must escape: '<', '&', quotes, code page 437 letters and
+// blocks, an escape byte, and one long tag without a break. Each tool that
+// is missing skips its test with a message; CI installs them all.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/run_sequence.hpp"
+#include "testing/console_fakes.hpp"
+#include "testing/memory_file_system.hpp"
+#include "testing/program_runner.hpp"
+
+namespace quorvex::testing {
+namespace {
+
+const std::string longTag = "FIDO.LINUX.DEBIAN.ANNOUNCEMENTS_AND_RELEASE_NOTES";
+
+const std::string boardLog =
+    "04-01-93 Mail run\r\n"
+    "Messages exported : 5 in <script>alert(1)</script>\r\n"
+    "Messages exported : 9 in A&B \"Q\" 'S'\r\n"
+    "04-07-93 Mail run\r\n"
+    "Messages exported : 31 in GENERAL\r\n"
+    "Messages exported : 12 in caf\x82 \xdb\xb1\r\n"
+    "Messages exported : 7 in " +
+    longTag +
+    "\r\n"
+    "Messages exported : 4 in ESC\x1b[2J\r\n"
+    "Messages exported : 0 in QUIET\r\n";
+
+// The names as the page shows them, in bulletin order.
+const std::vector<std::string> shownNames = {
+    "GENERAL", "CAF\u00e9 \u2588\u2592",    "A&B \"Q\" 'S'",
+    longTag,   "<SCRIPT>ALERT(1)</SCRIPT>", "ESC\u241b[2J",
+    "QUIET"};
+
+// A run on the board in memory with every further output, its files then
+// put in a directory of the host for the tools.
+class OtherOutputs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    MemoryFileSystem disk;
+    disk.setCurrentDirectory("BBS");
+    disk.addFile("C:\\BBS\\QUORVEX.CFG",
+                 configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "8"));
+    disk.addFile("C:\\BBS\\MAIL.LOG", boardLog);
+    FileTable files(disk);
+    StringSink screen;
+    FixedClock clock{CalendarDate{1993, 4, 7}};
+    Console console{ConsoleSetup{.stream = &screen, .clock = &clock}};
+    auto record = std::make_unique<RunRecord>();
+    record->options.utf8Path = "BULLETIN.UTF";
+    record->options.htmlPath = "AREAS.HTM";
+    record->options.jsonPath = "AREAS.JSN";
+    record->options.sauce = true;
+    ASSERT_EQ(runAndReport(files, console, *record), 0);
+    directory_ = new TempDirectory();
+    for (const char* name : {"BULLETIN.TXT", "BULLETIN.ANS", "BULLETIN.UTF", "AREAS.HTM",
+                             "AREAS.JSN", "NOTUSED.LST"}) {
+      directory_->write(name, disk.fileContents(std::string("C:\\BBS\\") + name));
+    }
+  }
+  static void TearDownTestSuite() {
+    delete directory_;
+    directory_ = nullptr;
+  }
+
+  static std::filesystem::path file(const std::string& name) { return directory_->path() / name; }
+
+  static TempDirectory* directory_;
+};
+
+TempDirectory* OtherOutputs::directory_ = nullptr;
+
+struct CommandResult {
+  int status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+CommandResult runCommand(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  std::array<char, 4096> buffer;
+  std::size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+    result.output.append(buffer.data(), got);
+  }
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool haveProgram(const std::string& name) {
+  return runCommand("command -v " + name).status == 0;
+}
+
+std::string quoted(const std::filesystem::path& path) {
+  return "'" + path.string() + "'";
+}
+
+TEST_F(OtherOutputs, AValidatorFindsNothingWrongWithThePage) {
+  if (!haveProgram("tidy")) GTEST_SKIP() << "tidy is not installed (apt-get install tidy)";
+  const CommandResult tidy = runCommand("tidy -q -e -utf8 " + quoted(file("AREAS.HTM")));
+  EXPECT_EQ(tidy.status, 0) << tidy.output;
+  EXPECT_EQ(tidy.output, "");
+}
+
+TEST_F(OtherOutputs, ABrowserDrawsThePageAtPhoneAndDesktopWidths) {
+  const std::filesystem::path browserDir = QUORVEX_BROWSER_DIR;
+  const char* chromium = std::getenv("CHROMIUM");
+  const std::string executable = chromium != nullptr ? chromium : "/usr/bin/chromium";
+  if (!haveProgram("node")) GTEST_SKIP() << "node is not installed (apt-get install nodejs)";
+  if (!std::filesystem::exists(executable)) {
+    GTEST_SKIP() << executable << " is not there (apt-get install chromium)";
+  }
+  if (!std::filesystem::exists(browserDir / "node_modules" / "playwright-core")) {
+    GTEST_SKIP() << "playwright-core is not installed (npm ci --prefix tests/browser)";
+  }
+  std::string command = "node " + quoted(browserDir / "check_page.mjs") + " " +
+                        quoted(file("AREAS.HTM")) + " 390 1280";
+  if (const char* shots = std::getenv("QUORVEX_SCREENSHOTS"))
+    command += " --screenshots " + quoted(shots);
+  const CommandResult check = runCommand(command);
+  ASSERT_EQ(check.status, 0) << check.output;
+
+  std::istringstream lines(check.output);
+  std::vector<nlohmann::json> seen;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("{")) seen.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(seen.size(), 2U) << check.output;
+  double phoneHeight = 0;
+  for (const nlohmann::json& view : seen) {
+    const int width = view["width"];
+    SCOPED_TRACE(width);
+    EXPECT_EQ(view["viewport"], width);
+    // Nothing wider than the viewport, nothing spilling out of its cell.
+    EXPECT_LE(view["documentWidth"].get<int>(), width);
+    EXPECT_EQ(view["pastViewport"], nlohmann::json::array());
+    EXPECT_EQ(view["spilling"], nlohmann::json::array());
+    // Every row drawn with its name as text, the table as tall as its rows.
+    const nlohmann::json& rows = view["rows"];
+    ASSERT_EQ(rows.size(), shownNames.size());
+    double rowHeights = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i]["name"], shownNames[i]);
+      EXPECT_GE(rows[i]["height"].get<double>(), 16);
+      rowHeights += rows[i]["height"].get<double>();
+    }
+    EXPECT_GE(view["tableHeight"].get<double>(), rowHeights);
+    EXPECT_GT(view["height"].get<double>(), view["tableHeight"].get<double>());
+    // Bars in proportion: GENERAL's 31 against CAF's 12 messages.
+    EXPECT_GT(rows[0]["barWidth"].get<double>(), 2 * rows[1]["barWidth"].get<double>());
+    EXPECT_TRUE(rows[2]["removed"].get<bool>());  // A&B's last export was on the first date
+    EXPECT_TRUE(rows[2]["barWidth"].is_null());
+    EXPECT_EQ(view["unused"], nlohmann::json::array({"QUIET"}));
+    if (width == 390) phoneHeight = view["height"];
+  }
+  // The long tag and the removal text wrap on the phone: a taller page.
+  EXPECT_GT(phoneHeight, seen[1]["height"].get<double>());
+}
+
+// The width and height of a PNG image, from its header.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& bytes) {
+  auto word = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+  };
+  if (bytes.size() < 24 || bytes.substr(1, 3) != "PNG") return {0, 0};
+  return {word(16), word(20)};
+}
+
+TEST_F(OtherOutputs, AnArtViewerReadsTheSauceRecord) {
+  if (!haveProgram("ansilove"))
+    GTEST_SKIP() << "ansilove is not installed (apt-get install ansilove)";
+  // 4 headings, 7 rows, 2 closing lines.
+  for (const char* name : {"BULLETIN.ANS", "BULLETIN.UTF"}) {
+    SCOPED_TRACE(name);
+    const CommandResult shown = runCommand("ansilove -s " + quoted(file(name)));
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    for (const char* line :
+         {"Id: SAUCE v00", "Title: Bulletin Courtesy Of Quorvex", "Date: 19930407", "Datatype: 1",
+          "Filetype: 1", "Tinfo1: 80", "Tinfo2: 13", "Tinfos: IBM VGA"}) {
+      EXPECT_NE(shown.output.find(line), std::string::npos) << line << " in\n" << shown.output;
+    }
+  }
+  // Drawn by the record: 80 columns of the 8-pixel VGA font, 13 lines of 16.
+  const std::filesystem::path image = file("BULLETIN.PNG");
+  const CommandResult drawn =
+      runCommand("ansilove -o " + quoted(image) + " " + quoted(file("BULLETIN.ANS")));
+  ASSERT_EQ(drawn.status, 0) << drawn.output;
+  EXPECT_NE(drawn.output.find("Columns: 80"), std::string::npos) << drawn.output;
+  EXPECT_EQ(pngSize(directory_->read("BULLETIN.PNG")), std::make_pair(640U, 208U));
+}
+
+}  // namespace
+}  // namespace quorvex::testing
