@@ -19,9 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "run/run_sequence.hpp"
-#include "testing/console_fakes.hpp"
-#include "testing/memory_file_system.hpp"
 #include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
@@ -48,31 +45,20 @@ const std::vector<std::string> shownNames = {
     longTag,   "<SCRIPT>ALERT(1)</SCRIPT>", "ESC\u241b[2J",
     "QUIET"};
 
-// A run on the board in memory with every further output, its files then
-// put in a directory of the host for the tools.
+// A run of the program with every further output asked for on its command
+// line, in a directory of the host for the tools.
 class OtherOutputs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    MemoryFileSystem disk;
-    disk.setCurrentDirectory("BBS");
-    disk.addFile("C:\\BBS\\QUORVEX.CFG",
-                 configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "8"));
-    disk.addFile("C:\\BBS\\MAIL.LOG", boardLog);
-    FileTable files(disk);
-    StringSink screen;
-    FixedClock clock{CalendarDate{1993, 4, 7}};
-    Console console{ConsoleSetup{.stream = &screen, .clock = &clock}};
-    auto record = std::make_unique<RunRecord>();
-    record->options.utf8Path = "BULLETIN.UTF";
-    record->options.htmlPath = "AREAS.HTM";
-    record->options.jsonPath = "AREAS.JSN";
-    record->options.sauce = true;
-    ASSERT_EQ(runAndReport(files, console, *record), 0);
     directory_ = new TempDirectory();
-    for (const char* name : {"BULLETIN.TXT", "BULLETIN.ANS", "BULLETIN.UTF", "AREAS.HTM",
-                             "AREAS.JSN", "NOTUSED.LST"}) {
-      directory_->write(name, disk.fileContents(std::string("C:\\BBS\\") + name));
-    }
+    directory_->write("QUORVEX.CFG", configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "8"));
+    directory_->write("MAIL.LOG", boardLog);
+    ProgramOptions options;
+    options.fakeDate = "1993-04-07";
+    options.furtherArguments = {"--utf8=BULLETIN.UTF", "--html", "AREAS.HTM", "--json=AREAS.JSN",
+                                "--sauce"};
+    const ProgramRun run = runProgram(directory_->path(), options);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   }
   static void TearDownTestSuite() {
     delete directory_;
