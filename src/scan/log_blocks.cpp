@@ -247,15 +247,6 @@ bool BlockScan::runWithAvx2() {
 template <class Masks>
 bool BlockScan::runWith() {
   CursorOf<Masks> cursor(scan_.files.unreadBytes(scan_.log));
-  // The echo's runs are given to the stream where they lie in the log's
-  // buffer; the stream lets go of them before the buffer is read into
-  // again, however this ends.
-  struct ReleaseEcho {
-    ByteSink* stream = nullptr;
-    ~ReleaseEcho() {
-      if (stream != nullptr) stream->releaseLasting();
-    }
-  } echoed;
   Outcome outcome = Outcome::stateChanged;
   while (outcome == Outcome::stateChanged) {
     const ScanState& state = scan_.state;
@@ -267,10 +258,6 @@ bool BlockScan::runWith() {
     }
     ByteSink* stream = scan_.console.streamAtLineStart();
     if (stream == nullptr || !scan_.console.keysUsedUp()) break;
-    if (echoed.stream != stream) {
-      if (echoed.stream != nullptr) echoed.stream->releaseLasting();
-      echoed.stream = stream;
-    }
     outcome = echoWindow(cursor, *stream);
   }
   scan_.files.skipBytes(scan_.log, cursor.taken());
@@ -398,8 +385,7 @@ BlockScan::Outcome BlockScan::echoWindow(CursorOf<Masks>& shared, ByteSink& stre
   const char* runStart = cursor.at();
   auto putRun = [&] {
     if (cursor.at() != runStart) {
-      stream.putLasting(
-          std::string_view(runStart, static_cast<std::size_t>(cursor.at() - runStart)));
+      stream.put(std::string_view(runStart, static_cast<std::size_t>(cursor.at() - runStart)));
     }
   };
   Line line;

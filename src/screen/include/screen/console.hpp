@@ -72,18 +72,12 @@ class KeySource {
 
 // A byte stream. A sink may lend the writer a buffer of its own (setRoom):
 // put() then stores straight into it, and write() is only called for what
-// does not fit; a sink without one gets every piece through write(). Bytes
-// that stay where they lie until releaseLasting() may be given through
-// putLasting(), and a sink may send them from there instead of copying
-// them; either way they come out in their order among the others.
+// does not fit; a sink without one gets every piece through write().
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() {}
-  virtual void putLasting(std::string_view bytes) { put(bytes); }
-  // After this the sink reads none of the bytes given to putLasting.
-  virtual void releaseLasting() {}
 
   void put(std::string_view bytes) {
     if (roomNext_ != nullptr && bytes.size() <= static_cast<std::size_t>(roomEnd_ - roomNext_)) {
