@@ -50,8 +50,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   state.startKey = 0;
   state.lastKey = 0;
   console.clearScreen();
-  scanLog(settings.logPath, settings.days, state, record.table, files, console, record.warnings,
-          record.scanPath);
+  scanLog(settings.logPath, settings.days, state, record.table, files, console, record.warnings);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   const BulletinFiles bulletins{settings.plainBulletinPath, settings.ansiBulletinPath,

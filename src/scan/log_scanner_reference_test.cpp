@@ -20,6 +20,7 @@
 #include "disk/line_files.hpp"
 #include "scan/day_number.hpp"
 #include "scan/log_scanner.hpp"
+#include "scan/scan_tier.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
@@ -29,6 +30,20 @@ namespace {
 
 // Read views small enough for the random logs to cross several.
 constexpr std::size_t smallReadView = 8192;
+
+// The scan on one tier, chosen through the test hook.
+auto scanOn(ScanTier tier) {
+  return [tier](auto&&... arguments) {
+    const ScanTierForTests choice(tier);
+    scanLog(arguments...);
+  };
+}
+constexpr ScanTier blockTiers[] = {ScanTier::plainBlocks, ScanTier::avx2Blocks};
+const char* tierName(ScanTier tier) {
+  return tier == ScanTier::exactSteps    ? "exact steps"
+         : tier == ScanTier::plainBlocks ? "plain block build"
+                                         : "AVX2 block build";
+}
 
 // The reading of a date key or a day number, or nothing where the plain
 // reading would end the run: such a line is undated.
@@ -342,12 +357,10 @@ TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
     const bool keysUsedUp = seed % 2 == 0;
     for (const bool redirected : {true, false}) {
       const Outcome expected = run(referenceScan, log, days, keys, redirected, keysUsedUp);
-      for (const ScanPath path : {ScanPath::exact, ScanPath::blocks, ScanPath::plainBlocks}) {
-        SCOPED_TRACE(path == ScanPath::exact    ? "exact path"
-                     : path == ScanPath::blocks ? "block path"
-                                                : "plain block path");
-        const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); },
-                                   log, days, keys, redirected, keysUsedUp);
+      for (const ScanTier tier :
+           {ScanTier::exactSteps, ScanTier::plainBlocks, ScanTier::avx2Blocks}) {
+        SCOPED_TRACE(tierName(tier));
+        const Outcome actual = run(scanOn(tier), log, days, keys, redirected, keysUsedUp);
         expectSameOutcome(expected, actual);
       }
       warned += expected.warnings.find("not counted") != std::string::npos ? 1 : 0;
@@ -433,11 +446,10 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
     if (seed % 11 == 0) keys.assign(200 + random() % 300, Text("x")), keys.emplace_back("Q");
     for (const bool redirected : {true, false}) {
       const Outcome expected =
-          run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); }, log, days, keys,
-              redirected, keysUsedUp, readView);
-      for (const ScanPath path : {ScanPath::blocks, ScanPath::plainBlocks}) {
-        const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); },
-                                   log, days, keys, redirected, keysUsedUp, readView);
+          run(scanOn(ScanTier::exactSteps), log, days, keys, redirected, keysUsedUp, readView);
+      for (const ScanTier tier : blockTiers) {
+        SCOPED_TRACE(tierName(tier));
+        const Outcome actual = run(scanOn(tier), log, days, keys, redirected, keysUsedUp, readView);
         expectSameOutcome(expected, actual);
       }
       blockRuns += redirected && keysUsedUp && !expected.failure ? 1 : 0;
@@ -454,17 +466,16 @@ TEST(LogScannerBlockPath, DenormalCountsAreLeftToTheExactSteps) {
       "04-06-93 22:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n"
       "Messages exported : 1E-40 in GENERAL\r\nMessages exported : 1E-40 in TINY\r\n"
       "Messages exported : 1E-40 in TINY\r\nMessages exported : 4 in GENERAL\r\n";
-  const Outcome expected = run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); },
-                               log, 60.0F, {}, true, true);
+  const Outcome expected = run(scanOn(ScanTier::exactSteps), log, 60.0F, {}, true, true);
   EXPECT_EQ(expected.table.slot(1).sent, 7);
   EXPECT_EQ(expected.table.slot(2).sent, double{1E-40F});
   const std::string passedOver =
       ": export line not counted: the count is a denormal number (Illegal function call)\n";
   EXPECT_EQ(expected.warnings, "quorvex: warning: MAIL.LOG line 3" + passedOver +
                                    "quorvex: warning: MAIL.LOG line 5" + passedOver);
-  for (const ScanPath path : {ScanPath::blocks, ScanPath::plainBlocks}) {
-    const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); }, log,
-                               60.0F, {}, true, true);
+  for (const ScanTier tier : blockTiers) {
+    SCOPED_TRACE(tierName(tier));
+    const Outcome actual = run(scanOn(tier), log, 60.0F, {}, true, true);
     expectSameOutcome(expected, actual);
   }
 }
@@ -494,12 +505,11 @@ TEST(LogScannerBlockPath, ManyNamesOfOneHeadOrOneTailKeepTheirSlots) {
     }
     log += "Messages exported : " + std::to_string(random() % 50) + " in " + name + "\r\n";
   }
-  const Outcome expected = run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); },
-                               log, 60.0F, {}, true, true);
+  const Outcome expected = run(scanOn(ScanTier::exactSteps), log, 60.0F, {}, true, true);
   EXPECT_EQ(expected.state.areaCount, static_cast<Single>(areaSlots));
-  for (const ScanPath path : {ScanPath::blocks, ScanPath::plainBlocks}) {
-    const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); }, log,
-                               60.0F, {}, true, true);
+  for (const ScanTier tier : blockTiers) {
+    SCOPED_TRACE(tierName(tier));
+    const Outcome actual = run(scanOn(tier), log, 60.0F, {}, true, true);
     expectSameOutcome(expected, actual);
   }
 }

@@ -19,8 +19,6 @@ namespace quorvex {
 
 // Everything a run leaves behind, for the tests that look at it.
 struct RunRecord {
-  // How the log is to be read (the tests run both ways).
-  ScanPath scanPath = ScanPath::blocks;
   Settings settings;
   ConfigLines config;
   ScanState state;
