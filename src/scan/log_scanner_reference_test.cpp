@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <set>
@@ -209,8 +210,8 @@ class LineMaker {
                anyCase(" in ") + commonName() + spaces(pick(2));
       case 4:
         return anyCase("Messages") + spaces(pick(3)) + junk(pick(6)) + anyCase("exported") +
-               spaces(pick(3)) + ":" + spaces(pick(3)) + count() + spaces(pick(3)) + anyCase("in") +
-               spaces(pick(3)) + name();
+               oneOf({"", " ", "  ", "\t", "x"}) + ":" + spaces(pick(3)) + count() +
+               spaces(pick(3)) + anyCase("in") + spaces(pick(3)) + name();
       case 5:
         return "  " + anyCase("Exported ") + std::to_string(pick(50)) + " messages to 1:234/5";
       case 6:
@@ -218,7 +219,7 @@ class LineMaker {
                spaces(pick(3));
       case 7:
         return anyCase("Messages exported : ") + std::to_string(pick(50)) + spaces(pick(3)) +
-               anyCase(pick(2) == 0 ? "in" : "incoming") + anyCase(commonName());
+               anyCase(oneOf({"in", "incoming", "is ", "i n ", "on "})) + anyCase(commonName());
       default:
         return anyCase("Messages") + spaces(pick(3)) + anyCase("imported : ") +
                std::to_string(pick(9)) + anyCase(" in ") + name() + ", " + anyCase("exported : ") +
@@ -275,6 +276,9 @@ class LineMaker {
       if (pick(3) == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     }
     return text;
+  }
+  std::string oneOf(std::initializer_list<const char*> texts) {
+    return *(texts.begin() + pick(static_cast<int>(texts.size())));
   }
   // Each letter in either case.
   std::string anyCase(std::string text) {
