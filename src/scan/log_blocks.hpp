@@ -55,15 +55,13 @@ struct BlockScanMemory {
   // and the date it was tested on (no head of a dated line is 0).
   std::uint64_t olderHead = 0;
   CalendarDate olderDate;
-  // The status header's stream text before its dated line, for the start
-  // and end texts (the end text as its eight bytes in one word) and day
-  // count it was made for.
-  Text headerStart;
-  std::uint64_t headerEndWord = 0;
-  Single headerDays = -1;
-  Text headerPrefix;
-  int headerUsed = 0;  // columns of its last row that the prefix takes
-  bool headerKept = false;
+  // The status line's stream text, recorded for the start and end texts
+  // (the end text as its eight bytes in one word) and day count it was
+  // printed for.
+  Console::StreamRecord statusLine;
+  Text statusStart;
+  std::uint64_t statusEndWord = 0;
+  Single statusDays = -1;
 };
 
 // The tier that scans run on: the best one this processor runs, or the

@@ -89,6 +89,12 @@ void endStatusHeader(Console& console) {
 
 void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console) {
   beginStatusHeader(console);
+  printStatusLine(state, console);
+  console.printText(rawLine, PrintEnding::lineEnd);
+  endStatusHeader(console);
+}
+
+void printStatusLine(const ScanState& state, Console& console) {
   console.printText("Start -=> ", PrintEnding::noLineEnd);
   console.printText(state.startText, PrintEnding::nextZone);
   console.printText(state.endText, PrintEnding::noLineEnd);
@@ -96,8 +102,6 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
   console.printNumber(state.dayCount, PrintEnding::noLineEnd);
   console.printText("  ", PrintEnding::noLineEnd);
   if (state.dayCount < twoDigitDays) console.printText(" ", PrintEnding::lineEnd);
-  console.printText(rawLine, PrintEnding::lineEnd);
-  endStatusHeader(console);
 }
 
 // Today's date is read afresh for every line tested (by the caller); the
