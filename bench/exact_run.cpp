@@ -11,13 +11,14 @@
 #include "host/host_file_system.hpp"
 #include "run/diagnostics.hpp"
 #include "run/run_sequence.hpp"
+#include "scan/scan_tier.hpp"
 
 int main() {
   std::signal(SIGXFSZ, SIG_IGN);
+  const quorvex::ScanTierForTests exactSteps(quorvex::ScanTier::exactSteps);
   quorvex::HostFileSystem disk;
   quorvex::FileTable files(disk);
   auto record = std::make_unique<quorvex::RunRecord>();
-  record->scanPath = quorvex::ScanPath::exact;
   int status = 0;
   {
     quorvex::HostConsole host;

@@ -26,6 +26,10 @@ constexpr const char* usageText =
     "  --span DAYS       the dated lines cover this many days (default 30)\n"
     "  --older-than D    every dated line lies D - 1 days or more before the end\n"
     "                    date, so that a window of D days opens on none\n"
+    "  --shape SHAPE     common (default): the lines as one mail program writes\n"
+    "                    them; varied: about a quarter of the export lines with\n"
+    "                    the blanks and letter case of other programs' logs, and\n"
+    "                    lines of imported messages among the others\n"
     "  --output FILE     write there instead of standard output\n";
 
 [[noreturn]] void usageFailure(const std::string& why) {
@@ -88,6 +92,9 @@ int main(int argc, char** argv) {
       options.spanDays = wholeValue(value, 1, 36500, "span");
     } else if (option == "--older-than") {
       options.olderThan = wholeValue(value, 1, 36500, "window");
+    } else if (option == "--shape") {
+      if (value != "common" && value != "varied") usageFailure("bad shape: " + value);
+      options.variedShape = value == "varied";
     } else if (option == "--output") {
       outputPath = value;
     } else {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -223,6 +224,80 @@ void datedLine(Output& out, const CivilDate& date, int minute, std::string_view 
   out.text(what);
 }
 
+// Blanks before, between and after the words, from one to three.
+void blanks(Output& out, Random& random, std::uint32_t least) {
+  for (std::uint32_t n = least + random.below(3); n > 0; --n) out.text(" ");
+}
+
+// A text in lower case, upper case or mixed by letter.
+void cased(Output& out, Random& random, std::string_view text) {
+  const std::uint32_t form = random.below(3);
+  std::string shaped(text);
+  for (std::size_t i = 0; i < shaped.size(); ++i) {
+    char& c = shaped[i];
+    const bool upper = form == 0 || (form == 2 && random.below(2) == 0);
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  out.text(shaped);
+}
+
+// An export line off the common shape: one or more of leading blanks,
+// doubled blanks between the words, trailing blanks, and the words and the
+// name in another case.
+void variedExportLine(Output& out, Random& random, std::uint32_t count, const std::string& name) {
+  const std::uint32_t ways = 1 + random.below(15);  // a set of the four, never empty
+  const bool lead = (ways & 1) != 0;
+  const bool doubled = (ways & 2) != 0;
+  const bool trailing = (ways & 4) != 0;
+  const bool recased = (ways & 8) != 0;
+  if (lead) blanks(out, random, 1);
+  auto word = [&](std::string_view text) {
+    if (recased) {
+      cased(out, random, text);
+    } else {
+      out.text(text);
+    }
+  };
+  auto gap = [&] { blanks(out, random, doubled ? 2 : 1); };
+  word("Messages");
+  gap();
+  word("exported");
+  out.text(" :");
+  gap();
+  out.number(count);
+  gap();
+  word("in");
+  gap();
+  word(name);
+  if (trailing) blanks(out, random, 1);
+  out.endLine();
+}
+
+// Lines of imported or other exported messages, which count nothing.
+void otherMessageLine(Output& out, Random& random, const std::string& name) {
+  switch (random.below(3)) {
+    case 0:
+      cased(out, random, "Messages imported : ");
+      out.number(random.below(40));
+      out.text(" in ");
+      out.text(name);
+      break;
+    case 1:
+      out.text("  Exported ");
+      out.number(random.below(40));
+      out.text(" messages to 1:234/5");
+      break;
+    default:
+      out.text("  Imported ");
+      out.number(random.below(40));
+      out.text(" messages from 1:234/5 into ");
+      out.text(name);
+      break;
+  }
+  out.endLine();
+}
+
 }  // namespace
 
 bool writeLog(const LogOptions& options, int fd, LogSummary& summary) {
@@ -273,15 +348,20 @@ bool writeLog(const LogOptions& options, int fd, LogSummary& summary) {
       out.text("  Scanning ");
       out.text(name);
       out.endLine();
-      // Most lines as the mail program writes them, some in other cases.
-      const std::uint32_t spelling = random.below(16);
-      out.text(spelling == 0   ? "Messages Exported : "
-               : spelling == 1 ? "MESSAGES EXPORTED : "
-                               : "Messages exported : ");
-      out.number(count);
-      out.text(spelling == 1 ? " IN " : " in ");
-      out.text(name);
-      out.endLine();
+      if (options.variedShape && random.below(4) == 0) {
+        variedExportLine(out, random, count, name);
+      } else {
+        // Most lines as the mail program writes them, some in other cases.
+        const std::uint32_t spelling = random.below(16);
+        out.text(spelling == 0   ? "Messages Exported : "
+                 : spelling == 1 ? "MESSAGES EXPORTED : "
+                                 : "Messages exported : ");
+        out.number(count);
+        out.text(spelling == 1 ? " IN " : " in ");
+        out.text(name);
+        out.endLine();
+      }
+      if (options.variedShape && random.below(4) == 0) otherMessageLine(out, random, name);
       if (count > 0 && random.chance(40000)) {
         out.text("  Packing ");
         out.number(count);

@@ -3,7 +3,8 @@
 // ("MM-DD-YY HH:MM ..."), export lines for a varying subset of the areas with
 // skewed counts (a few busy areas, a long tail), some of them in mixed case,
 // and several lines of other activity (polling, tossing, scanning, packing)
-// around every export line. Lines end in CR LF. The same options and seed
+// around every export line; or, in the varied shape, the same with the
+// blanks and letter case of other programs' logs. Lines end in CR LF. The same options and seed
 // always give the same bytes.
 #pragma once
 
@@ -43,6 +44,12 @@ struct LogOptions {
   // When above 0, every dated line lies at least olderThan - 1 days before
   // `end`: a window of olderThan days ending on `end` opens on none of them.
   int olderThan = 0;
+  // The shape of the lines as other mail programs and hand edits vary it:
+  // about a quarter of the export lines with leading, doubled or trailing
+  // blanks, lower- or mixed-case names and words, and among the other
+  // lines "Messages imported : N in NAME" and other lines of exported and
+  // imported messages.
+  bool variedShape = false;
 };
 
 // What was written, for the reports of the tools that use the generator.

@@ -10,12 +10,16 @@
 #   quorvex                   (standard input and output on /dev/null).
 # Scenarios: every line inside the window with 100 areas, the same with 1000
 # areas (held against 100), a log whose every line is older than the window
-# (the passing-over path), and a 1 MB log for the memory floor. On every log
+# (the passing-over path), each in both shapes of the generator (common: the
+# lines as one mail program writes them; varied: a quarter of the export
+# lines with the blanks and letter case of other programs' logs), and a 1 MB
+# log for the memory floor. On every log
 # the outputs of quorvex (standard output, both bulletins, NOTUSED.LST) are
 # compared byte for byte with those of exact_run, the same run with the log
 # read through the exact steps alone.
 #
-#   bench/run_benchmarks.sh [--size 200M] [--runs 11] [--quick] [--build-dir DIR] [--micro] [--keep]
+#   bench/run_benchmarks.sh [--size 200M] [--runs 11] [--quick] [--shape both]
+#                           [--build-dir DIR] [--micro] [--keep]
 #
 # --size 200M and --size 1G give the figures; --quick is a short look
 # (16 MB logs, 5 pairs). The build is a Release build with the benchmarks on,
@@ -31,11 +35,13 @@ runs=11
 build_dir=$root/build-bench
 micro=0
 keep=0
+shapes="common varied"
 
 usage() {
-  sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'
   echo "Options: --size N[K|M|G] (default 200M), --runs N (pairs, default 11),"
-  echo "  --quick (--size 16M --runs 5), --build-dir DIR (default build-bench),"
+  echo "  --quick (--size 16M --runs 5), --shape common|varied|both (default both),"
+  echo "  --build-dir DIR (default build-bench),"
   echo "  --micro (also run the microbenchmarks), --keep (keep the work directory)."
 }
 
@@ -44,6 +50,13 @@ while [ $# -gt 0 ]; do
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --quick) size=16M; runs=5; shift ;;
+    --shape)
+      case $2 in
+        common|varied) shapes=$2 ;;
+        both) shapes="common varied" ;;
+        *) echo "run_benchmarks.sh: --shape takes common, varied or both" >&2; exit 2 ;;
+      esac
+      shift 2 ;;
     --build-dir) build_dir=$2; shift 2 ;;
     --micro) micro=1; shift ;;
     --keep) keep=1; shift ;;
@@ -288,63 +301,65 @@ a1000=$work/a1000
 old=$work/old
 small=$work/small
 
-days_now=$window_days
-make_board "$a100" "$window_days"
-generate "$a100" "every line inside the window, 100 areas, days $window_days" \
-  --size "$size" --areas 100
-cd "$a100"
-header
-pair run_quorvex run_cat
-q_cat=$ratio
-time_row "cat LOG > /dev/null" "$b_min" "$b_median"
-pair run_quorvex run_wc
-q_wc=$ratio
-q_min=$a_min q_median=$a_median
-time_row "wc -l LOG" "$b_min" "$b_median"
-pair run_awk run_quorvex
-awk_q=$ratio
-time_row "mawk -f peer_tally.awk" "$a_min" "$a_median"
-time_row "quorvex > /dev/null" "$q_min" "$q_median"
-ratio_row "mawk / quorvex" "$awk_q" at-least 15
-ratio_row "quorvex / wc -l" "$q_wc" at-most 3.5
-printf '  %-30s %6.2f\n' "quorvex / cat" "$q_cat"
-rss_row
-echo "  tallies of quorvex and awk:     $(compare_tallies)"
-compare_exact
+for shape in $shapes; do
+  days_now=$window_days
+  make_board "$a100" "$window_days"
+  generate "$a100" "$shape shape, every line inside the window, 100 areas, days $window_days" \
+    --size "$size" --areas 100 --shape "$shape"
+  cd "$a100"
+  header
+  pair run_quorvex run_cat
+  q_cat=$ratio
+  time_row "cat LOG > /dev/null" "$b_min" "$b_median"
+  pair run_quorvex run_wc
+  q_wc=$ratio
+  q_min=$a_min q_median=$a_median
+  time_row "wc -l LOG" "$b_min" "$b_median"
+  pair run_awk run_quorvex
+  awk_q=$ratio
+  time_row "mawk -f peer_tally.awk" "$a_min" "$a_median"
+  time_row "quorvex > /dev/null" "$q_min" "$q_median"
+  ratio_row "mawk / quorvex" "$awk_q" at-least 15
+  ratio_row "quorvex / wc -l" "$q_wc" at-most 3.5
+  printf '  %-30s %6.2f\n' "quorvex / cat" "$q_cat"
+  rss_row
+  echo "  tallies of quorvex and awk:     $(compare_tallies)"
+  compare_exact
 
-make_board "$a1000" "$window_days"
-generate "$a1000" "every line inside the window, 1000 areas, days $window_days" \
-  --size "$size" --areas 1000
-cd "$a1000"
-run_awk
-header
-other_board=$a100
-pair run_quorvex run_quorvex_in
-time_row "quorvex, 1000 areas" "$a_min" "$a_median"
-time_row "quorvex, 100 areas" "$b_min" "$b_median"
-ratio_row "1000 areas / 100 areas" "$ratio" at-most 1.3
-# For the record: the bound on wc -l is the 100-area log's, above.
-pair run_quorvex run_wc
-printf '  %-30s %6.2f\n' "quorvex / wc -l" "$ratio"
-echo "  tallies of quorvex and awk:     $(compare_tallies)"
-compare_exact
-cd "$work"
-rm -rf "$a100" "$a1000"
+  make_board "$a1000" "$window_days"
+  generate "$a1000" "$shape shape, every line inside the window, 1000 areas, days $window_days" \
+    --size "$size" --areas 1000 --shape "$shape"
+  cd "$a1000"
+  run_awk
+  header
+  other_board=$a100
+  pair run_quorvex run_quorvex_in
+  time_row "quorvex, 1000 areas" "$a_min" "$a_median"
+  time_row "quorvex, 100 areas" "$b_min" "$b_median"
+  ratio_row "1000 areas / 100 areas" "$ratio" at-most 1.3
+  # For the record: the bound on wc -l is the 100-area log's, above.
+  pair run_quorvex run_wc
+  printf '  %-30s %6.2f\n' "quorvex / wc -l" "$ratio"
+  echo "  tallies of quorvex and awk:     $(compare_tallies)"
+  compare_exact
+  cd "$work"
+  rm -rf "$a100" "$a1000"
 
-days_now=$old_window_days
-make_board "$old" "$old_window_days"
-generate "$old" "every line older than the window, 100 areas, days $old_window_days" \
-  --size "$size" --areas 100 --older-than "$old_window_days"
-cd "$old"
-header
-pair run_quorvex run_wc
-time_row "wc -l LOG" "$b_min" "$b_median"
-time_row "quorvex > /dev/null" "$a_min" "$a_median"
-ratio_row "quorvex / wc -l" "$ratio" at-most 3
-rss_row
-compare_exact
-cd "$work"
-rm -rf "$old"
+  days_now=$old_window_days
+  make_board "$old" "$old_window_days"
+  generate "$old" "$shape shape, every line older than the window, 100 areas, days $old_window_days" \
+    --size "$size" --areas 100 --older-than "$old_window_days" --shape "$shape"
+  cd "$old"
+  header
+  pair run_quorvex run_wc
+  time_row "wc -l LOG" "$b_min" "$b_median"
+  time_row "quorvex > /dev/null" "$a_min" "$a_median"
+  ratio_row "quorvex / wc -l" "$ratio" at-most 3
+  rss_row
+  compare_exact
+  cd "$work"
+  rm -rf "$old"
+done
 
 days_now=$window_days
 make_board "$small" "$window_days"

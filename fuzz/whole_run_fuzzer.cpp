@@ -18,6 +18,7 @@
 #include "fuzz_support.hpp"
 #include "run/run_ends.hpp"
 #include "run/run_sequence.hpp"
+#include "scan/scan_tier.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
 
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool redirected = (setup & 0x20) != 0;
 
   // The run once with the block scan and once with the exact scan alone.
-  auto runWith = [&](quorvex::ScanPath path) {
+  auto runWith = [&](quorvex::ScanTier tier) {
+    const quorvex::ScanTierForTests choice(tier);
     // The current directory is the root of C:, where the relative names land.
     quorvex::MemoryFileSystem disk;
     disk.addFile(
@@ -93,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // such input again.
     RunResult result;
     result.record = std::make_unique<quorvex::RunRecord>();
-    result.record->scanPath = path;
     result.status = quorvex::runAndReport(files, console, *result.record);
     const quorvex::RunRecord& record = *result.record;
 
@@ -120,10 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return result;
   };
-  // The block path on both tiers of its byte scans, by turns.
+  // The block path in both its builds, by turns.
   const RunResult blocks =
-      runWith(size % 2 == 0 ? quorvex::ScanPath::blocks : quorvex::ScanPath::plainBlocks);
-  const RunResult exact = runWith(quorvex::ScanPath::exact);
+      runWith(size % 2 == 0 ? quorvex::ScanTier::avx2Blocks : quorvex::ScanTier::plainBlocks);
+  const RunResult exact = runWith(quorvex::ScanTier::exactSteps);
   check(blocks.status == exact.status, "the block scan ends with another status");
   check(blocks.stream == exact.stream, "the block scan gives another stream");
   for (std::size_t i = 0; i < std::size(outputNames); ++i) {

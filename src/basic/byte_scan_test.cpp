@@ -163,7 +163,7 @@ TEST(ByteScan, LowByteMasksMarkWhatTheReferenceMarks) {
 #if defined(__SSE2__)
     ASSERT_EQ(lowByteMaskSse2(from), expected) << spot;
 #endif
-#if defined(QUORVEX_HAS_AVX2_TIER)
+#if QUORVEX_HAS_AVX2_TIER
     if (hasAvx2()) {
       ASSERT_EQ(lowByteMaskAvx2(from), expected) << spot;
     }

@@ -8,8 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,85 +29,42 @@ namespace quorvex {
 namespace {
 
 constexpr int cursorAnswerTimeoutMs = 250;
-constexpr std::size_t outputBufferSize = 1 << 16;
+constexpr std::size_t outputBufferSize = 1 << 18;
 
 // Standard output, fully buffered. Writing never fails the run: a closed
 // pipe (SIGPIPE is ignored, so EPIPE) or a full disk only loses the bytes.
-// Long pieces that stay where they lie (the log's lines, echoed as they
-// are) are not copied into a file, pipe or socket: the buffer's bytes
-// before each and the piece itself wait as parts of one gathered write
-// (15% off a run into a file). A device, such as /dev/null, takes bytes
-// without reading them, and there copying costs less than the parts.
+// The buffer is large enough that a run into a file makes few writes: each
+// write into a file costs the kernel far more than copying its bytes here.
 class StandardOutput final : public ByteSink {
  public:
   StandardOutput() : buffer_(std::make_unique_for_overwrite<char[]>(outputBufferSize)) {
     setRoom(begin(), end());
-    struct stat status {};
-    gathers_ = ::fstat(STDOUT_FILENO, &status) == 0 &&
-               (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
   }
   void write(std::string_view bytes) override {
     if (bytes.size() > static_cast<std::size_t>(end() - roomNext())) flush();
     if (bytes.size() >= outputBufferSize) {
-      addPart(bytes.data(), bytes.size());
-      writeParts();
+      writeAll(bytes.data(), bytes.size());
     } else {
       std::memcpy(roomNext(), bytes.data(), bytes.size());
       setRoom(roomNext() + bytes.size(), end());
     }
   }
-  void putLasting(std::string_view bytes) override {
-    if (!gathers_ || bytes.size() < lastingAtLeast) {
-      put(bytes);
-      return;
-    }
-    addPart(bufferedSince_, static_cast<std::size_t>(roomNext() - bufferedSince_));
-    bufferedSince_ = roomNext();
-    addPart(bytes.data(), bytes.size());
-  }
-  void releaseLasting() override {
-    if (partCount_ != 0) flush();
-  }
   void flush() override {
-    addPart(bufferedSince_, static_cast<std::size_t>(roomNext() - bufferedSince_));
-    writeParts();
+    writeAll(begin(), static_cast<std::size_t>(roomNext() - begin()));
     setRoom(begin(), end());
-    bufferedSince_ = begin();
   }
 
  private:
-  // Shorter pieces are copied: a part of a gathered write costs about as
-  // much as copying this many bytes.
-  static constexpr std::size_t lastingAtLeast = 128;
-  static constexpr int mostParts = 1024;  // IOV_MAX on Linux
-
-  void addPart(const char* bytes, std::size_t size) {
-    if (size == 0) return;
-    if (partCount_ == mostParts) writeParts();
-    parts_[partCount_++] = iovec{const_cast<char*>(bytes), size};
-  }
-  // The parts in their order, all of them, then none.
-  void writeParts() {
-    iovec* part = parts_;
-    int left = partCount_;
-    partCount_ = 0;
-    while (left > 0 && !broken_) {
-      const ssize_t n = ::writev(STDOUT_FILENO, part, left);
+  void writeAll(const char* bytes, std::size_t size) {
+    while (size > 0 && !broken_) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes, size);
       if (n < 0) {
         if (!mayTryAgain()) return;
         continue;
       }
       if (n == 0) return;
-      auto written = static_cast<std::size_t>(n);
-      while (left > 0 && written >= part->iov_len) {
-        written -= part->iov_len;
-        ++part;
-        --left;
-      }
-      if (left > 0) {
-        part->iov_base = static_cast<char*>(part->iov_base) + written;
-        part->iov_len -= written;
-      }
+      bytes += n;
+      size -= static_cast<std::size_t>(n);
     }
   }
   // After a failed write: whether to write again (an interrupted one, or
@@ -129,10 +84,6 @@ class StandardOutput final : public ByteSink {
   char* end() const { return buffer_.get() + outputBufferSize; }
 
   std::unique_ptr<char[]> buffer_;
-  char* bufferedSince_ = buffer_.get();  // the buffer's bytes not yet a part
-  iovec parts_[mostParts];
-  int partCount_ = 0;
-  bool gathers_ = false;
   bool broken_ = false;
 };
 

@@ -79,8 +79,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   state.startKey = 0;
   state.lastKey = 0;
   console.clearScreen();
-  scanLog(settings.logPath, settings.days, state, record.table, files, console, record.warnings,
-          record.scanPath);
+  scanLog(settings.logPath, settings.days, state, record.table, files, console, record.warnings);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   // One moment for everything stamped with the run's time.

@@ -19,6 +19,7 @@
 
 #include "basic/cp437.hpp"
 #include "bulletin/sauce_record.hpp"
+#include "scan/scan_tier.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
 #include "testing/program_runner.hpp"
@@ -106,7 +107,7 @@ struct BoardRun {
 
   BoardRun() { disk.setCurrentDirectory("BBS"); }
 
-  void run(const std::string& log, const RunOptions& options, ScanPath path = ScanPath::blocks) {
+  void run(const std::string& log, const RunOptions& options) {
     disk.addFile(configName, testing::configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "8"));
     disk.addFile("C:\\BBS\\MAIL.LOG", log);
     FileTable files(disk);
@@ -115,7 +116,6 @@ struct BoardRun {
     ScriptedKeys keys;
     Console console{ConsoleSetup{.stream = &screen, .keys = &keys, .clock = &clock}};
     record->options = options;
-    record->scanPath = path;
     status = runAndReport(files, console, *record);
     stream = screen.bytes();
   }
@@ -228,7 +228,10 @@ TEST(RunOptions, TopAndExcludeOnTheBulletins) {
     EXPECT_NE(blocks.stream.find("Messages exported : 5 in SYSOP\r\n"), std::string::npos);
     // The block path gives what the exact steps give, byte for byte.
     BoardRun exact;
-    exact.run(boardLog, options, ScanPath::exact);
+    {
+      const ScanTierForTests exactSteps(ScanTier::exactSteps);
+      exact.run(boardLog, options);
+    }
     EXPECT_EQ(exact.stream, blocks.stream);
     for (const char* name : {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST", "BULLETIN.UTF"}) {
       EXPECT_EQ(exact.file(name), blocks.file(name)) << name;

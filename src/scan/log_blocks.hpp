@@ -1,57 +1,45 @@
-// The block path of the log scan: the lines that lie whole in the log's
-// buffer are found for a block at a time (64-byte masks of the line
-// bytes), and each is told by its trimmed head of 8 bytes without building
-// texts. The common lines are handled here as the exact steps would handle
-// them: ordinary lines echoed as runs of their input bytes, export lines of
-// the common shape read on the raw bytes, dated lines inside the window
-// with a status header whose text is kept for its end date and day count,
-// lines passed over before the window opens. Every other line goes to the
-// exact steps (LogScan::stepLine) from where it stands, and the reading of
-// lines that do not lie whole in the buffer (or hold NUL or byte 26) is
-// left to the file table.
+// The block path of the log scan, as its builds see it: what it keeps from
+// one call to the next, the entry of each build, and the headers its rules
+// use. The rules themselves are written once, in log_blocks.inc, and
+// compiled once for each build (tier) into a namespace of its own:
+// log_blocks_plain.cpp for any x86-64 processor, log_blocks_avx2.cpp for
+// one with AVX2, BMI1 and BMI2. Which build a scan takes is chosen in
+// scan_tier.cpp.
+//
+// The block path takes the lines that lie whole in the log's buffer straight
+// from it, each told by its trimmed head of 8 bytes without building texts,
+// and handles the common ones as the exact steps would; every other line
+// goes to the exact steps (LogScan::stepLine) from where it stands, and the
+// reading of lines that do not lie whole in the buffer (or hold NUL or byte
+// 26) is left to the file table.
 #pragma once
 
+// Everything the rules use, included here, outside any build's target
+// region: a shared inline function compiled inside one would be taken for
+// the others too.
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "basic/build_config.hpp"
+#include "basic/byte_scan.hpp"
+#include "basic/number_reading.hpp"
 #include "basic/text_ops.hpp"
 #include "log_scan_steps.hpp"
+#include "scan/area_table.hpp"
+#include "scan/line_head.hpp"
+#include "scan/scan_tier.hpp"
+#include "screen/console.hpp"
 
 namespace quorvex {
 
-class BlockScan {
- public:
-  explicit BlockScan(LogScan& scan) : scan_(scan) {}
-
-  // Takes lines from the log's buffer, from the next one on, until one has
-  // to be read by the file table, or the scan's state or the console no
-  // longer lets this path take lines. True when a Q stopped the scan.
-  // plainOnly: without the AVX2 tier, where the processor has it.
-  bool run(bool plainOnly = false);
-
- private:
-  enum class Outcome : std::uint8_t { readExactly, stateChanged, stopped };
-  struct Line {
-    std::string_view raw;
-    const char* next = nullptr;  // the first byte after its line end
-    bool crLf = false;           // ended by CR LF: the bytes are its own echo
-  };
-  template <class Masks>
-  class CursorOf;
-  template <class Masks>
-  bool runWith();
-  bool runWithAvx2();
-
-  template <class Masks>
-  Outcome passOver(CursorOf<Masks>& cursor);
-  template <class Masks>
-  Outcome echoWindow(CursorOf<Masks>& cursor, ByteSink& stream);
-  void datedInWindow(std::string_view raw, Single dateKey, ByteSink& stream);
-  bool tallyCommonExport(std::string_view raw, std::size_t lead);
-
-  LogScan& scan_;
-  Text name_;  // an export line's area name, upper-cased
+// What the block path keeps from one of its calls to the next, for the
+// whole scan.
+struct BlockScanMemory {
+  Text name;  // an export line's area name, upper-cased
   // The slots of names of up to 16 characters met so far, by their last
   // eight characters (blank-padded, as one word), their first eight when
   // longer, and their length: a used slot keeps its name for the scan.
@@ -62,20 +50,35 @@ class BlockScan {
     int slot = 0;  // 0: none
   };
   static constexpr int knownAreaBits = 12;
-  std::array<KnownArea, std::size_t{1} << knownAreaBits> knownAreas_{};
+  std::array<KnownArea, std::size_t{1} << knownAreaBits> knownAreas{};
   // The head of the last dated line passed over as older than the window,
   // and the date it was tested on (no head of a dated line is 0).
-  std::uint64_t olderHead_ = 0;
-  CalendarDate olderDate_;
-  // The status header's stream text before its dated line, for the start
-  // and end texts (the end text as its eight bytes in one word) and day
-  // count it was made for.
-  Text headerStart_;
-  std::uint64_t headerEndWord_ = 0;
-  Single headerDays_ = -1;
-  Text headerPrefix_;
-  int headerUsed_ = 0;  // columns of its last row that the prefix takes
-  bool headerKept_ = false;
+  std::uint64_t olderHead = 0;
+  CalendarDate olderDate;
+  // The status line's stream text, recorded for the start and end texts
+  // (the end text as its eight bytes in one word) and day count it was
+  // printed for.
+  Console::StreamRecord statusLine;
+  Text statusStart;
+  std::uint64_t statusEndWord = 0;
+  Single statusDays = -1;
 };
+
+// The tier that scans run on: the best one this processor runs, or the
+// one that a ScanTierForTests chose.
+ScanTier scanTierInUse();
+
+// Each build's entry: takes lines from the log's buffer, from the next one
+// on, until one has to be read by the file table, or the scan's state or
+// the console no longer lets this path take lines. True when a Q stopped
+// the scan.
+namespace plain_tier {
+bool takeBlockLines(LogScan& scan, BlockScanMemory& memory);
+}
+#if QUORVEX_HAS_AVX2_TIER
+namespace avx2_tier {
+bool takeBlockLines(LogScan& scan, BlockScanMemory& memory);
+}
+#endif
 
 }  // namespace quorvex

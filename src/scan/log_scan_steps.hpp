@@ -23,8 +23,11 @@ namespace quorvex {
 inline constexpr int dateTextLength = 8;
 
 // The status header for the dated line rawLine: rows 1 to 23 cleared, the
-// start and end dates and the day count, the line, then the echo window.
+// status line, the line, then the echo window.
 void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console);
+// The header's status line before its dated line: the start and end dates
+// and the day count (ended before the dated line for fewer than 10 days).
+void printStatusLine(const ScanState& state, Console& console);
 // A dated line inside the window: a new date counted, the line's first
 // characters the end date.
 void countDatedLine(ScanState& state, Single dateKey, std::string_view rawLine);

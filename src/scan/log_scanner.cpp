@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -88,6 +89,12 @@ void endStatusHeader(Console& console) {
 
 void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console) {
   beginStatusHeader(console);
+  printStatusLine(state, console);
+  console.printText(rawLine, PrintEnding::lineEnd);
+  endStatusHeader(console);
+}
+
+void printStatusLine(const ScanState& state, Console& console) {
   console.printText("Start -=> ", PrintEnding::noLineEnd);
   console.printText(state.startText, PrintEnding::nextZone);
   console.printText(state.endText, PrintEnding::noLineEnd);
@@ -95,8 +102,6 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
   console.printNumber(state.dayCount, PrintEnding::noLineEnd);
   console.printText("  ", PrintEnding::noLineEnd);
   if (state.dayCount < twoDigitDays) console.printText(" ", PrintEnding::lineEnd);
-  console.printText(rawLine, PrintEnding::lineEnd);
-  endStatusHeader(console);
 }
 
 // Today's date is read afresh for every line tested (by the caller); the
@@ -196,7 +201,7 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
 }
 
 void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaTable& table,
-             FileTable& files, Console& console, Warnings& warnings, ScanPath path) {
+             FileTable& files, Console& console, Warnings& warnings) {
   const int log = files.freeFileNumber();
   files.openLineFile(logPath, log, FileMode::input);
   // The log is another program's file: a line too long for a text is cut
@@ -205,11 +210,20 @@ void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaT
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
 
   LogScan scan(logPath.path, days, state, table, files, console, warnings, log);
-  BlockScan blocks(scan);
+  // The block path's memory is large: made only for a scan that uses it.
+  const ScanTier tier = scanTierInUse();
+  std::unique_ptr<BlockScanMemory> blockMemory;
+  if (tier != ScanTier::exactSteps) blockMemory = std::make_unique<BlockScanMemory>();
+  auto takeBlockLines = [&] {
+#if QUORVEX_HAS_AVX2_TIER
+    if (tier == ScanTier::avx2Blocks) return avx2_tier::takeBlockLines(scan, *blockMemory);
+#endif
+    return plain_tier::takeBlockLines(scan, *blockMemory);
+  };
   std::string_view rawLine;  // in the file's buffer, or in longLine
   Text longLine;             // a line that does not lie whole in the buffer
   for (;;) {
-    if (path != ScanPath::exact && blocks.run(path == ScanPath::plainBlocks)) break;
+    if (blockMemory != nullptr && takeBlockLines()) break;
     if (!files.readLineView(log, rawLine, longLine)) break;
     ++scan.linesRead;
     if (files.lineWasCut(log)) {

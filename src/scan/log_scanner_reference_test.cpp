@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <set>
@@ -20,6 +21,7 @@
 #include "disk/line_files.hpp"
 #include "scan/day_number.hpp"
 #include "scan/log_scanner.hpp"
+#include "scan/scan_tier.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/line_reading.hpp"
 #include "testing/failure_assertions.hpp"
@@ -30,6 +32,20 @@ namespace {
 
 // Read views small enough for the random logs to cross several.
 constexpr std::size_t smallReadView = 8192;
+
+// The scan on one tier, chosen through the test hook.
+auto scanOn(ScanTier tier) {
+  return [tier](auto&&... arguments) {
+    const ScanTierForTests choice(tier);
+    scanLog(arguments...);
+  };
+}
+constexpr ScanTier blockTiers[] = {ScanTier::plainBlocks, ScanTier::avx2Blocks};
+const char* tierName(ScanTier tier) {
+  return tier == ScanTier::exactSteps    ? "exact steps"
+         : tier == ScanTier::plainBlocks ? "plain block build"
+                                         : "AVX2 block build";
+}
 
 // The reading of a date key or a day number, or nothing where the plain
 // reading would end the run: such a line is undated.
@@ -169,13 +185,51 @@ class LineMaker {
                spaces(pick(3)) + (pick(4) == 0 ? "" : commonName()) + spaces(pick(2));
       case 9:
         return spaces(pick(3)) + junk(pick(12));
+      case 11:
+      case 12:
+        return variedLine();
       default:
         return "  Tossing inbound packets: " + std::to_string(pick(300)) + " messages";
     }
   }
 
+  // The lines of other programs' logs and hand-edited ones: blanks before,
+  // between and after the words, the words and names in any case, lines of
+  // imported messages and other "exported" lines, and the near misses of
+  // the export line's words among them.
+  std::string variedLine() {
+    switch (pick(9)) {
+      case 0:
+      case 1:
+      case 2:
+        return spaces(pick(3)) + anyCase("Messages") + spaces(1 + pick(3)) + anyCase("exported :") +
+               spaces(1 + pick(3)) + std::to_string(pick(4) == 0 ? pick(100000000) : pick(50)) +
+               spaces(1 + pick(3)) + anyCase("in") + spaces(pick(4)) + anyCase(commonName()) +
+               spaces(pick(3));
+      case 3:
+        return spaces(pick(3)) + anyCase("Messages imported : ") + std::to_string(pick(50)) +
+               anyCase(" in ") + commonName() + spaces(pick(2));
+      case 4:
+        return anyCase("Messages") + spaces(pick(3)) + junk(pick(6)) + anyCase("exported") +
+               oneOf({"", " ", "  ", "\t", "x"}) + ":" + spaces(pick(3)) + count() +
+               spaces(pick(3)) + anyCase("in") + spaces(pick(3)) + name();
+      case 5:
+        return "  " + anyCase("Exported ") + std::to_string(pick(50)) + " messages to 1:234/5";
+      case 6:
+        return spaces(pick(4)) + date() + " 22:0" + std::to_string(pick(10)) + " Mail run" +
+               spaces(pick(3));
+      case 7:
+        return anyCase("Messages exported : ") + std::to_string(pick(50)) + spaces(pick(3)) +
+               anyCase(oneOf({"in", "incoming", "is ", "i n ", "on "})) + anyCase(commonName());
+      default:
+        return anyCase("Messages") + spaces(pick(3)) + anyCase("imported : ") +
+               std::to_string(pick(9)) + anyCase(" in ") + name() + ", " + anyCase("exported : ") +
+               std::to_string(pick(9));
+    }
+  }
+
   std::string line() {
-    switch (pick(12)) {
+    switch (pick(14)) {
       case 0:
       case 1:
         return blanks() + date() + " 22:0" + std::to_string(pick(10)) + " Mail run";
@@ -196,6 +250,9 @@ class LineMaker {
       case 10:
         return cased("Messages ") + junk(pick(3)) + cased("Exported : ") + count() + cased(" in ") +
                name();
+      case 12:
+      case 13:
+        return variedLine();
       default:
         return spaces(pick(3)) + std::to_string(pick(100)) + "-" + std::to_string(pick(40)) + "-" +
                std::to_string(pick(100)) + junk(pick(6));
@@ -218,6 +275,18 @@ class LineMaker {
   std::string cased(std::string text) {
     for (char& c : text) {
       if (pick(3) == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return text;
+  }
+  std::string oneOf(std::initializer_list<const char*> texts) {
+    return *(texts.begin() + pick(static_cast<int>(texts.size())));
+  }
+  // Each letter in either case.
+  std::string anyCase(std::string text) {
+    for (char& c : text) {
+      if (pick(2) == 0 && std::isalpha(static_cast<unsigned char>(c)) != 0) {
+        c = static_cast<char>(c ^ 0x20);
+      }
     }
     return text;
   }
@@ -343,12 +412,10 @@ TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
     const bool keysUsedUp = seed % 2 == 0;
     for (const bool redirected : {true, false}) {
       const Outcome expected = run(referenceScan, log, days, keys, redirected, keysUsedUp);
-      for (const ScanPath path : {ScanPath::exact, ScanPath::blocks, ScanPath::plainBlocks}) {
-        SCOPED_TRACE(path == ScanPath::exact    ? "exact path"
-                     : path == ScanPath::blocks ? "block path"
-                                                : "plain block path");
-        const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); },
-                                   log, days, keys, redirected, keysUsedUp);
+      for (const ScanTier tier :
+           {ScanTier::exactSteps, ScanTier::plainBlocks, ScanTier::avx2Blocks}) {
+        SCOPED_TRACE(tierName(tier));
+        const Outcome actual = run(scanOn(tier), log, days, keys, redirected, keysUsedUp);
         expectSameOutcome(expected, actual);
       }
       warned += expected.warnings.find("not counted") != std::string::npos ? 1 : 0;
@@ -434,17 +501,46 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
     if (seed % 11 == 0) keys.assign(200 + random() % 300, Text("x")), keys.emplace_back("Q");
     for (const bool redirected : {true, false}) {
       const Outcome expected =
-          run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); }, log, days, keys,
-              redirected, keysUsedUp, readView);
-      for (const ScanPath path : {ScanPath::blocks, ScanPath::plainBlocks}) {
-        const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); },
-                                   log, days, keys, redirected, keysUsedUp, readView);
+          run(scanOn(ScanTier::exactSteps), log, days, keys, redirected, keysUsedUp, readView);
+      for (const ScanTier tier : blockTiers) {
+        SCOPED_TRACE(tierName(tier));
+        const Outcome actual = run(scanOn(tier), log, days, keys, redirected, keysUsedUp, readView);
         expectSameOutcome(expected, actual);
       }
       blockRuns += redirected && keysUsedUp && !expected.failure ? 1 : 0;
     }
   }
   EXPECT_GT(blockRuns, 50);
+}
+
+TEST(LogScannerBlockPath, BoundaryDateKeysAreTakenAsTheExactStepsTakeThem) {
+  // Keys about 0 and 1 (the steps date only a key above 1), the ends of the
+  // months and years and keys of no real date, as the first characters of a
+  // line, with and without blanks before and after: before any dated line,
+  // while lines are passed over (an older dated line first) and inside the
+  // window, in lines that the block path takes (a redirected stream, the
+  // keys used up). Every tier against the plain steps.
+  const char* const keys[] = {"00-01-00", "01-00-00", "12-31-99", "00-00-00", "00-00-01",
+                              "01-01-00", "00-02-00", "10-00-00", "00-10-00", "99-99-99",
+                              "00-01-01", "01-00-01", "04-06-93", "04-07-93", "04-08-93"};
+  const char* const openers[] = {"", "01-01-90 22:00 older\r\n", "04-05-93 22:00 inside\r\n"};
+  for (const char* key : keys) {
+    for (const char* opener : openers) {
+      for (const char* around : {"", "  "}) {
+        SCOPED_TRACE(std::string(key) + " after \"" + opener + "\", blanks \"" + around + "\"");
+        const std::string dated = std::string(around) + key + " 22:00 Mail run" + around;
+        const std::string log = std::string(opener) + "Messages exported : 3 in GENERAL\r\n" +
+                                dated + "\r\nMessages exported : 4 in GENERAL\r\n" + dated +
+                                "\r\n  Scanning LINUX\r\n";
+        const Outcome expected = run(referenceScan, log, 30.0F, {}, true, true);
+        for (const ScanTier tier :
+             {ScanTier::exactSteps, ScanTier::plainBlocks, ScanTier::avx2Blocks}) {
+          SCOPED_TRACE(tierName(tier));
+          expectSameOutcome(expected, run(scanOn(tier), log, 30.0F, {}, true, true));
+        }
+      }
+    }
+  }
 }
 
 // A count that may be denormal is no run of digits: the block path leaves
@@ -455,17 +551,16 @@ TEST(LogScannerBlockPath, DenormalCountsAreLeftToTheExactSteps) {
       "04-06-93 22:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n"
       "Messages exported : 1E-40 in GENERAL\r\nMessages exported : 1E-40 in TINY\r\n"
       "Messages exported : 1E-40 in TINY\r\nMessages exported : 4 in GENERAL\r\n";
-  const Outcome expected = run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); },
-                               log, 60.0F, {}, true, true);
+  const Outcome expected = run(scanOn(ScanTier::exactSteps), log, 60.0F, {}, true, true);
   EXPECT_EQ(expected.table.slot(1).sent, 7);
   EXPECT_EQ(expected.table.slot(2).sent, double{1E-40F});
   const std::string passedOver =
       ": export line not counted: the count is a denormal number (Illegal function call)\n";
   EXPECT_EQ(expected.warnings, "quorvex: warning: MAIL.LOG line 3" + passedOver +
                                    "quorvex: warning: MAIL.LOG line 5" + passedOver);
-  for (const ScanPath path : {ScanPath::blocks, ScanPath::plainBlocks}) {
-    const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); }, log,
-                               60.0F, {}, true, true);
+  for (const ScanTier tier : blockTiers) {
+    SCOPED_TRACE(tierName(tier));
+    const Outcome actual = run(scanOn(tier), log, 60.0F, {}, true, true);
     expectSameOutcome(expected, actual);
   }
 }
@@ -495,12 +590,11 @@ TEST(LogScannerBlockPath, ManyNamesOfOneHeadOrOneTailKeepTheirSlots) {
     }
     log += "Messages exported : " + std::to_string(random() % 50) + " in " + name + "\r\n";
   }
-  const Outcome expected = run([](auto&&... arguments) { scanLog(arguments..., ScanPath::exact); },
-                               log, 60.0F, {}, true, true);
+  const Outcome expected = run(scanOn(ScanTier::exactSteps), log, 60.0F, {}, true, true);
   EXPECT_EQ(expected.state.areaCount, static_cast<Single>(areaSlots));
-  for (const ScanPath path : {ScanPath::blocks, ScanPath::plainBlocks}) {
-    const Outcome actual = run([path](auto&&... arguments) { scanLog(arguments..., path); }, log,
-                               60.0F, {}, true, true);
+  for (const ScanTier tier : blockTiers) {
+    SCOPED_TRACE(tierName(tier));
+    const Outcome actual = run(scanOn(tier), log, 60.0F, {}, true, true);
     expectSameOutcome(expected, actual);
   }
 }

@@ -100,6 +100,18 @@ ByteSink* Console::streamAtLineStart() {
   return output_->streamAtLineStart();
 }
 
+bool Console::beginRecording(Text& into) {
+  return output_->beginRecording(into);
+}
+
+int Console::endRecording() {
+  return output_->endRecording();
+}
+
+bool Console::replayRecorded(const StreamRecord& record) {
+  return record.holdsPrinting() && output_->replay(record.bytes_, record.column_);
+}
+
 void Console::reportLine(std::string_view line) {
   output_->reportLine(line);
 }

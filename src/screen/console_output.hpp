@@ -18,6 +18,19 @@ namespace quorvex {
 
 inline constexpr int zoneWidth = 14;
 
+// The item rule: whether an item of that length, printed with `used`
+// columns of the row taken, starts on a new row: one that does not fit on
+// the rest of the row, or any of 256 characters or more, unless the row is
+// still empty.
+inline bool itemStartsNewRow(std::size_t length, int used, int columns) {
+  constexpr std::size_t longItem = 256;
+  if (used == 0) return false;
+  return length >= longItem || static_cast<long>(length) > static_cast<long>(columns - used);
+}
+
+// The columns against which the redirected stream counts.
+inline constexpr int streamColumns = 80;
+
 // What a next-zone ending does with `used` columns of the row taken: the
 // blanks up to the next zone, or none and a new row (only when the row is
 // not empty) when no whole zone is left.
@@ -48,6 +61,12 @@ class ConsoleOutput {
   virtual void closingLine(std::string_view text, std::chrono::milliseconds pause) = 0;
   virtual ScreenState screen() const = 0;
   virtual ByteSink* streamAtLineStart() { return nullptr; }
+  // Recording the stream's bytes from a row's start: true when begun (the
+  // bytes from now on also go into `into`); the end gives the column. A
+  // replay puts such bytes out and takes their column, at a row's start.
+  virtual bool beginRecording(Text& /*into*/) { return false; }
+  virtual int endRecording() { return 0; }
+  virtual bool replay(std::string_view /*bytes*/, int /*column*/) { return false; }
   // Draws what is still pending, flushes the stream.
   virtual void finish() = 0;
 };
@@ -110,9 +129,27 @@ class StreamOutput final : public ConsoleOutput {
   ByteSink* streamAtLineStart() override {
     return column_ == 1 && !toTerminal_ ? &stream_ : nullptr;
   }
-  void finish() override { stream_.flush(); }
+  bool beginRecording(Text& into) override;
+  int endRecording() override;
+  bool replay(std::string_view bytes, int column) override;
+  void finish() override { out_->flush(); }
 
  private:
+  // The stream and, while printing is recorded, a copy of its bytes.
+  class RecordingSink final : public ByteSink {
+   public:
+    RecordingSink(ByteSink& stream, Text& copy) : stream_(stream), copy_(copy) {}
+    void write(std::string_view bytes) override {
+      stream_.put(bytes);
+      copy_.append(bytes);
+    }
+    void flush() override { stream_.flush(); }
+
+   private:
+    ByteSink& stream_;
+    Text& copy_;
+  };
+
   void touch();
   void putText(std::string_view text);
   void putPiece(std::string_view piece);
@@ -121,6 +158,8 @@ class StreamOutput final : public ConsoleOutput {
   ScreenState screen_;
   std::optional<std::uint8_t> clearedWith_;  // the attribute of the latest clear
   ByteSink& stream_;
+  ByteSink* out_ = &stream_;  // where the printed bytes go
+  std::optional<RecordingSink> recording_;
   const bool toTerminal_;
   Text visible_;  // a piece made visible for a terminal, kept for the next
   bool touched_ = false;

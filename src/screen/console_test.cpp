@@ -442,6 +442,59 @@ TEST_F(ConsoleStream, ClearAndColourActOnTheModelWindowDoesNothing) {
   EXPECT_FAILS_WITH(console->setTextWindow(0, 3), FailureCode::illegalFunctionCall);
 }
 
+// A record of printing from a row's start puts out the same bytes and
+// leaves the same column as the prints (the item rule of the next print
+// sees it); none is made or replayed away from a row's start, on a
+// terminal's stream or on the screen.
+TEST(ConsoleStreamRecord, ReplaysWhatThePrintsGave) {
+  auto prints = [](Console& console) {
+    console.printText("Start -=> ", PrintEnding::noLineEnd);
+    console.printText("04-01-93", PrintEnding::nextZone);
+    console.printText(std::string(40, 'x'), PrintEnding::noLineEnd);
+  };
+  StringSink printed;
+  ConsoleSetup setup;
+  setup.stream = &printed;
+  Console reference(setup);
+  prints(reference);
+  reference.printText("a line that no longer fits", PrintEnding::lineEnd);
+
+  StringSink replayed;
+  setup.stream = &replayed;
+  Console console(setup);
+  Console::StreamRecord record;
+  EXPECT_FALSE(console.replayRecorded(record));
+  console.printRecorded(record, [&] { prints(console); });
+  ASSERT_TRUE(record.holdsPrinting());
+  console.printText("a line that no longer fits", PrintEnding::lineEnd);
+  EXPECT_EQ(replayed.bytes(), printed.bytes());
+  ASSERT_TRUE(console.replayRecorded(record));
+  console.printText("a line that no longer fits", PrintEnding::lineEnd);
+  EXPECT_EQ(replayed.bytes(), printed.bytes() + printed.bytes());
+
+  // Away from a row's start: printed, not recorded; no replay.
+  console.printText("-", PrintEnding::noLineEnd);
+  EXPECT_FALSE(console.replayRecorded(record));
+  Console::StreamRecord notMade;
+  console.printRecorded(notMade, [&] { console.printText("+", PrintEnding::lineEnd); });
+  EXPECT_FALSE(notMade.holdsPrinting());
+  EXPECT_EQ(replayed.bytes(), printed.bytes() + printed.bytes() + "-+\r\n");
+
+  StringSink terminal;
+  setup.stream = &terminal;
+  setup.streamToTerminal = true;
+  Console toTerminal(setup);
+  EXPECT_FALSE(toTerminal.replayRecorded(record));
+  toTerminal.printRecorded(notMade, [&] { prints(toTerminal); });
+  EXPECT_FALSE(notMade.holdsPrinting());
+
+  ConsoleSetup onScreen;
+  Console screen(onScreen);
+  EXPECT_FALSE(screen.replayRecorded(record));
+  screen.printRecorded(notMade, [&] { prints(screen); });
+  EXPECT_FALSE(notMade.holdsPrinting());
+}
+
 // A terminal that gets the stream acts on control bytes: each one, C1
 // included, goes as '?' (and counts its one column), line ends as CR LF,
 // and no caller may write into the stream past the console.

@@ -28,7 +28,7 @@ void StreamOutput::touch() {
 }
 
 void StreamOutput::lineEnd() {
-  stream_.put("\r\n");
+  out_->put("\r\n");
   column_ = 1;
 }
 
@@ -36,12 +36,12 @@ void StreamOutput::lineEnd() {
 // the C1 controls too: it would act on any of them.
 void StreamOutput::putPiece(std::string_view piece) {
   if (!toTerminal_) {
-    stream_.put(piece);
+    out_->put(piece);
     return;
   }
   visible_.clear();
   appendVisible(visible_, piece, ControlBytes::withC1);
-  stream_.put(visible_);
+  out_->put(visible_);
 }
 
 // Bytes go out as they are, except that 13 and 10 each become 13 10; the
@@ -76,7 +76,7 @@ void StreamOutput::printItem(std::string_view text, PrintEnding ending) {
       const ZoneStep step = nextZoneStep(column_ - 1, streamColumns);
       if (step.newRow) lineEnd();
       static constexpr std::string_view zoneBlanks = "              ";
-      stream_.put(zoneBlanks.substr(0, static_cast<std::size_t>(step.blanks)));
+      out_->put(zoneBlanks.substr(0, static_cast<std::size_t>(step.blanks)));
       column_ += step.blanks;
       break;
     }
@@ -97,7 +97,7 @@ void StreamOutput::printItemRepeated(std::string_view text, PrintEnding ending, 
     if (itemStartsNewRow(1, column_ - 1, streamColumns)) lineEnd();
     const std::size_t fit =
         std::min(times, static_cast<std::size_t>(streamColumns - (column_ - 1)));
-    stream_.put(std::string_view(row, fit));
+    out_->put(std::string_view(row, fit));
     column_ += static_cast<int>(fit);
     times -= fit;
   }
@@ -126,9 +126,32 @@ void StreamOutput::reportLine(std::string_view line) {
 void StreamOutput::closingLine(std::string_view text, std::chrono::milliseconds pause) {
   lineEnd();
   putText(text);
-  stream_.flush();
+  out_->flush();
   std::this_thread::sleep_for(pause);
   lineEnd();
+}
+
+// Only the stream's bytes and the column change in printing: a record of
+// them from a row's start is the whole of what its prints did there.
+bool StreamOutput::beginRecording(Text& into) {
+  if (column_ != 1 || toTerminal_ || recording_) return false;
+  into.clear();
+  recording_.emplace(stream_, into);
+  out_ = &*recording_;
+  return true;
+}
+
+int StreamOutput::endRecording() {
+  out_ = &stream_;
+  recording_.reset();
+  return column_;
+}
+
+bool StreamOutput::replay(std::string_view bytes, int column) {
+  if (column_ != 1 || toTerminal_ || recording_) return false;
+  stream_.put(bytes);
+  column_ = column;
+  return true;
 }
 
 ScreenState StreamOutput::screen() const {

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "basic/build_config.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -152,9 +154,9 @@ inline std::uint64_t lowByteMaskSse2(const char* at) {
 }
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define QUORVEX_HAS_AVX2_TIER 1
-// With AVX2, for the code built for it: two 32-byte halves.
+#if QUORVEX_HAS_AVX2_TIER
+// With AVX2, for the code built for it: two 32-byte halves. Its own target
+// makes it the same function in every unit that includes it.
 [[gnu::target("avx2")]] inline std::uint64_t lowByteMaskAvx2(const char* at) {
   const __m256i highest = _mm256_set1_epi8(static_cast<char>(highestLineByte));
   const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -165,6 +167,7 @@ inline std::uint64_t lowByteMaskSse2(const char* at) {
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(second, highest), second)));
   return std::uint64_t{high} << 32 | low;
 }
+// Whether the processor runs the code built for AVX2, BMI1 and BMI2.
 inline bool hasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("bmi2");

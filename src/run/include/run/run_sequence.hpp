@@ -20,8 +20,6 @@ namespace quorvex {
 
 // Everything a run leaves behind, for the tests that look at it.
 struct RunRecord {
-  // How the log is to be read (the tests run both ways).
-  ScanPath scanPath = ScanPath::blocks;
   RunOptions options;  // given by the caller before the run
   Settings settings;
   ConfigLines config;

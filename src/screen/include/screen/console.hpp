@@ -22,19 +22,6 @@ namespace quorvex {
 
 enum class PrintEnding : std::uint8_t { noLineEnd, nextZone, lineEnd };
 
-// The item rule: whether an item of that length, printed with `used`
-// columns of the row taken, starts on a new row: one that does not fit on
-// the rest of the row, or any of 256 characters or more, unless the row is
-// still empty.
-inline bool itemStartsNewRow(std::size_t length, int used, int columns) {
-  constexpr std::size_t longItem = 256;
-  if (used == 0) return false;
-  return length >= longItem || static_cast<long>(length) > static_cast<long>(columns - used);
-}
-
-// The columns against which the redirected stream counts.
-inline constexpr int streamColumns = 80;
-
 struct CalendarDate {
   int year = 1980;
   int month = 1;
@@ -88,18 +75,12 @@ class KeySource {
 
 // A byte stream. A sink may lend the writer a buffer of its own (setRoom):
 // put() then stores straight into it, and write() is only called for what
-// does not fit; a sink without one gets every piece through write(). Bytes
-// that stay where they lie until releaseLasting() may be given through
-// putLasting(), and a sink may send them from there instead of copying
-// them; either way they come out in their order among the others.
+// does not fit; a sink without one gets every piece through write().
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() {}
-  virtual void putLasting(std::string_view bytes) { put(bytes); }
-  // After this the sink reads none of the bytes given to putLasting.
-  virtual void releaseLasting() {}
 
   void put(std::string_view bytes) {
     if (roomNext_ != nullptr && bytes.size() <= static_cast<std::size_t>(roomEnd_ - roomNext_)) {
@@ -244,6 +225,44 @@ class Console {
   // column at 1 and the model unchanged.
   ByteSink* streamAtLineStart();
 
+  // Printing that is repeated unchanged line after line (the status header
+  // before its dated line) recorded as the redirected stream's bytes and
+  // the column they leave, and put out again without printing it: the
+  // same bytes and column as the prints, which act on nothing else there.
+  class StreamRecord {
+   public:
+    bool holdsPrinting() const { return column_ != 0; }
+
+   private:
+    friend class Console;
+    Text bytes_;
+    int column_ = 0;  // 0: nothing recorded
+  };
+  // Runs the prints; where streamAtLineStart() is not null, also records
+  // what they put on the stream (and otherwise empties the record).
+  template <class Prints>
+  void printRecorded(StreamRecord& record, Prints&& prints) {
+    record.column_ = 0;
+    if (!beginRecording(record.bytes_)) {
+      prints();
+      return;
+    }
+    // Ended however the prints end.
+    struct Recording {
+      Console* console;
+      ~Recording() {
+        if (console != nullptr) console->endRecording();
+      }
+    } recording{this};
+    prints();
+    recording.console = nullptr;
+    record.column_ = endRecording();
+  }
+  // Puts a record on the stream in place of its prints, where
+  // streamAtLineStart() is not null; false, with nothing done, elsewhere or
+  // for an empty record.
+  bool replayRecorded(const StreamRecord& record);
+
   // The failure report: a line end, the line and a line end, through
   // standard output at the print position.
   void reportLine(std::string_view line);
@@ -258,6 +277,9 @@ class Console {
   void finish();
 
  private:
+  bool beginRecording(Text& into);
+  int endRecording();
+
   std::unique_ptr<ConsoleOutput> output_;
   KeySource* keys_;
   Clock* clock_;
