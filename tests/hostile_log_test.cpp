@@ -78,8 +78,11 @@ TEST_F(HostileLogRedirected, RunEndsAsSpecifiedAndTheStreamCarriesTheLines) {
       EXPECT_NE(run.standardOutput.find(piece), std::string::npos)
           << "the stream lacks a piece of " << piece.size() << " bytes";
     }
-    // Nothing after a ^Z is read.
-    EXPECT_EQ(run.standardOutput.find("NEVER"), std::string::npos);
+    // A byte 26 with more after it ends nothing.
+    if (hostile.bytes.find("AFTER the byte 26") != std::string::npos) {
+      EXPECT_NE(run.standardOutput.find("\x1a\x1b]2;AFTER\x07" "AFTER the byte 26\r\n"),
+                std::string::npos);
+    }
   }
 }
 

@@ -50,8 +50,10 @@ inline std::string escapeLog() {
       "0;C1 title\x9c\x90q\x9c";
   log += c1 + "\r\n";
   log += "Messages exported : 3 in \x1b]2;AREA\x07\r\n";
+  // A byte 26 with more after it is a character of its line; the end mark
+  // (bytes 26, 13 and 10 to the end) is not.
   log += "Hostility end\r\n\x1a";
-  log += "\x1b]2;NEVER\x07NEVER read\r\n";
+  log += "\x1b]2;AFTER\x07" "AFTER the byte 26\r\n\x1a\r\n\x1a";
   return log;
 }
 

@@ -250,7 +250,7 @@ TEST(ProgramOnATerminal, HostileLogsEndAsSpecifiedAndReachTheTerminalOnlyAsGlyph
   }
 }
 
-TEST(ProgramOnATerminal, ControlsOfALogLineAreShownAsTheirGlyphsUpToTheEndOfData) {
+TEST(ProgramOnATerminal, ControlsOfALogLineAreShownAsTheirGlyphs) {
   Board board;
   board.dir.write("MAIL.LOG", escapeLog());
   PtyRun run;
@@ -259,8 +259,8 @@ TEST(ProgramOnATerminal, ControlsOfALogLineAreShownAsTheirGlyphsUpToTheEndOfData
   EXPECT_TRUE(run.anyRowContains(U"Hostility OSC ←]0;Owned←]2;Hacked←\\←]52;"));
   EXPECT_TRUE(run.anyRowContains(U"Hostility C1 ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ¢2J¥0;C1"));
   EXPECT_TRUE(run.anyRowContains(U"Hostility NUL NUL"));
-  // Nothing after the ^Z is read.
-  EXPECT_EQ(run.output.find("NEVER"), std::string::npos);
+  // A byte 26 with more after it is a character (its bell rings).
+  EXPECT_TRUE(run.anyRowContains(U"→←]2;AFTERAFTER the byte 26"));
 }
 
 // The shell's lines before a run: numbered, as wide as asked, then the

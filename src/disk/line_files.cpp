@@ -126,11 +126,13 @@ std::vector<std::string> FileTable::entriesOf(std::string_view directoryFullName
   return disk_.entriesOf(directoryFullName);
 }
 
-void FileTable::readToTheEnd(int number, const Where& where) {
+std::string FileTable::damageToTheEnd(int number, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  std::string damage;
   file.position = file.count;
-  while (fillBuffer(file, where)) file.position = file.count;
+  while (fillBuffer(file, where, &damage)) file.position = file.count;
+  return damage;
 }
 
 bool FileTable::sameFile(std::string_view first, std::string_view second) {
@@ -232,7 +234,7 @@ void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool
   files_[static_cast<std::size_t>(number)] = std::move(file);
 }
 
-bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
+bool FileTable::fillBuffer(OpenFile& file, const Where& where, std::string* damage) {
   file.dataOffset += static_cast<std::int64_t>(file.count);
   file.position = 0;
   file.count = 0;
@@ -240,6 +242,11 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   DiskResult<std::string_view> read;
   if (file.inflater) {
     read = file.inflater->next([&] { return disk_.readView(file.handle, readViewSize_); });
+    if (read.error == DiskError::damagedData && damage != nullptr) {
+      *damage = "damaged gzip data: " + file.inflater->damage();
+      file.dataMayRemain = false;
+      return false;
+    }
     if (read.error == DiskError::damagedData) {
       FailureSubject subject =
           subjectOf(file.names.pathAsWritten, file.names.configLine, file.names.fullName, 0);

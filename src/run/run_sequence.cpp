@@ -33,31 +33,42 @@ FurtherOutputs furtherOutputsOf(const RunOptions& options) {
   return {pathOf(options.utf8Path), pathOf(options.htmlPath), pathOf(options.jsonPath)};
 }
 
-// An output that is the log or the configuration would write over the input
-// that the board's other programs keep: the run ends before anything is
-// written.
-void refuseOutputsOverInputs(const Settings& settings, const FurtherOutputs& further,
-                             FileTable& files, const Where& where = Where::current()) {
+std::vector<const ConfiguredPath*> outputsOf(const Settings& settings,
+                                             const FurtherOutputs& further) {
   std::vector<const ConfiguredPath*> outputs = {
       &settings.plainBulletinPath, &settings.ansiBulletinPath, &settings.unusedListPath};
   for (const std::optional<ConfiguredPath>* path : {&further.utf8, &further.html, &further.json}) {
     if (*path) outputs.push_back(&**path);
   }
-  const ConfiguredPath configuration(configFileName);
+  return outputs;
+}
+
+// An input and what it is, for the refusal of an output over it.
+struct NamedInput {
+  const ConfiguredPath* path;
+  std::string what;
+};
+
+// An output that is an input would write over a file that the board's
+// other programs keep: the run ends before anything is written.
+void refuseOutputsOver(const std::vector<NamedInput>& inputs,
+                       const std::vector<const ConfiguredPath*>& outputs, FileTable& files,
+                       const Where& where = Where::current()) {
   for (const ConfiguredPath* output : outputs) {
-    for (const ConfiguredPath* input : {&settings.logPath, &configuration}) {
-      if (files.sameFile(output->path, input->path)) {
+    for (const NamedInput& input : inputs) {
+      if (files.sameFile(output->path, input.path->path)) {
         FailureSubject subject;
         subject.pathAsWritten = output->path;
         subject.configLine = output->configLine;
-        subject.reason = input == &settings.logPath
-                             ? "it is the log, " + std::string(configFileName) + " line " +
-                                   std::to_string(input->configLine)
-                             : "it is the configuration, " + std::string(configFileName);
+        subject.reason = "it is " + input.what;
         throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(where), std::move(subject));
       }
     }
   }
+}
+
+std::string configLineText(int line) {
+  return std::string(configFileName) + " line " + std::to_string(line);
 }
 
 }  // namespace
@@ -70,7 +81,11 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   if (!record.configured) return endRun(files);
   const RunOptions& options = record.options;
   const FurtherOutputs further = furtherOutputsOf(options);
-  refuseOutputsOverInputs(settings, further, files);
+  const std::vector<const ConfiguredPath*> outputs = outputsOf(settings, further);
+  const ConfiguredPath configuration(configFileName);
+  refuseOutputsOver({{&settings.logPath, "the log, " + configLineText(settings.logPath.configLine)},
+                     {&configuration, "the configuration, " + std::string(configFileName)}},
+                    outputs, files);
   for (const std::string& pattern : options.excludes) record.table.exclusions.add(pattern);
 
   ScanState& state = record.state;
@@ -79,7 +94,18 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   state.startKey = 0;
   state.lastKey = 0;
   console.clearScreen();
-  scanLog(settings.logPath, settings.days, state, record.table, files, console, record.warnings);
+  const std::vector<LogFile> logFiles =
+      logFilesToRead(settings.logPath, settings.days, options.readRotatedCopies, files, console,
+                     record.warnings);
+  std::vector<NamedInput> copies;
+  for (const LogFile& file : logFiles) {
+    if (!file.live) {
+      copies.push_back({&file.path, "a rotated copy of the log that the scan reads, " +
+                                        configLineText(file.path.configLine)});
+    }
+  }
+  refuseOutputsOver(copies, outputs, files);
+  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   // One moment for everything stamped with the run's time.

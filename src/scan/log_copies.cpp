@@ -1,10 +1,16 @@
 // Telling a log's rotated copies among the entries of its directory and
-// putting them in order, newest first.
+// putting them in order, newest first; choosing the files a scan reads.
 #include "scan/log_copies.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+
+#include "basic/text_ops.hpp"
+#include "disk/full_file_name.hpp"
+#include "log_scan_steps.hpp"
+#include "scan/day_number.hpp"
+#include "scan/line_head.hpp"
 
 namespace quorvex {
 namespace {
@@ -83,6 +89,124 @@ std::vector<LogCopy> rotatedCopiesOf(std::string_view logEntry,
   copies.reserve(found.size());
   for (auto& [rank, copy] : found) copies.push_back(std::move(copy));
   return copies;
+}
+
+namespace {
+
+// The directory part of a path as it was written, its last separator (or
+// the drive) included: empty for a bare name.
+std::string_view directoryAsWritten(std::string_view path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  if (separator != std::string_view::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return {};
+}
+
+// The entry that a part of a full name found: the one spelled exactly so,
+// otherwise the first of any case in byte order (as the file system looks
+// names up).
+std::optional<std::string> entryNamed(std::string_view part,
+                                      const std::vector<std::string>& entries) {
+  std::optional<std::string> found;
+  for (const std::string& entry : entries) {
+    if (entry == part) return entry;
+    if (!found && upperCase(entry) == upperCase(part)) found = entry;
+  }
+  return found;
+}
+
+// The day number of the first dated line of the open file, read up to it,
+// by the rules the scan tells dated lines by.
+std::optional<std::int32_t> firstDatedDay(FileTable& files, int number,
+                                          std::string_view todayText) {
+  DateKeyReader keys;
+  std::string_view rawLine;
+  Text longLine;
+  while (files.readLineView(number, rawLine, longLine)) {
+    const WorkingHead head(trimBoth(rawLine));
+    const KeyText key(head.view());
+    if (keys.valueOf(key.view()) <= 1) continue;
+    if (const std::optional<std::int32_t> day = readableLineDayNumber(key.view(), todayText)) {
+      return day;
+    }
+  }
+  return std::nullopt;
+}
+
+// What a reading of a file up to its first dated line tells.
+struct FirstDate {
+  std::optional<std::int32_t> day;
+  std::string damage;  // of a gzip file, which is read to its end
+};
+
+FirstDate firstDateOf(const LogFile& file, FileTable& files, std::string_view todayText) {
+  const int number = files.freeFileNumber();
+  files.openLineFile(file.path, number, FileMode::input);
+  files.cutLongLines(number);
+  files.endMarkOnlyAtTheEnd(number);
+  if (file.gzipped) files.readGzipped(number);
+  FirstDate first;
+  first.day = firstDatedDay(files, number, todayText);
+  if (file.gzipped) first.damage = files.damageToTheEnd(number);
+  files.closeFile(number);
+  return first;
+}
+
+}  // namespace
+
+std::vector<LogFile> logFilesToRead(const ConfiguredPath& logPath, Single days,
+                                    bool readRotatedCopies, FileTable& files, Console& console,
+                                    Warnings& warnings) {
+  std::vector<LogFile> newestFirst{LogFile{logPath}};
+  if (!readRotatedCopies) return newestFirst;
+  const Text todayText = console.currentDateText();
+  const std::int32_t today = todayDayNumber(todayText);
+  auto olderThanTheWindow = [&](std::int32_t day) {
+    return static_cast<Single>(today - std::int64_t{day}) >= days - 1;
+  };
+  const FirstDate live = firstDateOf(newestFirst.front(), files, todayText);
+  const Text fullName = files.fullNameOf(logPath);
+  if ((live.day && olderThanTheWindow(*live.day)) || namesNullDevice(fullName)) {
+    return newestFirst;
+  }
+  const std::size_t separator = fullName.find_last_of("\\/");
+  const std::string directory = fullName.substr(0, separator == 2 ? 3 : separator);
+  const std::vector<std::string> entries = files.entriesOf(directory);
+  const std::optional<std::string> logEntry = entryNamed(fullName.substr(separator + 1), entries);
+  if (!logEntry) return newestFirst;
+
+  // The first dated line of the newest file taken that has one.
+  std::optional<std::int32_t> newerDay = live.day;
+  std::string newerPath(logPath.path);
+  const std::string prefix(directoryAsWritten(logPath.path));
+  for (const LogCopy& copy : rotatedCopiesOf(*logEntry, entries)) {
+    const LogFile file{ConfiguredPath(prefix + copy.entry, logPath.configLine),
+                       copy.compression == CopyCompression::gzip, false};
+    if (copy.compression == CopyCompression::other) {
+      warnings.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
+                   "compressed as " + copy.ending +
+                       ", which is not read: it and any older copies are left out");
+      break;
+    }
+    const FirstDate first = firstDateOf(file, files, todayText);
+    if (!first.damage.empty()) {
+      warnings.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
+                   first.damage + ": it and any older copies are left out");
+      break;
+    }
+    if (first.day && newerDay && *first.day >= *newerDay) {
+      warnings.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
+                   "its first dated line is not older than that of " + newerPath +
+                       ": not read, as it is no rotated copy (a backup?)");
+      continue;
+    }
+    newestFirst.push_back(file);
+    if (!first.day) continue;
+    newerDay = first.day;
+    newerPath = file.path.path;
+    if (olderThanTheWindow(*first.day)) break;
+  }
+  return {newestFirst.rbegin(), newestFirst.rend()};
 }
 
 }  // namespace quorvex

@@ -77,18 +77,29 @@ class LogScan {
   // The warnings that wait for the end of the scan.
   void warnAtEnd();
 
-  const std::string_view logPath;  // as written, for the warnings
+  // The file of the log being read: its path as written, for the
+  // warnings, and its number.
+  void beginFile(std::string_view path, int number) {
+    logPath = path;
+    log = number;
+    linesRead = 0;
+  }
+
+  std::string_view logPath;
   const Single days;
   ScanState& state;
   AreaTable& table;
   FileTable& files;
   Console& console;
   Warnings& warnings;
-  const int log;
+  int log;
   DateKeyReader dateKeys;
-  // The log's lines handed to the steps or taken by the block path so far:
+  // The file's lines handed to the steps or taken by the block path so far:
   // the number of the line being handled.
   std::uint64_t linesRead = 0;
+  // The line being handled is the live log's last, with no line end yet:
+  // the mail program may still be writing it, so it adds nothing.
+  bool lineUnfinished = false;
 
  private:
   Text working_;  // the whole working form, built for "MESSAGES" lines only
@@ -102,6 +113,7 @@ class LogScan {
   // answer.
   std::uint64_t testedKey_ = 0;  // packed; no key text packs to 0
   WindowTest testedResult_ = WindowTest::inside;
+  std::int64_t testedAge_ = 0;  // in days; below 0 for a date after today
   bool tested_ = false;
   // The areas that found the table full, each counted once.
   std::unordered_set<std::string> leftOut_;

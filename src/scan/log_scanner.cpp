@@ -121,8 +121,9 @@ LogScan::WindowTest LogScan::testWindow(std::string_view keyText, CalendarDate t
   if (!lineDay) {
     testedResult_ = WindowTest::undated;
   } else {
-    const Single age = static_cast<Single>(todayNumber_ - std::int64_t{*lineDay});
-    testedResult_ = age >= days - 1 ? WindowTest::older : WindowTest::inside;
+    testedAge_ = todayNumber_ - std::int64_t{*lineDay};
+    testedResult_ =
+        static_cast<Single>(testedAge_) >= days - 1 ? WindowTest::older : WindowTest::inside;
   }
   testedKey_ = key;
   tested_ = true;
@@ -170,6 +171,11 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
       state.skipping = false;
       state.startKey = dateKey;
       state.startText = leftPart(rawLine, dateTextLength);
+      if (testedAge_ < 0) {
+        warnings.add(WarningKind::datedAfterToday, logPath, static_cast<std::int64_t>(linesRead),
+                     "the window opens at a line dated after today (" + todayText_ +
+                         "), which the bulletins' period starts with");
+      }
     }
   }
   if (dateKey > 1) {
@@ -185,7 +191,10 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
   if (textEquals(head, "MESSAGES")) {
     upperCaseInto(trimmed, working_);
     const int exportedPos = findText(working_, "EXPORTED :");
-    if (exportedPos > 0) {
+    if (exportedPos > 0 && lineUnfinished) {
+      warnings.add(WarningKind::unfinishedLastLine, logPath, static_cast<std::int64_t>(linesRead),
+                   "last line has no line end yet: not counted");
+    } else if (exportedPos > 0) {
       const TallyOutcome outcome = tallyExportLine(working_, exportedPos, table, state);
       if (outcome.result == TallyResult::passedOver) {
         warnings.add(WarningKind::exportLineNotCounted, logPath,
@@ -200,20 +209,22 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
   return true;
 }
 
-void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaTable& table,
-             FileTable& files, Console& console, Warnings& warnings) {
-  const int log = files.freeFileNumber();
-  files.openLineFile(logPath, log, FileMode::input);
-  // The log is another program's file: a line too long for a text is cut
-  // rather than ending the run.
-  files.cutLongLines(log);
-  console.printText("Searching for Date ", PrintEnding::noLineEnd);
+namespace {
 
-  LogScan scan(logPath.path, days, state, table, files, console, warnings, log);
-  // The block path's memory is large: made only for a scan that uses it.
-  const ScanTier tier = scanTierInUse();
-  std::unique_ptr<BlockScanMemory> blockMemory;
-  if (tier != ScanTier::exactSteps) blockMemory = std::make_unique<BlockScanMemory>();
+// The lines of one file of the log, from the state the files before it
+// left. True when a Q stopped the scan.
+bool scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* blockMemory,
+              ScanTier tier) {
+  FileTable& files = scan.files;
+  const int log = files.freeFileNumber();
+  files.openLineFile(file.path, log, FileMode::input);
+  // The log is another program's file: a line too long for a text is cut
+  // rather than ending the run, and a stray byte 26 is a character.
+  files.cutLongLines(log);
+  files.endMarkOnlyAtTheEnd(log);
+  if (file.gzipped) files.readGzipped(log);
+  if (first) scan.console.printText("Searching for Date ", PrintEnding::noLineEnd);
+  scan.beginFile(file.path.path, log);
   auto takeBlockLines = [&] {
 #if QUORVEX_HAS_AVX2_TIER
     if (tier == ScanTier::avx2Blocks) return avx2_tier::takeBlockLines(scan, *blockMemory);
@@ -222,18 +233,54 @@ void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaT
   };
   std::string_view rawLine;  // in the file's buffer, or in longLine
   Text longLine;             // a line that does not lie whole in the buffer
-  for (;;) {
-    if (blockMemory != nullptr && takeBlockLines()) break;
+  bool endMarkTold = false;
+  bool stopped = false;
+  while (!stopped) {
+    if (blockMemory != nullptr && takeBlockLines()) {
+      stopped = true;
+      break;
+    }
     if (!files.readLineView(log, rawLine, longLine)) break;
     ++scan.linesRead;
     if (files.lineWasCut(log)) {
-      warnings.add(WarningKind::lineCut, logPath.path, static_cast<std::int64_t>(scan.linesRead),
-                   "line cut to " + std::to_string(maxTextLength) + " characters");
+      scan.warnings.add(WarningKind::lineCut, scan.logPath,
+                        static_cast<std::int64_t>(scan.linesRead),
+                        "line cut to " + std::to_string(maxTextLength) + " characters");
     }
-    if (scan.stepLine(rawLine)) break;
+    if (files.lineHeldEndMark(log) && !endMarkTold) {
+      scan.warnings.add(WarningKind::endMarkInsideLog, scan.logPath,
+                        static_cast<std::int64_t>(scan.linesRead),
+                        "byte 26 inside the log read as a character");
+      endMarkTold = true;
+    }
+    scan.lineUnfinished = file.live && files.lineHadNoEnd(log);
+    stopped = scan.stepLine(rawLine);
+    scan.lineUnfinished = false;
   }
   files.closeFile(log);
+  return stopped;
+}
+
+}  // namespace
+
+void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
+                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings) {
+  LogScan scan(logFiles.back().path.path, days, state, table, files, console, warnings, 0);
+  // The block path's memory is large: made only for a scan that uses it.
+  const ScanTier tier = scanTierInUse();
+  std::unique_ptr<BlockScanMemory> blockMemory;
+  if (tier != ScanTier::exactSteps) blockMemory = std::make_unique<BlockScanMemory>();
+  for (const LogFile& file : logFiles) {
+    if (scanFile(file, &file == &logFiles.front(), scan, blockMemory.get(), tier)) break;
+  }
+  // What is said of the whole log names the log itself.
+  scan.beginFile(logFiles.back().path.path, 0);
   scan.warnAtEnd();
+}
+
+void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaTable& table,
+             FileTable& files, Console& console, Warnings& warnings) {
+  scanLogFiles({LogFile{logPath}}, days, state, table, files, console, warnings);
 }
 
 }  // namespace quorvex

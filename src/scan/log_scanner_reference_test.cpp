@@ -66,8 +66,10 @@ void referenceScan(std::string_view logPath, Single days, ScanState& state, Area
   const int log = files.freeFileNumber();
   files.openLineFile(logPath, log, FileMode::input);
   files.cutLongLines(log);
+  files.endMarkOnlyAtTheEnd(log);
   console.printText("Searching for Date ", PrintEnding::noLineEnd);
   std::int64_t lineNumber = 0;
+  bool endMarkTold = false;
   std::set<std::string> leftOut;
   std::string firstLeftOut;
   while (!files.atEnd(log)) {
@@ -76,6 +78,12 @@ void referenceScan(std::string_view logPath, Single days, ScanState& state, Area
     if (files.lineWasCut(log)) {
       warnings.add(WarningKind::lineCut, logPath, lineNumber, "line cut to 32767 characters");
     }
+    if (files.lineHeldEndMark(log) && !endMarkTold) {
+      warnings.add(WarningKind::endMarkInsideLog, logPath, lineNumber,
+                   "byte 26 inside the log read as a character");
+      endMarkTold = true;
+    }
+    const bool unfinished = files.lineHadNoEnd(log);
     const Text working = upperCase(trimBoth(raw));
     const Text key =
         Text(midPart(working, 7, 2)) + Text(leftPart(working, 2)) + Text(midPart(working, 4, 2));
@@ -96,6 +104,11 @@ void referenceScan(std::string_view logPath, Single days, ScanState& state, Area
         state.skipping = false;
         state.startKey = dateKey;
         state.startText = Text(leftPart(raw, 8));
+        if (age < 0) {
+          warnings.add(WarningKind::datedAfterToday, logPath, lineNumber,
+                       "the window opens at a line dated after today (" + date +
+                           "), which the bulletins' period starts with");
+        }
       }
     }
     if (dateKey > 1) {
@@ -122,7 +135,10 @@ void referenceScan(std::string_view logPath, Single days, ScanState& state, Area
     state.headerShown = false;
     if (textEquals(leftPart(working, 8), "MESSAGES")) {
       const int exportedPos = findText(working, "EXPORTED :");
-      if (exportedPos > 0) {
+      if (exportedPos > 0 && unfinished) {
+        warnings.add(WarningKind::unfinishedLastLine, logPath, lineNumber,
+                     "last line has no line end yet: not counted");
+      } else if (exportedPos > 0) {
         const TallyOutcome outcome = tallyExportLine(working, exportedPos, table, state);
         if (outcome.result == TallyResult::passedOver) {
           warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,

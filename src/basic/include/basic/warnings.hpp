@@ -22,9 +22,14 @@ enum class WarningKind : std::uint8_t {
   lineCut,               // a log line beyond the longest text
   noDatedLineInWindow,   // the scan found no dated line inside the window
   areasLeftOut,          // the area table was full
+  endMarkInsideLog,      // a byte 26 with data after it read as a character
+  unfinishedLastLine,    // the live log's last export line has no line end yet
+  datedAfterToday,       // the line that opened the window is dated after today
+  rotatedCopyNotRead,    // a rotated copy of the log passed over
 };
 
-inline constexpr std::size_t warningKindCount = 7;
+inline constexpr std::size_t warningKindCount =
+    static_cast<std::size_t>(WarningKind::rotatedCopyNotRead) + 1;
 
 class Warnings {
  public:

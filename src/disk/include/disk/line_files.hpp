@@ -78,9 +78,10 @@ class FileTable {
   // of the entries of a directory given by its full name, as on disk.
   Text fullNameOf(const ConfiguredPath& path, const Where& where = Where::current());
   std::vector<std::string> entriesOf(std::string_view directoryFullName);
-  // Reads the input file to the end of its data without its lines: a gzip
-  // file is checked whole, and a damaged one fails here.
-  void readToTheEnd(int number, const Where& where = Where::current());
+  // Reads the input file to the end of its data without its lines, and
+  // tells what is damaged in a gzip file (empty when it is whole), which is
+  // then read no further; any other failure ends the run as reading does.
+  std::string damageToTheEnd(int number, const Where& where = Where::current());
   // Whether two paths lead to one file: the same file on the disk (a link to
   // it counts), or for a file not there the same full name. A path that
   // breaks the rules of a full name leads to none.
@@ -152,7 +153,9 @@ class FileTable {
                            std::string_view fullName, int hostError);
   [[noreturn]] void failFile(const FileNames& names, DiskStatus refusal, DiskStep step,
                              const Where& where);
-  bool fillBuffer(OpenFile& file, const Where& where);
+  // With damage given, damaged gzip data is told there and ends the data
+  // instead of the run.
+  bool fillBuffer(OpenFile& file, const Where& where, std::string* damage = nullptr);
   // Looks one byte ahead: true at the end of the data (no byte, or byte 26).
   bool meetsEnd(OpenFile& file, const Where& where);
   // Whether the byte 26 at the position ends the data; when it does not,

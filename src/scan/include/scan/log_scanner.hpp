@@ -3,17 +3,24 @@
 // header and the echoed lines, tallies the export lines and stops early on Q.
 #pragma once
 
+#include <vector>
+
 #include "basic/warnings.hpp"
 #include "disk/line_files.hpp"
 #include "scan/area_table.hpp"
+#include "scan/log_copies.hpp"
 #include "scan/scan_state.hpp"
 #include "screen/console.hpp"
 
 namespace quorvex {
 
-// Scans the log at logPath (opened and closed here) over a window of days,
-// filling the state and the table; what it passes over goes to warnings.
-// The tier it reads on is the best one of the processor (scan_tier.hpp).
+// Scans the files of the log (log_copies.hpp: oldest first, each opened
+// and closed here) as one log over a window of days, filling the state and
+// the table; what it passes over goes to warnings. The tier it reads on is
+// the best one of the processor (scan_tier.hpp).
+void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
+                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings);
+// The same for the log at logPath alone.
 void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaTable& table,
              FileTable& files, Console& console, Warnings& warnings);
 
