@@ -193,8 +193,10 @@ TEST(RotatedLogs, AnOutputThatIsACopyReadIsRefused) {
   const ProgramRun run = runProgram(dir.path(), onTheDay());
   EXPECT_EQ(run.exitStatus, 55);
   EXPECT_THAT(run.standardError,
-              HasSubstr("quorvex: mail.log.1 (QUORVEX.CFG line 8): File already open (it is a "
-                        "rotated copy of the log that the scan reads, QUORVEX.CFG line 6)\n"));
+              HasSubstr("quorvex: mail.log.1 (QUORVEX.CFG line 8, " +
+                        (dir.path() / "mail.log.1").string() +
+                        "): File already open (it is a rotated copy of the log that the scan "
+                        "reads, QUORVEX.CFG line 6)\n"));
   EXPECT_EQ(dir.read("mail.log.1"), oldestDays);
   EXPECT_FALSE(dir.exists("B.TXT"));
 }

@@ -122,6 +122,10 @@ Text FileTable::fullNameOf(const ConfiguredPath& path, const Where& where) {
   }
 }
 
+FailureSubject FileTable::subjectOfPath(const ConfiguredPath& path, const Where& where) {
+  return subjectOf(path.path, path.configLine, fullNameOf(path, where), 0);
+}
+
 std::vector<std::string> FileTable::entriesOf(std::string_view directoryFullName) {
   return disk_.entriesOf(directoryFullName);
 }

@@ -57,9 +57,7 @@ void refuseOutputsOver(const std::vector<NamedInput>& inputs,
   for (const ConfiguredPath* output : outputs) {
     for (const NamedInput& input : inputs) {
       if (files.sameFile(output->path, input.path->path)) {
-        FailureSubject subject;
-        subject.pathAsWritten = output->path;
-        subject.configLine = output->configLine;
+        FailureSubject subject = files.subjectOfPath(*output);
         subject.reason = "it is " + input.what;
         throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(where), std::move(subject));
       }

@@ -78,6 +78,9 @@ class FileTable {
   // of the entries of a directory given by its full name, as on disk.
   Text fullNameOf(const ConfiguredPath& path, const Where& where = Where::current());
   std::vector<std::string> entriesOf(std::string_view directoryFullName);
+  // What a failure concerning a path names: the path as written, its line
+  // and the path on the host (the path is to keep to the name rules).
+  FailureSubject subjectOfPath(const ConfiguredPath& path, const Where& where = Where::current());
   // Reads the input file to the end of its data without its lines, and
   // tells what is damaged in a gzip file (empty when it is whole), which is
   // then read no further; any other failure ends the run as reading does.
