@@ -19,11 +19,13 @@
 # read through the exact steps alone.
 #
 #   bench/run_benchmarks.sh [--size 200M] [--runs 11] [--quick] [--shape both]
-#                           [--build-dir DIR] [--micro] [--keep]
+#                           [--build-dir DIR] [--program PATH] [--micro] [--keep]
 #
 # --size 200M and --size 1G give the figures; --quick is a short look
-# (16 MB logs, 5 pairs). The build is a Release build with the benchmarks on,
-# in a build directory of its own.
+# (16 MB logs, 5 pairs). --program times another quorvex binary (a build of
+# an older revision, say) on the same logs, against the same targets. The
+# build is a Release build with the benchmarks on, in a build directory of
+# its own.
 set -euo pipefail
 export LC_ALL=C
 
@@ -36,12 +38,13 @@ build_dir=$root/build-bench
 micro=0
 keep=0
 shapes="common varied"
+program=
 
 usage() {
-  sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'
   echo "Options: --size N[K|M|G] (default 200M), --runs N (pairs, default 11),"
   echo "  --quick (--size 16M --runs 5), --shape common|varied|both (default both),"
-  echo "  --build-dir DIR (default build-bench),"
+  echo "  --build-dir DIR (default build-bench), --program PATH (another quorvex binary),"
   echo "  --micro (also run the microbenchmarks), --keep (keep the work directory)."
 }
 
@@ -58,6 +61,7 @@ while [ $# -gt 0 ]; do
       esac
       shift 2 ;;
     --build-dir) build_dir=$2; shift 2 ;;
+    --program) program=$2; shift 2 ;;
     --micro) micro=1; shift ;;
     --keep) keep=1; shift ;;
     --help|-h) usage; exit 0 ;;
@@ -92,6 +96,10 @@ jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" > /dev/null
 quorvex=$build_dir/src/run/quorvex
+if [ -n "$program" ]; then
+  [ -x "$program" ] || { echo "run_benchmarks.sh: $program is no program" >&2; exit 2; }
+  quorvex=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+fi
 exact_run=$build_dir/bench/exact_run
 generate_log=$build_dir/bench/generate_log
 

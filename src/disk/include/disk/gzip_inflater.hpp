@@ -4,7 +4,7 @@
 // member (`cat a.gz b.gz` is one gzip file too). A stream that is damaged,
 // or cut before its last member ends, is an error (the checksum and length
 // of every member are checked). Built on ISA-L's igzip, which inflates
-// these logs 2.5 times as fast as zlib (bench/README.md).
+// these logs about 2.6 times as fast as zlib (bench/README.md).
 #pragma once
 
 #include <cstddef>
