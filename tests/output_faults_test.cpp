@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "board_logs.hpp"
 #include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
@@ -25,15 +26,7 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-const std::string smallLog =
-    "04-01-93 22:00 Mail run\r\n"
-    "Messages exported : 12 in GENERAL\r\n"
-    "Messages exported : 0 in NETMAIL\r\n"
-    "Messages exported : 3 in SYSOP\r\n"
-    "04-07-93 22:00 Mail run\r\n"
-    "Messages exported : 5 in GENERAL\r\n"
-    "Messages exported : 0 in NETMAIL\r\n"
-    "Messages exported : 0 in TEST\r\n";
+const std::string& smallLog = smallBoardLog;
 
 // Lines that are only echoed: several times the 64 KiB that the program's
 // output buffer and a pipe hold, so that writes come after the reader left.

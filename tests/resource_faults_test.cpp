@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board_logs.hpp"
 #include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
@@ -30,15 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string boardLog =
-    "04-01-93 22:00 Mail run\r\n"
-    "Messages exported : 12 in GENERAL\r\n"
-    "Messages exported : 0 in NETMAIL\r\n"
-    "Messages exported : 3 in SYSOP\r\n"
-    "04-07-93 22:00 Mail run\r\n"
-    "Messages exported : 5 in GENERAL\r\n"
-    "Messages exported : 0 in NETMAIL\r\n"
-    "Messages exported : 0 in TEST\r\n";
+const std::string& boardLog = smallBoardLog;
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
