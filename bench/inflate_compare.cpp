@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr std::size_t blockSize = 1 << 20;  // the compressed bytes read at a time
+constexpr std::size_t blockSize = 1 << 20;   // the compressed bytes read at a time
 constexpr std::size_t outputSize = 1 << 20;  // the line files' read view
 
 struct Outcome {

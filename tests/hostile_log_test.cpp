@@ -80,7 +80,8 @@ TEST_F(HostileLogRedirected, RunEndsAsSpecifiedAndTheStreamCarriesTheLines) {
     }
     // A byte 26 with more after it ends nothing.
     if (hostile.bytes.find("AFTER the byte 26") != std::string::npos) {
-      EXPECT_NE(run.standardOutput.find("\x1a\x1b]2;AFTER\x07" "AFTER the byte 26\r\n"),
+      EXPECT_NE(run.standardOutput.find("\x1a\x1b]2;AFTER\x07"
+                                        "AFTER the byte 26\r\n"),
                 std::string::npos);
     }
   }

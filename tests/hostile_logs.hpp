@@ -53,7 +53,9 @@ inline std::string escapeLog() {
   // A byte 26 with more after it is a character of its line; the end mark
   // (bytes 26, 13 and 10 to the end) is not.
   log += "Hostility end\r\n\x1a";
-  log += "\x1b]2;AFTER\x07" "AFTER the byte 26\r\n\x1a\r\n\x1a";
+  log +=
+      "\x1b]2;AFTER\x07"
+      "AFTER the byte 26\r\n\x1a\r\n\x1a";
   return log;
 }
 

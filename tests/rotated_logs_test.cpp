@@ -32,8 +32,7 @@ ProgramOptions onTheDay(std::vector<std::string> arguments = {}) {
 
 // The lines of a log's days, oldest first: the oldest opens the window
 // from before it; the middle and newest lie inside it.
-const std::string ancientDays =
-    "12-01-26 06:00 Mail run\r\nMessages exported : 50 in ANCIENT\r\n";
+const std::string ancientDays = "12-01-26 06:00 Mail run\r\nMessages exported : 50 in ANCIENT\r\n";
 const std::string oldestDays =
     "12-27-26 06:00 Mail run\r\nMessages exported : 1 in OLD\r\n"
     "12-28-26 06:00 Mail run\r\nMessages exported : 2 in OLD\r\n"
@@ -41,8 +40,7 @@ const std::string oldestDays =
 const std::string middleDays =
     "12-30-26 06:00 Mail run\r\nMessages exported : 4 in GENERAL\r\n"
     "12-31-26 06:00 Mail run\r\nMessages exported : 5 in NETMAIL\r\n";
-const std::string newestDays =
-    "01-02-27 06:00 Mail run\r\nMessages exported : 6 in GENERAL\r\n";
+const std::string newestDays = "01-02-27 06:00 Mail run\r\nMessages exported : 6 in GENERAL\r\n";
 
 struct BoardFile {
   std::string name;
@@ -111,8 +109,9 @@ TEST(RotatedLogs, TheCopiesTakenAreReadAsOneLogWithTheLiveOne) {
        oldestDays + middleDays + newestDays,
        ""},
       {"just rotated",
-       {{"mail.log", ""}, {"mail.log.1", middleDays + newestDays}, {"mail.log.2.gz",
-                                                                     gzipped(oldestDays)}},
+       {{"mail.log", ""},
+        {"mail.log.1", middleDays + newestDays},
+        {"mail.log.2.gz", gzipped(oldestDays)}},
        {},
        oldestDays + middleDays + newestDays,
        ""},
@@ -132,7 +131,9 @@ TEST(RotatedLogs, TheCopiesTakenAreReadAsOneLogWithTheLiveOne) {
       {"a copy compressed another way",
        {{"mail.log", newestDays},
         {"mail.log.1", middleDays},
-        {"mail.log.2.xz", "\xfd" "7zXZ"},
+        {"mail.log.2.xz",
+         "\xfd"
+         "7zXZ"},
         {"mail.log.3", oldestDays}},
        {},
        middleDays + newestDays,
@@ -192,11 +193,11 @@ TEST(RotatedLogs, AnOutputThatIsACopyReadIsRefused) {
   dir.write("mail.log.1", oldestDays);
   const ProgramRun run = runProgram(dir.path(), onTheDay());
   EXPECT_EQ(run.exitStatus, 55);
-  EXPECT_THAT(run.standardError,
-              HasSubstr("quorvex: mail.log.1 (QUORVEX.CFG line 8, " +
-                        (dir.path() / "mail.log.1").string() +
-                        "): File already open (it is a rotated copy of the log that the scan "
-                        "reads, QUORVEX.CFG line 6)\n"));
+  EXPECT_THAT(
+      run.standardError,
+      HasSubstr("quorvex: mail.log.1 (QUORVEX.CFG line 8, " + (dir.path() / "mail.log.1").string() +
+                "): File already open (it is a rotated copy of the log that the scan "
+                "reads, QUORVEX.CFG line 6)\n"));
   EXPECT_EQ(dir.read("mail.log.1"), oldestDays);
   EXPECT_FALSE(dir.exists("B.TXT"));
 }

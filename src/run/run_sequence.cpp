@@ -92,9 +92,8 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   state.startKey = 0;
   state.lastKey = 0;
   console.clearScreen();
-  const std::vector<LogFile> logFiles =
-      logFilesToRead(settings.logPath, settings.days, options.readRotatedCopies, files, console,
-                     record.warnings);
+  const std::vector<LogFile> logFiles = logFilesToRead(
+      settings.logPath, settings.days, options.readRotatedCopies, files, console, record.warnings);
   std::vector<NamedInput> copies;
   for (const LogFile& file : logFiles) {
     if (!file.live) {

@@ -23,8 +23,8 @@
 #include "scan/log_scanner.hpp"
 #include "scan/scan_tier.hpp"
 #include "testing/console_fakes.hpp"
-#include "testing/line_reading.hpp"
 #include "testing/failure_assertions.hpp"
+#include "testing/line_reading.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
