@@ -2,7 +2,8 @@
 // memory: the configuration names the log, two bulletins and a window of
 // days; the first bytes choose the window (or give its line raw), the date,
 // whether the output is a redirected stream, whether Q is pressed after so
-// many key polls and whether the keys are used up once taken. The run is
+// many key polls and whether the keys are used up once taken, and whether
+// the log's first half lies in a rotated copy beside it (plain or gzipped). The run is
 // made with the block scan and with the exact scan alone, which must leave
 // the same stream, files, state and failure. The run ends normally (status 0, the bulletins and the
 // unused list written) or through the failure report, as the program's entry
@@ -20,6 +21,7 @@
 #include "run/run_sequence.hpp"
 #include "scan/scan_tier.hpp"
 #include "testing/console_fakes.hpp"
+#include "testing/gzipped.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace {
@@ -58,6 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     log.remove_prefix(std::min(end + 1, log.size()));
   }
   const bool redirected = (setup & 0x20) != 0;
+  // A rotated log: its lines up to the first line end past the middle in
+  // MAIL.LOG.1 (or MAIL.LOG.1.gz), the rest in MAIL.LOG.
+  std::string copy;
+  std::string copyName;
+  if ((window & 0x08) != 0) {
+    const std::size_t end = log.find('\n', log.size() / 2);
+    if (end != std::string_view::npos) {
+      copy = std::string(log.substr(0, end + 1));
+      log.remove_prefix(end + 1);
+      copyName = "C:\\MAIL.LOG.1";
+      if ((window & 0x04) != 0) {
+        copy = quorvex::testing::gzipped(copy, 1);
+        copyName += ".gz";
+      }
+    }
+  }
 
   // The run once with the block scan and once with the exact scan alone.
   auto runWith = [&](quorvex::ScanTier tier) {
@@ -69,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "notes\r\nnotes\r\nnotes\r\nnotes\r\nnotes\r\nMAIL.LOG\r\nBULL.TXT\r\nBULL.ANS\r\n" + days +
             "\r\nENDCFG:\r\n");
     disk.addFile("C:\\MAIL.LOG", std::string(log));
+    if (!copyName.empty()) disk.addFile(copyName, copy);
 
     quorvex::FixedClock clock(dates[setup % std::size(dates)]);
     // Keys used up once taken, as redirected input at its end: the block
