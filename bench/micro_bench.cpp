@@ -361,11 +361,12 @@ void benchScanLog(benchmark::State& state) {
   setup.clock = &clock;
   quorvex::Console console(setup);
   const quorvex::Single days = logSpanDays + 2;
+  const std::vector<quorvex::LogFile> logFiles = {quorvex::LogFile{quorvex::ConfiguredPath(path)}};
   for (auto _ : state) {
     quorvex::ScanState scan;
     auto table = std::make_unique<quorvex::AreaTable>();
     quorvex::Warnings warnings;
-    scanLog(quorvex::ConfiguredPath(path), days, scan, *table, files, console, warnings);
+    scanLogFiles(logFiles, days, scan, *table, files, console, warnings);
     benchmark::DoNotOptimize(table->slot(1).sent);
   }
   console.finish();

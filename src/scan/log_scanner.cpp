@@ -278,9 +278,4 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
   scan.warnAtEnd();
 }
 
-void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaTable& table,
-             FileTable& files, Console& console, Warnings& warnings) {
-  scanLogFiles({LogFile{logPath}}, days, state, table, files, console, warnings);
-}
-
 }  // namespace quorvex

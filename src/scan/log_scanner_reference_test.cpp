@@ -35,9 +35,9 @@ constexpr std::size_t smallReadView = 8192;
 
 // The scan on one tier, chosen through the test hook.
 auto scanOn(ScanTier tier) {
-  return [tier](auto&&... arguments) {
+  return [tier](std::string_view logPath, auto&&... arguments) {
     const ScanTierForTests choice(tier);
-    scanLog(arguments...);
+    scanLogFiles({LogFile{ConfiguredPath(logPath)}}, arguments...);
   };
 }
 constexpr ScanTier blockTiers[] = {ScanTier::plainBlocks, ScanTier::avx2Blocks};

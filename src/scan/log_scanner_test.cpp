@@ -67,7 +67,7 @@ class CountingKeys final : public KeySource {
 };
 
 // One scan: the log on a memory disk, a model-only console (or the
-// redirected stream), run control's clearing of the screen, then scanLog.
+// redirected stream), run control's clearing of the screen, then the scan of the log alone.
 struct ScanRun {
   MemoryFileSystem disk;
   FileTable files{disk};
@@ -90,7 +90,8 @@ struct ScanRun {
     setup.stream = redirected ? &sink : nullptr;
     console = std::make_unique<Console>(setup);
     console->clearScreen();
-    scanLog(logPath, days, state, *table, files, *console, warnings);
+    scanLogFiles({LogFile{ConfiguredPath(logPath)}}, days, state, *table, files, *console,
+                 warnings);
   }
 
   std::string row(int number) const {
@@ -392,8 +393,9 @@ long allocationsOfScan(int days) {
   Console console(setup);
   // Views small enough for lines to cross them in both logs.
   FileTable files(scan.disk, 8192);
+  const std::vector<LogFile> logFiles = {LogFile{ConfiguredPath(logPath)}};
   const long before = allocationCount.load();
-  scanLog(logPath, 60, scan.state, *scan.table, files, console, scan.warnings);
+  scanLogFiles(logFiles, 60, scan.state, *scan.table, files, console, scan.warnings);
   const long taken = allocationCount.load() - before;
   EXPECT_EQ(scan.state.areaCount, 10);
   return taken;

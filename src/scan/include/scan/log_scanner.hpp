@@ -20,8 +20,5 @@ namespace quorvex {
 // the best one of the processor (scan_tier.hpp).
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings);
-// The same for the log at logPath alone.
-void scanLog(const ConfiguredPath& logPath, Single days, ScanState& state, AreaTable& table,
-             FileTable& files, Console& console, Warnings& warnings);
 
 }  // namespace quorvex
