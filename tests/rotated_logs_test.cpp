@@ -202,13 +202,18 @@ TEST(RotatedLogs, AnOutputThatIsACopyReadIsRefused) {
   EXPECT_FALSE(dir.exists("B.TXT"));
 }
 
+// A board whose configuration names mail.log, holding log.
+void writeLiveBoard(const TempDirectory& dir, const std::string& log) {
+  dir.write("QUORVEX.CFG", configText("mail.log", "B.TXT", "B.ANS", "7"));
+  dir.write("mail.log", log);
+}
+
 // The mail program may be writing the live log: its last line with no line
 // end adds nothing yet, and the next run, with the line whole, counts it.
 TEST(LiveLog, AnUnfinishedExportLineCountsOnceItIsWhole) {
   TempDirectory dir;
-  dir.write("QUORVEX.CFG", configText("mail.log", "B.TXT", "B.ANS", "7"));
   const std::string log = newestDays + "Messages exported : 12 in LI";
-  dir.write("mail.log", log);
+  writeLiveBoard(dir, log);
   ProgramRun run = runProgram(dir.path(), onTheDay());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardError,
@@ -222,42 +227,41 @@ TEST(LiveLog, AnUnfinishedExportLineCountsOnceItIsWhole) {
   EXPECT_THAT(dir.read("B.TXT"), HasSubstr("LINUX"));
 }
 
-// An unfinished dated line still opens the window and heads the screen.
-TEST(LiveLog, AnUnfinishedDatedLineOpensTheWindow) {
-  TempDirectory dir;
-  dir.write("QUORVEX.CFG", configText("mail.log", "B.TXT", "B.ANS", "7"));
-  dir.write("mail.log", "01-03-27 06:00 Mail ru");
-  const ProgramRun run = runProgram(dir.path(), onTheDay({"--no-rotated"}));
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardError, "");
-  EXPECT_THAT(run.standardOutput, HasSubstr("Start -=> 01-03-27"));
-}
-
-// A stray byte 26 ends nothing: the lines after it are counted, and the
-// first line holding one is named. The end mark at the end says nothing.
-TEST(LiveLog, AByte26InsideTheLogIsACharacterOfItsLine) {
-  TempDirectory dir;
-  dir.write("QUORVEX.CFG", configText("mail.log", "B.TXT", "B.ANS", "7"));
-  dir.write("mail.log", newestDays + "garbage \x1a here\r\n\x1a\x1a\r\n" +
-                            "Messages exported : 4 in NETMAIL\r\n\x1a\r\n\x1a");
-  const ProgramRun run = runProgram(dir.path(), onTheDay({"--no-rotated"}));
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardError,
-            "quorvex: warning: mail.log line 3: byte 26 inside the log read as a character\n");
-  EXPECT_THAT(dir.read("B.TXT"), HasSubstr("NETMAIL"));
-}
-
-// A line dated years ahead opens the window without ending the run, and
-// the operator is told.
-TEST(LiveLog, AWindowOpenedAfterTodayIsWarnedOf) {
-  TempDirectory dir;
-  dir.write("QUORVEX.CFG", configText("mail.log", "B.TXT", "B.ANS", "7"));
-  dir.write("mail.log", "06-15-30 06:00 Mail run\r\nMessages exported : 4 in GENERAL\r\n");
-  const ProgramRun run = runProgram(dir.path(), onTheDay({"--no-rotated"}));
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardError,
-            "quorvex: warning: mail.log line 1: the window opens at a line dated after today "
-            "(01-03-2027), which the bulletins' period starts with\n");
+// Other lines of a live log that end no run: an unfinished dated line
+// still opens the window and heads the screen; a stray byte 26 ends
+// nothing (the lines after it count, the first line holding one is named,
+// the end mark says nothing); a line dated years ahead opens the window,
+// and the operator is told.
+TEST(LiveLog, LinesThatEndNoRunAreToldOf) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string warnings;
+    const char* file;  // where the piece shows: the stream or a bulletin
+    std::string piece;
+  };
+  const Case cases[] = {
+      {"an unfinished dated line", "01-03-27 06:00 Mail ru", "", nullptr, "Start -=> 01-03-27"},
+      {"a byte 26 inside the log",
+       newestDays + "garbage \x1a here\r\n\x1a\x1a\r\n" +
+           "Messages exported : 4 in NETMAIL\r\n\x1a\r\n\x1a",
+       "quorvex: warning: mail.log line 3: byte 26 inside the log read as a character\n", "B.TXT",
+       "NETMAIL"},
+      {"a window opened after today",
+       "06-15-30 06:00 Mail run\r\nMessages exported : 4 in GENERAL\r\n",
+       "quorvex: warning: mail.log line 1: the window opens at a line dated after today "
+       "(01-03-2027), which the bulletins' period starts with\n",
+       "B.TXT", "06-15-30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory dir;
+    writeLiveBoard(dir, c.log);
+    const ProgramRun run = runProgram(dir.path(), onTheDay({"--no-rotated"}));
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.standardError, c.warnings);
+    EXPECT_THAT(c.file == nullptr ? run.standardOutput : dir.read(c.file), HasSubstr(c.piece));
+  }
 }
 
 }  // namespace
