@@ -82,6 +82,11 @@ std::optional<std::uint8_t> cp437CodeOf(char32_t character) {
   return std::nullopt;
 }
 
+void appendUtf8(std::string& out, char32_t character) {
+  const Utf8 form = encode(character);
+  out.append(form.bytes.data(), form.size);
+}
+
 void appendUtf8OfCp437(std::string& out, std::string_view bytes) {
   std::size_t plainFrom = 0;
   for (std::size_t at = 0; at < bytes.size(); ++at) {

@@ -140,13 +140,12 @@ void appendHtmlText(Text& out, std::string_view cp437Text) {
   appendUtf8OfCp437(utf8, cp437Text);
   for (const char c : utf8) {
     const auto code = static_cast<unsigned char>(c);
+    // A control byte shows as its control picture: U+2400 for NUL on, U+2421
+    // for DEL.
     if (code < 32) {
-      const char32_t picture = 0x2400 + code;
-      out.push_back(static_cast<char>(0xE0 | (picture >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((picture >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (picture & 0x3F)));
+      appendUtf8(out, char32_t{0x2400} + code);
     } else if (code == 127) {
-      out.append("\u2421");
+      appendUtf8(out, char32_t{0x2421});
     } else {
       appendEscaped(out, std::string_view(&c, 1));
     }

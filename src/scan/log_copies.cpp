@@ -107,10 +107,11 @@ std::string_view directoryAsWritten(std::string_view path) {
 // names up).
 std::optional<std::string> entryNamed(std::string_view part,
                                       const std::vector<std::string>& entries) {
+  const Text upperPart = upperCase(part);
   std::optional<std::string> found;
   for (const std::string& entry : entries) {
     if (entry == part) return entry;
-    if (!found && upperCase(entry) == upperCase(part)) found = entry;
+    if (!found && upperCase(entry) == upperPart) found = entry;
   }
   return found;
 }
@@ -140,11 +141,7 @@ struct FirstDate {
 };
 
 FirstDate firstDateOf(const LogFile& file, FileTable& files, std::string_view todayText) {
-  const int number = files.freeFileNumber();
-  files.openLineFile(file.path, number, FileMode::input);
-  files.cutLongLines(number);
-  files.endMarkOnlyAtTheEnd(number);
-  if (file.gzipped) files.readGzipped(number);
+  const int number = openLogFile(file, files);
   FirstDate first;
   first.day = firstDatedDay(files, number, todayText);
   if (file.gzipped) first.damage = files.damageToTheEnd(number);
@@ -159,27 +156,30 @@ std::vector<LogFile> logFilesToRead(const ConfiguredPath& logPath, Single days,
                                     Warnings& warnings) {
   std::vector<LogFile> newestFirst{LogFile{logPath}};
   if (!readRotatedCopies) return newestFirst;
-  const Text todayText = console.currentDateText();
-  const std::int32_t today = todayDayNumber(todayText);
-  auto olderThanTheWindow = [&](std::int32_t day) {
-    return static_cast<Single>(today - std::int64_t{day}) >= days - 1;
-  };
-  const FirstDate live = firstDateOf(newestFirst.front(), files, todayText);
+  // The directory is listed first: a log without copies is read once.
   const Text fullName = files.fullNameOf(logPath);
-  if ((live.day && olderThanTheWindow(*live.day)) || namesNullDevice(fullName)) {
-    return newestFirst;
-  }
+  if (namesNullDevice(fullName)) return newestFirst;
   const std::size_t separator = fullName.find_last_of("\\/");
   const std::string directory = fullName.substr(0, separator == 2 ? 3 : separator);
   const std::vector<std::string> entries = files.entriesOf(directory);
   const std::optional<std::string> logEntry = entryNamed(fullName.substr(separator + 1), entries);
   if (!logEntry) return newestFirst;
+  const std::vector<LogCopy> copies = rotatedCopiesOf(*logEntry, entries);
+  if (copies.empty()) return newestFirst;
+
+  const Text todayText = console.currentDateText();
+  const std::int32_t today = todayDayNumber(todayText);
+  auto olderThanTheWindow = [&](std::int32_t day) {
+    return olderThanWindow(std::int64_t{today} - day, days);
+  };
+  const FirstDate live = firstDateOf(newestFirst.front(), files, todayText);
+  if (live.day && olderThanTheWindow(*live.day)) return newestFirst;
 
   // The first dated line of the newest file taken that has one.
   std::optional<std::int32_t> newerDay = live.day;
   std::string newerPath(logPath.path);
   const std::string prefix(directoryAsWritten(logPath.path));
-  for (const LogCopy& copy : rotatedCopiesOf(*logEntry, entries)) {
+  for (const LogCopy& copy : copies) {
     const LogFile file{ConfiguredPath(prefix + copy.entry, logPath.configLine),
                        copy.compression == CopyCompression::gzip, false};
     if (copy.compression == CopyCompression::other) {

@@ -15,12 +15,25 @@
 #include "basic/warnings.hpp"
 #include "disk/line_files.hpp"
 #include "scan/area_table.hpp"
+#include "scan/log_copies.hpp"
 #include "scan/scan_state.hpp"
 #include "screen/console.hpp"
 
 namespace quorvex {
 
 inline constexpr int dateTextLength = 8;
+
+// The age test of the window: a dated line ageDays before today (below 0
+// after it) is older than a window of days.
+inline bool olderThanWindow(std::int64_t ageDays, Single days) {
+  return static_cast<Single>(ageDays) >= days - 1;
+}
+
+// Opens a file of the log (a free number, which it returns) as the scan
+// reads it: it is another program's file, so a line too long for a text is
+// cut rather than ending the run and a stray byte 26 is a character; a
+// gzip copy is read inflated.
+int openLogFile(const LogFile& file, FileTable& files);
 
 // The status header for the dated line rawLine: rows 1 to 23 cleared, the
 // status line, the line, then the echo window.

@@ -122,8 +122,7 @@ LogScan::WindowTest LogScan::testWindow(std::string_view keyText, CalendarDate t
     testedResult_ = WindowTest::undated;
   } else {
     testedAge_ = todayNumber_ - std::int64_t{*lineDay};
-    testedResult_ =
-        static_cast<Single>(testedAge_) >= days - 1 ? WindowTest::older : WindowTest::inside;
+    testedResult_ = olderThanWindow(testedAge_, days) ? WindowTest::older : WindowTest::inside;
   }
   testedKey_ = key;
   tested_ = true;
@@ -209,6 +208,15 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
   return true;
 }
 
+int openLogFile(const LogFile& file, FileTable& files) {
+  const int number = files.freeFileNumber();
+  files.openLineFile(file.path, number, FileMode::input);
+  files.cutLongLines(number);
+  files.endMarkOnlyAtTheEnd(number);
+  if (file.gzipped) files.readGzipped(number);
+  return number;
+}
+
 namespace {
 
 // The lines of one file of the log, from the state the files before it
@@ -216,13 +224,7 @@ namespace {
 bool scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* blockMemory,
               ScanTier tier) {
   FileTable& files = scan.files;
-  const int log = files.freeFileNumber();
-  files.openLineFile(file.path, log, FileMode::input);
-  // The log is another program's file: a line too long for a text is cut
-  // rather than ending the run, and a stray byte 26 is a character.
-  files.cutLongLines(log);
-  files.endMarkOnlyAtTheEnd(log);
-  if (file.gzipped) files.readGzipped(log);
+  const int log = openLogFile(file, files);
   if (first) scan.console.printText("Searching for Date ", PrintEnding::noLineEnd);
   scan.beginFile(file.path.path, log);
   auto takeBlockLines = [&] {
@@ -236,11 +238,8 @@ bool scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* b
   bool endMarkTold = false;
   bool stopped = false;
   while (!stopped) {
-    if (blockMemory != nullptr && takeBlockLines()) {
-      stopped = true;
-      break;
-    }
-    if (!files.readLineView(log, rawLine, longLine)) break;
+    stopped = blockMemory != nullptr && takeBlockLines();
+    if (stopped || !files.readLineView(log, rawLine, longLine)) break;
     ++scan.linesRead;
     if (files.lineWasCut(log)) {
       scan.warnings.add(WarningKind::lineCut, scan.logPath,
