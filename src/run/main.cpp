@@ -5,6 +5,7 @@
 // as a RunFailure and is reported once. The dry run's plain bulletin and
 // the diagnostics go out after the console has given the terminal back, so
 // that they stand below the last picture.
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include "disk/full_file_name.hpp"
 #include "host/host_console.hpp"
 #include "host/host_file_system.hpp"
+#include "host/standard_streams.hpp"
 #include "run/command_line.hpp"
 #include "run/diagnostics.hpp"
 #include "run/run_sequence.hpp"
@@ -91,6 +93,9 @@ std::string diagnosticsAfter(const quorvex::RunRecord& record, const quorvex::Co
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without the null device a closed stream's number would go to a file of
+  // the run; there is nowhere to say so.
+  if (!quorvex::openClosedStandardStreams()) return EX_OSERR;
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const quorvex::CommandLine line = quorvex::readCommandLine(arguments);
   switch (line.action) {
