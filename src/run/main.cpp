@@ -125,14 +125,14 @@ int main(int argc, char** argv) {
   std::optional<quorvex::DryRunFileSystem> dryDisk;
   if (line.options.dryRun) {
     dryDisk.emplace(hostDisk);
-    // Not created, and so nothing to read: the run ends as one whose
-    // configuration is too short does.
+    // Not created, and so nothing to read: the run ends as one that
+    // created it does.
     if (configurationMissing(*dryDisk)) {
       writeOut(stderr, quorvex::ignoredArgumentWarnings(line) +
                            "quorvex: warning: " + std::string(quorvex::configFileName) +
                            ": missing; a dry run does not create it (without -n it is "
                            "created empty: fill in lines 6 to 9, see quorvex(1))\n");
-      return 0;
+      return quorvex::configurationMissingStatus;
     }
   }
   quorvex::FileSystem& disk = dryDisk ? static_cast<quorvex::FileSystem&>(*dryDisk)

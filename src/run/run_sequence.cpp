@@ -76,7 +76,10 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   settings.titleLine = Text(titleText);
   settings.creditLine = Text(creditText);
   record.configured = loadSettings(files, settings, record.config, record.warnings);
-  if (!record.configured) return endRun(files);
+  if (!record.configured) {
+    const int status = endRun(files);
+    return record.config.created ? configurationMissingStatus : status;
+  }
   const RunOptions& options = record.options;
   const FurtherOutputs further = furtherOutputsOf(options);
   const std::vector<const ConfiguredPath*> outputs = outputsOf(settings, further);
