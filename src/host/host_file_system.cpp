@@ -86,18 +86,14 @@ std::string hostSpelling(int directory, const std::string& written) {
     ::close(listing);
     return written;
   }
-  std::string best;
-  bool found = false;
+  EntryLookup lookup(written);
   while (const dirent* entry = ::readdir(entries)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (sameIgnoringCase(name, written) && (!found || name < best)) {
-      best = name;
-      found = true;
-    }
+    if (!lookup.offer(name)) break;
   }
   ::closedir(entries);
-  return found ? best : written;
+  return lookup.found().value_or(written);
 }
 
 // The kernel's rule for protected symbolic links, kept whatever the host's

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "basic/cp437.hpp"
+#include "basic/utf8.hpp"
 
 namespace quorvex {
 
@@ -162,21 +163,19 @@ Text KeyDecoder::next() {
     }
     if (first >= 0xC0 && first < 0xF8) {
       // A UTF-8 character: its code page 437 code, when it has one.
-      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-      std::size_t valid = 1;
-      while (valid < length && valid < rest.size() &&
-             (static_cast<unsigned char>(rest[valid]) & 0xC0) == 0x80)
-        ++valid;
-      if (valid < length && valid == rest.size()) return {};  // the rest comes with the next read
-      if (valid < length) {
-        head_ += valid;  // a broken character
+      const Utf8Reading reading = readUtf8(rest);
+      if (reading.result == Utf8Reading::Result::unfinished) return {};  // the rest comes next
+      if (reading.result == Utf8Reading::Result::broken) {
+        // A broken character, its lead and what follows of it.
+        std::size_t length = 1;
+        while (length < rest.size() && length < 4 &&
+               (static_cast<unsigned char>(rest[length]) & 0xC0) == 0x80)
+          ++length;
+        head_ += length;
         continue;
       }
-      char32_t c = first & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-      for (std::size_t k = 1; k < length; ++k)
-        c = (c << 6) | (static_cast<unsigned char>(rest[k]) & 0x3F);
-      head_ += length;
-      if (auto code = cp437CodeOf(c)) return Text(1, static_cast<char>(*code));
+      head_ += reading.length;
+      if (auto code = cp437CodeOf(reading.character)) return Text(1, static_cast<char>(*code));
       continue;
     }
     head_ += 1;

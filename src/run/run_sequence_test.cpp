@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "basic/cp437.hpp"
+#include "basic/utf8.hpp"
 #include "bulletin/sauce_record.hpp"
 #include "scan/scan_tier.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
 #include "testing/program_runner.hpp"
-#include "testing/utf8_check.hpp"
 
 namespace quorvex {
 namespace {
@@ -311,7 +311,7 @@ TEST(RunOptions, TheJsonFileAgreesWithTheBulletinFigureByFigure) {
   board.run(log, options);
   ASSERT_EQ(board.status, 0);
   const std::string text = board.file("AREAS.JSN");
-  EXPECT_TRUE(testing::isValidUtf8(text));
+  EXPECT_TRUE(isValidUtf8(text));
   const nlohmann::json json = nlohmann::json::parse(text);
   const std::vector<std::string> names = {
       "TAB?A", "TAB\tA", "ESC\x1b[2J\x7f", "CAF\u00e9_\u00df_LONG_NAME", "\"QUOTED\\\"", "NONE"};

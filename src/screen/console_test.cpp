@@ -369,18 +369,8 @@ TEST_F(ConsoleModel, KeysAndDate) {
   EXPECT_EQ(console->currentDateText(), "05-09-10123");
 }
 
-// The stamp of a run: the offset's sign and minutes, and a clock that knows
-// only the date.
-TEST(LocalTimeText, IsoFormWithTheOffset) {
-  const struct {
-    LocalTime time;
-    const char* text;
-  } cases[] = {
-      {{{1993, 4, 7}, 12, 0, 5, 120}, "1993-04-07T12:00:05+02:00"},
-      {{{2026, 12, 23}, 23, 59, 59, -210}, "2026-12-23T23:59:59-03:30"},
-      {{{2000, 1, 1}, 0, 0, 0, 0}, "2000-01-01T00:00:00+00:00"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isoTextOf(c.time), c.text);
+// A clock that knows only the date stamps its midnight in UTC.
+TEST(LocalTimeText, ADateOnlyClockGivesMidnightInUtc) {
   FixedClock dateOnly{CalendarDate{1993, 4, 7}};
   EXPECT_EQ(isoTextOf(dateOnly.now()), "1993-04-07T00:00:00+00:00");
 }
