@@ -190,10 +190,11 @@ TEST(CommandLineRuns, ADryRunChangesNoEntryAndPrintsThePlainBulletin) {
   EXPECT_EQ(dry.standardOutput, real.standardOutput + bulletin);
 }
 
+// It fails as a run that creates it does.
 TEST(CommandLineRuns, ADryRunCreatesNoMissingConfiguration) {
   TempDirectory dir;
   const ProgramRun run = runProgram(dir.path(), withArguments({"--dry-run", "BBS"}));
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 78);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError,
             "quorvex: warning: argument 'BBS' ignored: quorvex reads QUORVEX.CFG in the directory "

@@ -57,11 +57,11 @@ TEST(RunSequence, ConfigurationChangedAfterItsCreationEndsTheRunWhenItIsRead) {
   struct Case {
     const char* name;
     std::function<void(MemoryFileSystem&)> change;
-    std::string message;  // empty: the run ends normally
+    std::string message;  // empty: the run ends without a report
     int status;
   };
   const Case cases[] = {
-      {"left alone", [](MemoryFileSystem& disk) { disk.addFile(configName, "short\r\n"); }, "", 0},
+      {"left alone", [](MemoryFileSystem& disk) { disk.addFile(configName, "short\r\n"); }, "", 78},
       {"taken away", [](MemoryFileSystem& disk) { disk.removeEntry(configName); }, "File not found",
        53},
       {"replaced by a directory",

@@ -23,6 +23,9 @@ struct RunOptions {
   std::optional<std::string> utf8Path;
   std::optional<std::string> htmlPath;
   std::optional<std::string> jsonPath;
+  // --pipe, --ctrl-a: the ANSI bulletin in boards' pipe or Ctrl-A codes.
+  std::optional<std::string> pipePath;
+  std::optional<std::string> ctrlAPath;
   // --sauce: the ANSI bulletin (and the UTF-8 one) end with a SAUCE record.
   bool sauce = false;
   // --top=N: the bulletins list only the first N areas of their order; 0
