@@ -1,5 +1,5 @@
-// The warnings' lines for standard error: their form, and the summary that
-// stands for all beyond the first ten of a kind.
+// The warnings' lines for standard error: their format, and the summary
+// that replaces all warnings of a kind beyond the first ten.
 #include "basic/warnings.hpp"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST(Warnings, BeyondTenOfAKindOnlyTheirNumberIsGiven) {
   expected += "quorvex: warning: MAIL.LOG: 15 more export lines not counted\n";
   EXPECT_EQ(warnings.count(WarningKind::exportLineNotCounted), 25);
   EXPECT_EQ(warnings.count(WarningKind::lineCut), 1);
-  EXPECT_EQ(warnings.total(), 26);  // the ones only counted too
+  EXPECT_EQ(warnings.total(), 26);  // including the ones only counted
   EXPECT_EQ(warnings.text(), expected);
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "run/command_line.hpp"
 #include "run/diagnostics.hpp"
 #include "run/run_sequence.hpp"
+#include "scan/scan_tier.hpp"
 
 #ifndef QUORVEX_VERSION
 #define QUORVEX_VERSION "0"
@@ -118,6 +120,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The tier of the scan, for the tests of the whole program and the
+  // benchmarks, which hold the block path to the exact steps.
+  quorvex::RunOptions options = line.options;
+  if (const char* tier = std::getenv(quorvex::scanTierVariable)) {
+    const std::optional<quorvex::ScanTier> named = quorvex::scanTierNamed(tier);
+    if (!named) {
+      writeOut(stderr, "quorvex: " + std::string(quorvex::scanTierVariable) + "=" + tier +
+                           ": no scan tier (exact, plain or avx2)\n");
+      return quorvex::commandLineRefused;
+    }
+    options.scanTier = *named;
+  }
+
   // A file-size limit (ulimit -f) then fails the write that crosses it, which
   // is reported as a full disk, instead of killing the run in mid-file.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -139,7 +154,7 @@ int main(int argc, char** argv) {
                                       : static_cast<quorvex::FileSystem&>(hostDisk);
   quorvex::FileTable files(disk);
   auto record = std::make_unique<quorvex::RunRecord>();
-  record->options = line.options;
+  record->options = options;
   int status = 0;
   {
     quorvex::HostConsole host;

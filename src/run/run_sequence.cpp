@@ -110,7 +110,8 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     }
   }
   refuseOutputsOver(copies, outputs, files);
-  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings);
+  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
+               options.scanTier);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   // One moment for everything stamped with the run's time.

@@ -228,10 +228,9 @@ TEST(RunOptions, TopAndExcludeOnTheBulletins) {
     EXPECT_NE(blocks.stream.find("Messages exported : 5 in SYSOP\r\n"), std::string::npos);
     // The block path gives what the exact steps give, byte for byte.
     BoardRun exact;
-    {
-      const ScanTierForTests exactSteps(ScanTier::exactSteps);
-      exact.run(boardLog, options);
-    }
+    RunOptions exactOptions = options;
+    exactOptions.scanTier = ScanTier::exactSteps;
+    exact.run(boardLog, exactOptions);
     EXPECT_EQ(exact.stream, blocks.stream);
     for (const char* name : {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST", "BULLETIN.UTF"}) {
       EXPECT_EQ(exact.file(name), blocks.file(name)) << name;
