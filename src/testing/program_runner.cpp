@@ -369,7 +369,13 @@ std::string inSmallFileSystem(const std::filesystem::path& where, const std::str
     if (::unshare(CLONE_NEWNS) == 0 &&
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
         ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-      said = call();
+      // The child must end here whatever happens: past this frame it would
+      // go on with the parent's tests.
+      try {
+        said = call();
+      } catch (const std::exception& error) {
+        said = std::string("threw: ") + error.what();
+      }
     }
     (void)!::write(report[1], said.data(), said.size());
     ::_exit(0);
