@@ -1,4 +1,4 @@
-// Key decoding and the non-blocking key reader.
+// Decoding of terminal key sequences, and the key reader that never blocks.
 #include "host/terminal_keys.hpp"
 
 #include <poll.h>
@@ -24,7 +24,8 @@ Text scanKey(int scanCode) {
   return key;
 }
 
-// The scan code of a sequence's final byte (ESC [ A, ESC O P, ...); 0: none.
+// The scan code for a sequence's final byte (ESC [ A, ESC O P, ...), or 0
+// for none.
 int scanOfFinal(char final) {
   switch (final) {
     case 'A':
@@ -56,7 +57,7 @@ int scanOfFinal(char final) {
   }
 }
 
-// The scan code of ESC [ n ~.
+// The scan code for ESC [ n ~.
 int scanOfTilde(int n) {
   switch (n) {
     case 1:
@@ -144,7 +145,7 @@ Text KeyDecoder::next() {
         ++i;
       }
       if (i >= rest.size()) {
-        // Not a whole sequence: the escape key alone.
+        // An incomplete sequence is the escape key alone.
         head_ += 1;
         return Text(1, escape);
       }
@@ -159,14 +160,14 @@ Text KeyDecoder::next() {
         code = scanOfFinal(final);
       }
       if (code != 0) return scanKey(code);
-      continue;  // a sequence of no PC key
+      continue;  // a sequence that maps to no PC key
     }
     if (first >= 0xC0 && first < 0xF8) {
-      // A UTF-8 character: its code page 437 code, when it has one.
+      // A UTF-8 character gives its code page 437 code, when it has one.
       const Utf8Reading reading = readUtf8(rest);
       if (reading.result == Utf8Reading::Result::unfinished) return {};  // the rest comes next
       if (reading.result == Utf8Reading::Result::broken) {
-        // A broken character, its lead and what follows of it.
+        // Skip a broken character: its lead byte and the continuation bytes after it.
         std::size_t length = 1;
         while (length < rest.size() && length < 4 &&
                (static_cast<unsigned char>(rest[length]) & 0xC0) == 0x80)
@@ -190,7 +191,7 @@ void InputKeys::fill() {
   if (tick == lastEmptyTick_) return;
   char buffer[4096];
   if (!terminal_) {
-    // A pipe with nothing in it must not hold the poll up.
+    // An empty pipe must not block the poll.
     pollfd ready{fd_, POLLIN, 0};
     if (::poll(&ready, 1, 0) <= 0) {
       lastEmptyTick_ = tick;
@@ -224,7 +225,7 @@ Text InputKeys::takeKey() {
   }
   if (head_ >= bytes_.size()) {
     if (inputEnded_) {
-      markUsedUp();  // nothing left and nothing will come
+      markUsedUp();  // nothing is left and nothing more will come
       return {};
     }
     fill();

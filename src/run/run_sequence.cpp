@@ -105,7 +105,10 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   settings.titleLine = Text(titleText);
   settings.creditLine = Text(creditText);
   record.configured = loadSettings(files, settings, record.config, record.warnings);
-  if (!record.configured) return endRun(files);
+  if (!record.configured) {
+    const int status = endRun(files);
+    return record.config.created ? configurationMissingStatus : status;
+  }
   const RunOptions& options = record.options;
   const FurtherOutputs further = furtherOutputsOf(options);
   const std::vector<const ConfiguredPath*> outputs = outputsOf(settings, further);
@@ -131,7 +134,8 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     }
   }
   refuseOutputsOver(copies, outputs, files);
-  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings);
+  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
+               options.scanTier);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   // One moment for everything stamped with the run's time.

@@ -1,6 +1,6 @@
-// The console: the output chosen once from the setup, the checks of the
-// window and colour requests, the colour attribute, the key poll, the date
-// text and the moment of the clock.
+// The console: the output picked once from the setup, the checks of window
+// and colour requests, the colour attribute, the key poll, and the date and
+// time read from the clock.
 #include "screen/console.hpp"
 
 #include <algorithm>

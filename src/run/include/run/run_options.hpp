@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bulletin/ftn_address.hpp"
+#include "scan/scan_tier.hpp"
 
 namespace quorvex {
 
@@ -46,6 +47,9 @@ struct RunOptions {
   // patterns (* and ?, without regard to case) are left out as if their
   // export lines were not in the log.
   std::vector<std::string> excludes;
+  // The tier the log is scanned on: the best one of the processor, or
+  // another that a test or a benchmark asks for (scan_tier.hpp).
+  ScanTier scanTier = bestScanTier();
 };
 
 }  // namespace quorvex
