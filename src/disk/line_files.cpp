@@ -11,7 +11,6 @@
 #include "basic/byte_scan.hpp"
 #include "disk/disk_errors.hpp"
 #include "disk/full_file_name.hpp"
-#include "disk/gzip_inflater.hpp"
 
 namespace quorvex {
 
@@ -27,19 +26,30 @@ struct OpenFile {
   std::size_t position = 0;    // next byte to take (reading)
   bool dataMayRemain = true;
   bool cutPending = false;
-  std::int64_t dataOffset = 0;             // where in the file data begins (reading)
-  bool cutsLongLines = false;              // a line past the text limit is cut, not a failure
-  bool endMarkOnlyAtTheEnd = false;        // a byte 26 with data after it is a character
-  bool lineWasCut = false;                 // the line just read was cut
-  bool lineHeldEndMark = false;            // it held a byte 26 as a character
-  bool lineHadNoEnd = false;               // it reached the end of the file without a line end
-  bool replacement = false;                // takes the old file's place when closed
-  std::unique_ptr<GzipInflater> inflater;  // a gzip file, read inflated
+  std::int64_t dataOffset = 0;                 // where in the file data begins (reading)
+  bool cutsLongLines = false;                  // a line past the text limit is cut, not a failure
+  bool endMarkOnlyAtTheEnd = false;            // a byte 26 with data after it is a character
+  bool lineWasCut = false;                     // the line just read was cut
+  bool lineHeldEndMark = false;                // it held a byte 26 as a character
+  bool lineHadNoEnd = false;                   // it reached the end of the file without a line end
+  bool replacement = false;                    // takes the old file's place when closed
+  std::unique_ptr<Decompressor> decompressor;  // a compressed file, read through it
+  std::size_t viewSize = 0;                    // the most bytes of data taken at a time
+  bool tellsDamage = false;                    // damaged data ends the data, not the run
+  std::string damage;                          // what was damaged, once it was
+  std::int64_t diskOffset = 0;                 // of the file's bytes read from the disk
+  // The data read so far, kept for readAgainFromStart while keeping.
+  bool keeping = false;
+  std::size_t keepLimit = 0;
+  std::string kept;
 };
 
 namespace {
 
 constexpr char endOfData = 26;  // one of the line bytes of findLineByte
+// The views of a file whose data is kept: little is read past the lines
+// wanted, so that little is kept.
+constexpr std::size_t keptViewSize = 4096;
 
 DiskStep openStep(FileMode mode) {
   return mode == FileMode::input ? DiskStep::openInput : DiskStep::openOutput;
@@ -130,13 +140,11 @@ std::vector<std::string> FileTable::entriesOf(std::string_view directoryFullName
   return disk_.entriesOf(directoryFullName);
 }
 
-std::string FileTable::damageToTheEnd(int number, const Where& where) {
-  OpenFile& file = fileFor(number, where);
-  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
-  std::string damage;
-  file.position = file.count;
-  while (fillBuffer(file, where, &damage)) file.position = file.count;
-  return damage;
+DiskStatus FileTable::openInputIfReadable(const ConfiguredPath& path, int number,
+                                          const Where& where) {
+  DiskStatus refusal;
+  openWithSubject(path.path, number, FileMode::input, path.configLine, false, where, &refusal);
+  return refusal;
 }
 
 bool FileTable::sameFile(std::string_view first, std::string_view second) {
@@ -157,16 +165,17 @@ bool FileTable::sameFile(std::string_view first, std::string_view second) {
 }
 
 void FileTable::openWithSubject(std::string_view path, int number, FileMode mode, int configLine,
-                                bool createMissing, const Where& where) {
+                                bool createMissing, const Where& where, DiskStatus* refusal) {
   openingFullName_.clear();
   try {
-    openNamed(path, number, mode, createMissing, where);
+    openNamed(path, number, mode, createMissing, where, refusal);
   } catch (RunFailure& failure) {
     // Every failure of an opening concerns the file being opened.
     const int hostError = failure.subject().hostError;
     failure.subject() = subjectOf(path, configLine, openingFullName_, hostError);
     throw;
   }
+  if (refusal != nullptr && !refusal->ok()) return;
   FileNames& names = files_[static_cast<std::size_t>(number)]->names;
   names.pathAsWritten = std::string(path);
   names.configLine = configLine;
@@ -189,7 +198,7 @@ Text FileTable::checkOpening(std::string_view path, int number, FileMode mode, c
 }
 
 OutputFile FileTable::openOnDisk(std::string_view fullName, FileMode mode, bool createMissing,
-                                 const Where& where) {
+                                 const Where& where, DiskStatus* refusal) {
   if (mode == FileMode::output) {
     const DiskResult<OutputFile> output = disk_.openOutput(fullName);
     if (!output.ok()) failDisk(output.status(), DiskStep::openOutput, where);
@@ -202,6 +211,18 @@ OutputFile FileTable::openOnDisk(std::string_view fullName, FileMode mode, bool 
     }
     createdByOpening_ = true;
     opened = disk_.openExisting(fullName, DiskAccess::read);
+  }
+  if (!opened.ok() && refusal != nullptr) {
+    switch (opened.error) {
+      case DiskError::fileNotFound:
+      case DiskError::pathNotFound:
+      case DiskError::accessDenied:
+      case DiskError::unknownUnit:
+        *refusal = opened.status();
+        return OutputFile{};
+      default:
+        break;
+    }
   }
   if (!opened.ok()) failDisk(opened.status(), DiskStep::openInput, where);
   return OutputFile{opened.value, false};
@@ -218,10 +239,11 @@ void FileTable::lockInPlace(const OutputFile& opened, FileMode mode, const Where
 }
 
 void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
-                          const Where& where) {
+                          const Where& where, DiskStatus* refusal) {
   createdByOpening_ = false;
   Text fullName = checkOpening(path, number, mode, where);
-  const OutputFile opened = openOnDisk(fullName, mode, createMissing, where);
+  const OutputFile opened = openOnDisk(fullName, mode, createMissing, where, refusal);
+  if (refusal != nullptr && !refusal->ok()) return;
   lockInPlace(opened, mode, where);
   std::unique_ptr<OpenFile> file;
   try {
@@ -235,35 +257,51 @@ void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool
   file->names.fullName = std::move(fullName);
   file->cutPending = mode == FileMode::output && !opened.replacement;
   file->replacement = opened.replacement;
+  file->viewSize = readViewSize_;
   files_[static_cast<std::size_t>(number)] = std::move(file);
 }
 
-bool FileTable::fillBuffer(OpenFile& file, const Where& where, std::string* damage) {
+DiskResult<std::string_view> FileTable::readFromDisk(OpenFile& file) {
+  DiskResult<std::string_view> read = disk_.readView(file.handle, file.viewSize);
+  file.diskOffset += static_cast<std::int64_t>(read.value.size());
+  return read;
+}
+
+bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   file.dataOffset += static_cast<std::int64_t>(file.count);
   file.position = 0;
   file.count = 0;
+  // Once read again from memory, the kept data is done with.
+  if (!file.keeping && !file.kept.empty()) file.kept = std::string();
   if (!file.dataMayRemain) return false;
   DiskResult<std::string_view> read;
-  if (file.inflater) {
-    read = file.inflater->next([&] { return disk_.readView(file.handle, readViewSize_); });
-    if (read.error == DiskError::damagedData && damage != nullptr) {
-      *damage = "damaged gzip data: " + file.inflater->damage();
-      file.dataMayRemain = false;
-      return false;
-    }
+  if (file.decompressor) {
+    read = file.decompressor->next([&] { return readFromDisk(file); }, file.viewSize);
     if (read.error == DiskError::damagedData) {
+      const std::string damage = "damaged gzip data: " + file.decompressor->damage();
+      if (file.tellsDamage) {
+        file.damage = damage;
+        file.dataMayRemain = false;
+        return false;
+      }
       FailureSubject subject =
           subjectOf(file.names.pathAsWritten, file.names.configLine, file.names.fullName, 0);
-      subject.reason = "damaged gzip data: " + file.inflater->damage();
+      subject.reason = damage;
       throw RunFailure(failureOf(read.error, DiskStep::transfer), placeOf(where),
                        std::move(subject));
     }
   } else {
-    read = disk_.readView(file.handle, readViewSize_);
+    read = readFromDisk(file);
   }
   if (!read.ok()) failFile(file.names, read.status(), DiskStep::transfer, where);
   file.data = read.value.data();
   file.count = read.value.size();
+  if (file.keeping && file.kept.size() + file.count <= file.keepLimit) {
+    file.kept.append(file.data, file.count);
+  } else if (file.keeping) {
+    file.keeping = false;
+    file.kept = std::string();
+  }
   if (file.count == 0) file.dataMayRemain = false;
   return file.count != 0;
 }
@@ -362,12 +400,16 @@ void FileTable::cutLongLines(int number, const Where& where) {
 }
 
 void FileTable::rewindTo(OpenFile& file, std::int64_t offset, const Where& where) {
-  // A gzip file is inflated again from its start up to the offset.
-  const std::int64_t seekTo = file.inflater ? 0 : offset;
+  // A compressed file is read again from its start up to the offset.
+  const std::int64_t seekTo = file.decompressor ? 0 : offset;
   if (DiskResult<std::int64_t> moved = disk_.seek(file.handle, seekTo); !moved.ok()) {
     failFile(file.names, moved.status(), DiskStep::transfer, where);
   }
-  if (file.inflater) file.inflater->restart();
+  if (file.decompressor) file.decompressor->restart();
+  file.diskOffset = seekTo;
+  // What is kept would no longer follow the reading.
+  file.keeping = false;
+  file.kept = std::string();
   file.dataOffset = seekTo;
   file.count = 0;
   file.position = 0;
@@ -378,10 +420,57 @@ void FileTable::rewindTo(OpenFile& file, std::int64_t offset, const Where& where
   file.position = static_cast<std::size_t>(offset - file.dataOffset);
 }
 
-void FileTable::readGzipped(int number, const Where& where) {
+void FileTable::readThrough(int number, const Compression& compression, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input || compression.decompressor == nullptr) {
+    failRun(FailureCode::badFileMode, where);
+  }
+  if (!file.decompressor) file.decompressor = compression.decompressor(readViewSize_);
+}
+
+void FileTable::tellDamage(int number, const Where& where) {
+  fileFor(number, where).tellsDamage = true;
+}
+
+const std::string& FileTable::damageOf(int number, const Where& where) {
+  return fileFor(number, where).damage;
+}
+
+void FileTable::keepWhatIsRead(int number, std::size_t keepLimit, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
-  if (!file.inflater) file.inflater = std::make_unique<GzipInflater>(readViewSize_);
+  file.viewSize = std::min(readViewSize_, keptViewSize);
+  file.keeping = true;
+  file.keepLimit = keepLimit;
+}
+
+bool FileTable::readAgainFromStart(int number, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  const bool kept = file.keeping;
+  file.keeping = false;
+  file.viewSize = readViewSize_;
+  // The disk goes on after the bytes it gave (a decompressor gives back
+  // those it did not use); the seek also lets the disk drop its buffers.
+  std::int64_t seekTo = 0;
+  if (kept) {
+    seekTo = file.diskOffset;
+    if (file.decompressor) seekTo -= static_cast<std::int64_t>(file.decompressor->putAside());
+  } else {
+    file.kept = std::string();
+    if (file.decompressor) file.decompressor->restart();
+  }
+  if (DiskResult<std::int64_t> moved = disk_.seek(file.handle, seekTo); !moved.ok()) {
+    failFile(file.names, moved.status(), DiskStep::transfer, where);
+  }
+  file.diskOffset = seekTo;
+  file.dataOffset = 0;
+  file.position = 0;
+  file.data = file.kept.data();
+  file.count = file.kept.size();
+  file.dataMayRemain = true;
+  file.damage.clear();
+  return kept;
 }
 
 void FileTable::endMarkOnlyAtTheEnd(int number, const Where& where) {

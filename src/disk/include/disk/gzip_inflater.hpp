@@ -8,37 +8,29 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "disk/file_system.hpp"
+#include "disk/compressions.hpp"
 
 namespace quorvex {
 
-class GzipInflater {
+class GzipInflater final : public Decompressor {
  public:
-  // The next compressed bytes, valid until the next call; empty at the end
-  // of the file.
-  using Source = std::function<DiskResult<std::string_view>()>;
-
   explicit GzipInflater(std::size_t outputSize);
-  ~GzipInflater();
+  ~GzipInflater() override;
   GzipInflater(const GzipInflater&) = delete;
   GzipInflater& operator=(const GzipInflater&) = delete;
 
-  // The next inflated bytes, valid until the next call; empty at the end
-  // of the stream. DiskError::damagedData (and what was wrong) for a stream
-  // that is damaged or cut; an error of the source as it came.
-  DiskResult<std::string_view> next(const Source& source);
-  // What was wrong with a damaged stream, for the diagnostics.
-  const std::string& damage() const { return damage_; }
-  // From the start of the stream again (the source is rewound by the caller).
-  void restart();
+  DiskResult<std::string_view> next(const Source& source, std::size_t limit) override;
+  const std::string& damage() const override { return damage_; }
+  void restart() override;
+  std::size_t putAside() override;
 
  private:
   struct State;
+  // Both made when first needed: a file put aside holds only its state.
   std::unique_ptr<State> state_;
   std::unique_ptr<char[]> output_;
   std::size_t outputSize_;
