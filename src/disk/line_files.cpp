@@ -38,10 +38,14 @@ struct OpenFile {
   bool tellsDamage = false;                    // damaged data ends the data, not the run
   std::string damage;                          // what was damaged, once it was
   std::int64_t diskOffset = 0;                 // of the file's bytes read from the disk
-  // The data read so far, kept for readAgainFromStart while keeping.
+  // The data read so far, kept for readAgainFromStart while keeping: each
+  // run of NUL bytes as one (reading drops them, and one still tells a
+  // byte 26 before it from an end mark), so that a hole costs nothing.
   bool keeping = false;
   std::size_t keepLimit = 0;
   std::string kept;
+  std::int64_t keptDataLength = 0;  // the data that kept stands for
+  bool replaying = false;           // the bytes being read are the kept ones
 };
 
 namespace {
@@ -267,12 +271,34 @@ DiskResult<std::string_view> FileTable::readFromDisk(OpenFile& file) {
   return read;
 }
 
+namespace {
+
+void keepView(OpenFile& file) {
+  std::string& kept = file.kept;
+  for (std::size_t at = 0; at < file.count; ++at) {
+    const char byte = file.data[at];
+    if (byte != 0 || kept.empty() || kept.back() != 0) kept.push_back(byte);
+  }
+  file.keptDataLength += static_cast<std::int64_t>(file.count);
+  if (kept.size() > file.keepLimit) {
+    file.keeping = false;
+    kept = std::string();
+  }
+}
+
+}  // namespace
+
 bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
-  file.dataOffset += static_cast<std::int64_t>(file.count);
+  if (file.replaying) {
+    // Read again from memory: the data goes on where the kept bytes end.
+    file.replaying = false;
+    file.dataOffset = file.keptDataLength;
+    file.kept = std::string();
+  } else {
+    file.dataOffset += static_cast<std::int64_t>(file.count);
+  }
   file.position = 0;
   file.count = 0;
-  // Once read again from memory, the kept data is done with.
-  if (!file.keeping && !file.kept.empty()) file.kept = std::string();
   if (!file.dataMayRemain) return false;
   DiskResult<std::string_view> read;
   if (file.decompressor) {
@@ -296,12 +322,7 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   if (!read.ok()) failFile(file.names, read.status(), DiskStep::transfer, where);
   file.data = read.value.data();
   file.count = read.value.size();
-  if (file.keeping && file.kept.size() + file.count <= file.keepLimit) {
-    file.kept.append(file.data, file.count);
-  } else if (file.keeping) {
-    file.keeping = false;
-    file.kept = std::string();
-  }
+  if (file.keeping) keepView(file);
   if (file.count == 0) file.dataMayRemain = false;
   return file.count != 0;
 }
@@ -409,6 +430,7 @@ void FileTable::rewindTo(OpenFile& file, std::int64_t offset, const Where& where
   file.diskOffset = seekTo;
   // What is kept would no longer follow the reading.
   file.keeping = false;
+  file.replaying = false;
   file.kept = std::string();
   file.dataOffset = seekTo;
   file.count = 0;
@@ -447,7 +469,9 @@ void FileTable::keepWhatIsRead(int number, std::size_t keepLimit, const Where& w
 bool FileTable::readAgainFromStart(int number, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
-  const bool kept = file.keeping;
+  // A byte 26 may have to be looked past and read again; that is done on
+  // the file, which then reads from its start.
+  const bool kept = file.keeping && file.kept.find(endOfData) == std::string::npos;
   file.keeping = false;
   file.viewSize = readViewSize_;
   // The disk goes on after the bytes it gave (a decompressor gives back
@@ -468,6 +492,7 @@ bool FileTable::readAgainFromStart(int number, const Where& where) {
   file.position = 0;
   file.data = file.kept.data();
   file.count = file.kept.size();
+  file.replaying = kept;
   file.dataMayRemain = true;
   file.damage.clear();
   return kept;

@@ -212,10 +212,10 @@ TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
 }
 
 // A file read up to some line and then again from its start gives the same
-// lines. What was read is kept in memory when it fits the limit: the file's
-// head may then change on the disk without the lines changing; past the
-// limit the file is read again from the disk. Damage that the file tells
-// ends its data without ending the run.
+// lines. What was read is kept in memory when it fits the limit (a hole of
+// NUL bytes takes no room): the file's head may then change on the disk
+// without the lines changing; past the limit the file is read again from
+// the disk. Damage that the file tells ends its data without ending the run.
 TEST_F(LineFiles, AFileReadAgainFromItsStart) {
   std::string log;
   for (int i = 0; i < 10000; ++i) log += "line " + std::to_string(i) + "\r\n";
@@ -224,26 +224,31 @@ TEST_F(LineFiles, AFileReadAgainFromItsStart) {
     while (!files.atEnd(1)) read += testing::nextLine(files, 1) + "\r\n";
     return read;
   };
+  auto withoutNul = [](std::string bytes) {
+    std::erase(bytes, '\0');
+    return bytes;
+  };
   for (const bool compressed : {false, true}) {
-    for (const int linesFirst : {1, 10000}) {
-      for (const std::size_t limit : {std::size_t{0}, std::size_t{65536}}) {
-        SCOPED_TRACE(std::to_string(linesFirst) + " lines first, kept up to " +
-                     std::to_string(limit) + (compressed ? ", gzipped" : ""));
-        disk.addFile("C:\\BBS\\MAIL.LOG", compressed ? testing::gzipped(log) : log);
-        files.openLineFile("MAIL.LOG", 1, FileMode::input);
-        if (compressed) files.readThrough(1, *compressionOfName(".gz"));
-        files.keepWhatIsRead(1, limit);
-        for (int i = 0; i < linesFirst; ++i) testing::nextLine(files, 1);
-        const bool kept = files.readAgainFromStart(1);
-        EXPECT_EQ(kept, limit != 0 && linesFirst < 10000);
-        if (!compressed) {
+    for (const bool hole : {false, true}) {
+      for (const int linesFirst : {1, 10000}) {
+        for (const std::size_t limit : {std::size_t{0}, std::size_t{65536}}) {
+          SCOPED_TRACE(std::to_string(linesFirst) + " lines first, kept up to " +
+                       std::to_string(limit) + (hole ? ", after a hole" : "") +
+                       (compressed ? ", gzipped" : ""));
+          const std::string bytes = (hole ? std::string(300000, '\0') : "") + log;
+          disk.addFile("C:\\BBS\\MAIL.LOG", compressed ? testing::gzipped(bytes) : bytes);
+          files.openLineFile("MAIL.LOG", 1, FileMode::input);
+          if (compressed) files.readThrough(1, *compressionOfName(".gz"));
+          files.keepWhatIsRead(1, limit);
+          for (int i = 0; i < linesFirst; ++i) testing::nextLine(files, 1);
+          const bool kept = files.readAgainFromStart(1);
+          EXPECT_EQ(kept, limit != 0 && linesFirst < 10000);
           // Another program writes over the head meanwhile.
-          disk.addFile("C:\\BBS\\MAIL.LOG", std::string(100, 'X') + log.substr(100));
+          const std::string changed = std::string(100, 'X') + bytes.substr(100);
+          if (!compressed) disk.addFile("C:\\BBS\\MAIL.LOG", changed);
+          EXPECT_TRUE(readRest() == withoutNul(compressed || kept ? bytes : changed));
+          files.closeFile(1);
         }
-        const std::string expected =
-            compressed || kept ? log : std::string(100, 'X') + log.substr(100);
-        EXPECT_TRUE(readRest() == expected);
-        files.closeFile(1);
       }
     }
   }
