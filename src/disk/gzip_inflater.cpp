@@ -50,17 +50,35 @@ GzipInflater::~GzipInflater() = default;
 
 void GzipInflater::restart() {
   state_.reset();
+  kept_.reset();
   output_.reset();
   damage_.clear();
 }
 
 std::size_t GzipInflater::putAside() {
   output_.reset();
+  kept_.reset();
   if (!state_) return 0;
   const std::size_t unused = state_->input.size();
   state_->input = {};
   state_->sourceEnded = false;
   return unused;
+}
+
+std::size_t GzipInflater::keep() {
+  if (!state_) return 0;
+  if (!kept_) kept_ = std::make_unique<State>();
+  *kept_ = *state_;
+  return state_->input.size();
+}
+
+void GzipInflater::returnToKept() {
+  if (!kept_) return;
+  *state_ = *kept_;
+  // The bytes not taken then come from the source again.
+  state_->input = {};
+  state_->sourceEnded = false;
+  damage_.clear();
 }
 
 DiskResult<std::string_view> GzipInflater::next(const Source& source, std::size_t limit) {

@@ -30,6 +30,8 @@ const std::string_view usageText =
     "      --utf8=FILE      also write the ANSI bulletin in UTF-8 to FILE\n"
     "      --html=FILE      also write the bulletin as a web page to FILE\n"
     "      --json=FILE      also write the figures of the run as JSON to FILE\n"
+    "      --pipe=FILE      also write the ANSI bulletin in pipe codes to FILE\n"
+    "      --ctrl-a=FILE    also write the ANSI bulletin in Ctrl-A codes to FILE\n"
     "      --sauce          end the ANSI and UTF-8 bulletins with a SAUCE record\n"
     "  -h, --help, /?       show this text\n"
     "  -V, --version        show the version\n"
@@ -49,6 +51,8 @@ enum LongOnly : int {
   htmlOption,
   jsonOption,
   sauceOption,
+  pipeOption,
+  ctrlAOption,
 };
 
 // A leading '-' hands back the arguments that are no option in their
@@ -68,6 +72,8 @@ constexpr option longOptions[] = {
     {"html", required_argument, nullptr, htmlOption},
     {"json", required_argument, nullptr, jsonOption},
     {"sauce", no_argument, nullptr, sauceOption},
+    {"pipe", required_argument, nullptr, pipeOption},
+    {"ctrl-a", required_argument, nullptr, ctrlAOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -229,6 +235,12 @@ class Reader {
       case jsonOption:
         options.jsonPath = std::string(value);
         break;
+      case pipeOption:
+        options.pipePath = std::string(value);
+        break;
+      case ctrlAOption:
+        options.ctrlAPath = std::string(value);
+        break;
       default:
         break;
     }
@@ -273,7 +285,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string refusalLine(std::string_view problem) {
-  return "quorvex: " + visibleText(problem) + " (see quorvex --help)\n";
+  return "quorvex: " + visibleText(problem, standardErrorControls) + " (see quorvex --help)\n";
 }
 
 std::string unenterableDirectory(const GivenValue& directory, int hostError) {
@@ -285,7 +297,7 @@ std::string ignoredArgumentWarnings(const CommandLine& line) {
   std::string text;
   for (const std::string& argument : line.ignoredArguments) {
     text += "quorvex: warning: argument '";
-    appendVisible(text, argument);
+    appendVisible(text, argument, standardErrorControls);
     text +=
         "' ignored: quorvex reads QUORVEX.CFG in the directory it runs in; to run for another "
         "one, use -C DIR\n";

@@ -32,6 +32,8 @@ std::string summaryOf(const CommandLine& line) {
   if (options.utf8Path) add("utf8=" + *options.utf8Path);
   if (options.htmlPath) add("html=" + *options.htmlPath);
   if (options.jsonPath) add("json=" + *options.jsonPath);
+  if (options.pipePath) add("pipe=" + *options.pipePath);
+  if (options.ctrlAPath) add("ctrl-a=" + *options.ctrlAPath);
   if (options.sauce) add("sauce");
   for (const std::string& argument : line.ignoredArguments) add("[" + argument + "]");
   return text;
@@ -65,6 +67,7 @@ TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
       {{"--exclude=A*", "--exclude", "b?", "--exclude=*"}, "exclude=A* exclude=b? exclude=*"},
       {{"--utf8=U.TXT", "--html", "P.HTM", "--json=J.JSN"}, "utf8=U.TXT html=P.HTM json=J.JSN"},
       {{"--utf8=A", "--utf8=B"}, "utf8=B"},
+      {{"--pipe=B.PIP", "--ctrl-a", "B.CTA"}, "pipe=B.PIP ctrl-a=B.CTA"},
       {{"--sauce", "--no-rotated"}, "no-rotated sauce"},
       {{"--exclude==x"}, "exclude==x"},  // only the first "=" divides
       // Arguments that are no option, in their order, the options among them still read.
@@ -160,8 +163,8 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
 TEST(CommandLine, TheLinesForStandardErrorShowNoControlByte) {
   EXPECT_EQ(refusalLine("unknown option '--bogus'"),
             "quorvex: unknown option '--bogus' (see quorvex --help)\n");
-  EXPECT_EQ(refusalLine("unknown option '-\x1b]0;X\x07\tY\x7f'"),
-            "quorvex: unknown option '-?]0;X??Y?' (see quorvex --help)\n");
+  EXPECT_EQ(refusalLine("unknown option '-\x1b]0;X\x07\tY\x7f\x9b\xa0'"),
+            "quorvex: unknown option '-?]0;X??Y??\xa0' (see quorvex --help)\n");
   EXPECT_EQ(refusalLine(unenterableDirectory({"--directory", "/no\x1bne"}, ENOENT)),
             "quorvex: option '--directory': cannot enter '/no?ne': No such file or directory "
             "(see quorvex --help)\n");

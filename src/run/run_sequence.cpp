@@ -8,6 +8,7 @@
 
 #include "bulletin/area_report.hpp"
 #include "bulletin/area_sort.hpp"
+#include "bulletin/board_codes.hpp"
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/html_page.hpp"
 #include "bulletin/json_report.hpp"
@@ -23,6 +24,8 @@ struct FurtherOutputs {
   std::optional<ConfiguredPath> utf8;
   std::optional<ConfiguredPath> html;
   std::optional<ConfiguredPath> json;
+  std::optional<ConfiguredPath> pipe;
+  std::optional<ConfiguredPath> ctrlA;
 };
 
 FurtherOutputs furtherOutputsOf(const RunOptions& options) {
@@ -30,14 +33,16 @@ FurtherOutputs furtherOutputsOf(const RunOptions& options) {
     if (!path) return std::nullopt;
     return ConfiguredPath(*path);
   };
-  return {pathOf(options.utf8Path), pathOf(options.htmlPath), pathOf(options.jsonPath)};
+  return {pathOf(options.utf8Path), pathOf(options.htmlPath), pathOf(options.jsonPath),
+          pathOf(options.pipePath), pathOf(options.ctrlAPath)};
 }
 
 std::vector<const ConfiguredPath*> outputsOf(const Settings& settings,
                                              const FurtherOutputs& further) {
   std::vector<const ConfiguredPath*> outputs = {
       &settings.plainBulletinPath, &settings.ansiBulletinPath, &settings.unusedListPath};
-  for (const std::optional<ConfiguredPath>* path : {&further.utf8, &further.html, &further.json}) {
+  for (const std::optional<ConfiguredPath>* path :
+       {&further.utf8, &further.html, &further.json, &further.pipe, &further.ctrlA}) {
     if (*path) outputs.push_back(&**path);
   }
   return outputs;
@@ -76,7 +81,10 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   settings.titleLine = Text(titleText);
   settings.creditLine = Text(creditText);
   record.configured = loadSettings(files, settings, record.config, record.warnings);
-  if (!record.configured) return endRun(files);
+  if (!record.configured) {
+    const int status = endRun(files);
+    return record.config.created ? configurationMissingStatus : status;
+  }
   const RunOptions& options = record.options;
   const FurtherOutputs further = furtherOutputsOf(options);
   const std::vector<const ConfiguredPath*> outputs = outputsOf(settings, further);
@@ -101,7 +109,8 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   refuseOutputsOver(copies, outputs, files);
   const std::vector<LogFile> logFiles = chooseLogFiles(
       found, settings.days, options.readRotatedCopies, files, console, record.warnings);
-  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings);
+  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
+               options.scanTier);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   // One moment for everything stamped with the run's time.
@@ -126,6 +135,12 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
                     files);
     }
     if (further.json) writeJsonReport(*further.json, report, files);
+  }
+  if (further.pipe || further.ctrlA) {
+    const std::vector<BulletinLine> lines =
+        bulletinLines(BulletinStyle::coloured, bulletins, state, record.table, scale);
+    if (further.pipe) writeBoardCodeBulletin(*further.pipe, BoardCodes::pipe, lines, files);
+    if (further.ctrlA) writeBoardCodeBulletin(*further.ctrlA, BoardCodes::ctrlA, lines, files);
   }
   return endRun(files);
 }

@@ -87,19 +87,6 @@ std::string_view directoryAsWritten(std::string_view path) {
   return {};
 }
 
-// The entry that a part of a full name found: the one spelled exactly so,
-// otherwise the first of any case in byte order (as the file system looks
-// names up); for a missing log, the part as written.
-std::string entryNamed(std::string_view part, const std::vector<std::string>& entries) {
-  const Text upperPart = upperCase(part);
-  std::optional<std::string> found;
-  for (const std::string& entry : entries) {
-    if (entry == part) return entry;
-    if (!found && upperCase(entry) == upperPart) found = entry;
-  }
-  return found.value_or(std::string(part));
-}
-
 void setAsLogFile(const LogFile& file, int number, FileTable& files) {
   files.cutLongLines(number);
   files.endMarkOnlyAtTheEnd(number);
@@ -345,7 +332,9 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files) {
   const std::size_t separator = fullName.find_last_of("\\/");
   const std::string directory = fullName.substr(0, separator == 2 ? 3 : separator);
   const std::vector<std::string> entries = files.entriesOf(directory);
-  found.logEntry = entryNamed(fullName.substr(separator + 1), entries);
+  // A log that is missing has the name as written.
+  const std::string_view logPart = std::string_view(fullName).substr(separator + 1);
+  found.logEntry = entryNamed(logPart, entries).value_or(std::string(logPart));
   found.copies = rotatedCopiesOf(found.logEntry, entries);
   const std::string prefix(directoryAsWritten(logPath.path));
   for (const LogCopy& copy : found.copies) {

@@ -37,6 +37,14 @@ class Decompressor {
   // and gives back the memory of the output until the next call: the caller
   // moves the source back by the count returned, so that they come again.
   virtual std::size_t putAside() = 0;
+  // Keeps the state of the stream as it is now, to come back to with
+  // returnToKept; returns how many of the compressed bytes given so far have
+  // not been used, which the source gives again after the return.
+  virtual std::size_t keep() = 0;
+  // Back to the state kept; the caller has put the source back at the first
+  // compressed byte that was not used then. The bytes made since are made
+  // again, none from the start of the stream.
+  virtual void returnToKept() = 0;
 };
 
 struct Compression {

@@ -1,10 +1,10 @@
-// The bytes of a gzip file as they were before it was compressed: a
-// streaming inflater that takes the compressed bytes a block at a time from
-// a source and gives the inflated ones a block at a time, member after
-// member (`cat a.gz b.gz` is one gzip file too). A stream that is damaged,
-// or cut before its last member ends, is an error (the checksum and length
-// of every member are checked). Built on ISA-L's igzip, which inflates
-// these logs about 2.6 times as fast as zlib (bench/README.md).
+// A streaming gzip inflater. It pulls compressed bytes from a source a
+// block at a time and returns the inflated bytes a block at a time, member
+// after member (`cat a.gz b.gz` is a valid gzip file too). A stream that is
+// damaged, or cut before its last member ends, is an error: the checksum
+// and length of every member are checked. It is built on ISA-L's igzip
+// rather than zlib because igzip inflates these logs faster
+// (bench/README.md has the figures).
 #pragma once
 
 #include <cstddef>
@@ -27,11 +27,14 @@ class GzipInflater final : public Decompressor {
   const std::string& damage() const override { return damage_; }
   void restart() override;
   std::size_t putAside() override;
+  std::size_t keep() override;
+  void returnToKept() override;
 
  private:
   struct State;
   // Both made when first needed: a file put aside holds only its state.
   std::unique_ptr<State> state_;
+  std::unique_ptr<State> kept_;
   std::unique_ptr<char[]> output_;
   std::size_t outputSize_;
   std::string damage_;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/scan_tier.hpp"
+
 namespace quorvex {
 
 struct RunOptions {
@@ -21,6 +23,9 @@ struct RunOptions {
   std::optional<std::string> utf8Path;
   std::optional<std::string> htmlPath;
   std::optional<std::string> jsonPath;
+  // --pipe, --ctrl-a: the ANSI bulletin in boards' pipe or Ctrl-A codes.
+  std::optional<std::string> pipePath;
+  std::optional<std::string> ctrlAPath;
   // --sauce: the ANSI bulletin (and the UTF-8 one) end with a SAUCE record.
   bool sauce = false;
   // --top=N: the bulletins list only the first N areas of their order; 0
@@ -30,6 +35,9 @@ struct RunOptions {
   // patterns (* and ?, without regard to case) are left out as if their
   // export lines were not in the log.
   std::vector<std::string> excludes;
+  // The tier the log is scanned on: the best one of the processor, or
+  // another that a test or a benchmark asks for (scan_tier.hpp).
+  ScanTier scanTier = bestScanTier();
 };
 
 }  // namespace quorvex
