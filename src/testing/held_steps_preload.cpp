@@ -14,17 +14,19 @@
 //                                waits there for the test.
 // The steps counted, in the order the program takes them in any of its
 // threads: the listing of a directory (opendir, fdopendir), a look at an
-// entry by name (stat, lstat, fstatat), the opening of a file (open, openat;
-// not that of a directory) and each read of a file open (read, pread); a
-// path is the full one, a file open is named by its current path, and a
-// listing by its directory's path and a '/' (the directory's entries). At the
-// hold the program writes a line naming the step ("open /path/to/file") to
-// the FIFO `held` of the HOLD_HANDSHAKE directory, then waits until the test
-// writes a line to the FIFO `released` there. The file `steps` there holds
-// the number of steps counted so far, so that a test learns how many a
-// whole run takes. The test opens `held` for
-// reading before the program starts; the program opens `released` before it
-// writes to `held`, so neither side waits for the other to open a FIFO.
+// entry by name (stat, lstat, fstatat; looks at the same entry one after
+// the other count once, as finding a path looks again and again), the
+// opening of a file (open, openat; not that of a directory) and each read
+// of a file open (read, pread). A path is the full one; a file open is
+// named by its current path, a listing by its directory's path and a '/'
+// (the directory's entries). At the hold the program writes a line naming
+// the step ("open /path/to/file") to the FIFO `held` of the HOLD_HANDSHAKE
+// directory, then waits until the test writes a line to the FIFO
+// `released` there; the file `steps` there holds the number of steps
+// counted so far, so that a test learns how many a whole run takes. The
+// test opens `held` for reading before the program starts, and the program
+// opens `released` before it writes to `held`, so neither side waits for
+// the other to open a FIFO.
 // Built without the sanitizers, so that it can come before their runtime.
 #include <dirent.h>
 #include <dlfcn.h>
@@ -34,13 +36,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -87,7 +89,9 @@ struct StepHold {
   const char* pattern = std::getenv("QUORVEX_TEST_HOLD_PATHS");
   const char* handshake = std::getenv("QUORVEX_TEST_HOLD_HANDSHAKE");
   long at = millisecondsOf("QUORVEX_TEST_HOLD_AT");
-  std::atomic<long> steps{0};
+  std::mutex mutex;
+  long steps = 0;
+  std::string lastStep;  // the kind and path of the step counted last
 
   bool asked() const { return pattern != nullptr && handshake != nullptr && at > 0; }
 };
@@ -138,8 +142,18 @@ void stepOn(const char* kind, const std::string& path) {
   if (path.empty() || ::fnmatch(hold.pattern, path.c_str(), 0) != 0) return;
   const int savedErrno = errno;
   const std::string directory = hold.handshake;
-  const long step = hold.steps.fetch_add(1) + 1;
-  countSteps(directory, step);
+  const std::string line = std::string(kind) + " " + path + "\n";
+  long step = 0;
+  {
+    const std::lock_guard<std::mutex> lock(hold.mutex);
+    if (std::strcmp(kind, "stat") == 0 && line == hold.lastStep) {
+      errno = savedErrno;
+      return;
+    }
+    hold.lastStep = line;
+    step = ++hold.steps;
+    countSteps(directory, step);
+  }
   if (step != hold.at) {
     errno = savedErrno;
     return;
@@ -149,7 +163,6 @@ void stepOn(const char* kind, const std::string& path) {
   const int held =
       realOpenat()(AT_FDCWD, (directory + "/held").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (released >= 0 && held >= 0) {
-    const std::string line = std::string(kind) + " " + path + "\n";
     static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
     (void)!realWrite(held, line.data(), line.size());
     ::close(held);
