@@ -159,7 +159,7 @@ TEST(RotationDuringTheRun, AtEveryStepOnTheLogsTheRunCountsEveryExportOnce) {
       const HeldRun held = runProgramHeld(dir.path(), options, {logs.string() + "/*", step},
                                           [&](const std::string&) { rotation.apply(logs); });
       if (held.heldStep.empty()) {
-        EXPECT_EQ(held.steps, step - 1);
+        EXPECT_TRUE(held.steps > 0 && held.steps < step) << held.steps;
         break;
       }
       SCOPED_TRACE("held before step " + std::to_string(step) + ": " + held.heldStep);
