@@ -47,7 +47,8 @@
 
 namespace {
 
-long millisecondsOf(const char* variable) {
+// The whole number a variable of the environment holds, 0 when it is unset.
+long integerOf(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr ? std::strtol(value, nullptr, 10) : 0;
 }
@@ -88,7 +89,7 @@ ReadCall realRead() {
 struct StepHold {
   const char* pattern = std::getenv("QUORVEX_TEST_HOLD_PATHS");
   const char* handshake = std::getenv("QUORVEX_TEST_HOLD_HANDSHAKE");
-  long at = millisecondsOf("QUORVEX_TEST_HOLD_AT");
+  long at = integerOf("QUORVEX_TEST_HOLD_AT");
   std::mutex mutex;
   long steps = 0;
   std::string lastStep;  // the kind and path of the step counted last
@@ -191,7 +192,7 @@ void stepOnFile(const char* kind, int fd) {
 extern "C" {
 
 ssize_t read(int fd, void* buffer, size_t size) {
-  static const long slow = millisecondsOf("QUORVEX_TEST_SLOW_READS_MS");
+  static const long slow = integerOf("QUORVEX_TEST_SLOW_READS_MS");
   if (slow > 0 && regularFile(fd, largeFile)) holdFor(slow);
   stepOnFile("read", fd);
   return realRead()(fd, buffer, size);
@@ -199,7 +200,7 @@ ssize_t read(int fd, void* buffer, size_t size) {
 
 ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
   static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
-  static const long slow = millisecondsOf("QUORVEX_TEST_SLOW_READS_MS");
+  static const long slow = integerOf("QUORVEX_TEST_SLOW_READS_MS");
   if (slow > 0 && regularFile(fd, largeFile)) holdFor(slow);
   stepOnFile("read", fd);
   return real(fd, buffer, size, offset);
@@ -211,7 +212,7 @@ ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
 
 ssize_t write(int fd, const void* bytes, size_t size) {
   static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-  static const long slow = millisecondsOf("QUORVEX_TEST_SLOW_WRITES_MS");
+  static const long slow = integerOf("QUORVEX_TEST_SLOW_WRITES_MS");
   if (slow > 0 && regularFile(fd, 0)) holdFor(slow);
   return real(fd, bytes, size);
 }
