@@ -105,8 +105,8 @@ void compressInto(const fs::path& plain, const fs::path& compressed) {
   fs::remove(plain);
 }
 
-// What a rotation does to the log's directory, each step as logrotate
-// takes it (one rename, one compression, one deletion at a time).
+// What a rotation does to the log's directory: one rename, compression or
+// deletion alone, and whole rotations as logrotate makes them.
 struct RotationStep {
   const char* name;
   std::function<void(const fs::path& logs)> apply;
@@ -133,6 +133,15 @@ const RotationStep rotationSteps[] = {
        compressInto(logs / "mail.log.1", logs / "mail.log.2.gz");
        fs::rename(logs / "mail.log", logs / "mail.log.1");
        writeFile(logs / "mail.log", "");
+     }},
+    {"a whole rotation: rotate 4, copytruncate, compress, delaycompress",
+     [](const fs::path& logs) {
+       fs::remove(logs / "mail.log.4.gz");
+       fs::rename(logs / "mail.log.3.gz", logs / "mail.log.4.gz");
+       fs::rename(logs / "mail.log.2.gz", logs / "mail.log.3.gz");
+       compressInto(logs / "mail.log.1", logs / "mail.log.2.gz");
+       fs::copy_file(logs / "mail.log", logs / "mail.log.1");
+       fs::resize_file(logs / "mail.log", 0);
      }},
 };
 
