@@ -1,6 +1,8 @@
 // The run sequence and its two ends.
 #include "run/run_sequence.hpp"
 
+#include <unistd.h>
+
 #include <new>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "bulletin/area_sort.hpp"
 #include "bulletin/board_codes.hpp"
 #include "bulletin/bulletin_writer.hpp"
+#include "bulletin/echo_packet.hpp"
 #include "bulletin/html_page.hpp"
 #include "bulletin/json_report.hpp"
 #include "run/run_ends.hpp"
@@ -68,6 +71,27 @@ void refuseOutputsOver(const std::vector<NamedInput>& inputs,
       }
     }
   }
+}
+
+// The plain bulletin posted as an echomail message in a new packet.
+void postBulletin(const EchoPostOptions& options, const Settings& settings, const ScanState& state,
+                  const std::vector<BulletinLine>& lines, const LocalTime& runTime,
+                  FileTable& files) {
+  EchoPost post{
+      .area = options.area,
+      .from = options.from,
+      .to = options.to,
+      .password = options.password,
+      .boardName = settings.titleLine,
+      .period = state.startText.empty() ? std::string() : state.startText + " to " + state.endText,
+      .time = runTime,
+      .processId = static_cast<std::uint32_t>(::getpid()),
+      .version = {QUORVEX_VERSION_MAJOR, QUORVEX_VERSION_MINOR, QUORVEX_VERSION},
+  };
+  std::vector<Text> texts;
+  texts.reserve(lines.size());
+  for (const BulletinLine& line : lines) texts.push_back(line.text);
+  writeEchoPacket(ConfiguredPath(options.outbound), post, texts, files);
 }
 
 std::string configLineText(int line) {
@@ -141,6 +165,11 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
         bulletinLines(BulletinStyle::coloured, bulletins, state, record.table, scale);
     if (further.pipe) writeBoardCodeBulletin(*further.pipe, BoardCodes::pipe, lines, files);
     if (further.ctrlA) writeBoardCodeBulletin(*further.ctrlA, BoardCodes::ctrlA, lines, files);
+  }
+  if (options.post) {
+    postBulletin(*options.post, settings, state,
+                 bulletinLines(BulletinStyle::plain, bulletins, state, record.table, scale),
+                 runTime, files);
   }
   return endRun(files);
 }
