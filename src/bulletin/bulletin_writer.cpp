@@ -1,19 +1,17 @@
-// The bulletin writer: the same bulletin in each form, plain text first,
-// then with ANSI colour sequences around its lines and block bars, and that
-// one again in UTF-8 when asked for. The export total and the bar scale
-// come from the plain pass and serve them all.
+// The bulletin writer: the same bulletin in each form, plain text, with
+// ANSI colour sequences around its lines and block bars, and that one again
+// in UTF-8, each from the rows of the report.
 #include "bulletin/bulletin_writer.hpp"
-#include "basic/number_reading.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 
 #include "basic/cp437.hpp"
+#include "basic/number_reading.hpp"
 #include "basic/number_text.hpp"
 #include "basic/single_real.hpp"
 #include "bulletin/sauce_record.hpp"
-#include "bulletin/unused_list.hpp"
 
 namespace quorvex {
 
@@ -111,52 +109,48 @@ void writeWrapped(BulletinFile& file, std::string_view front, std::string_view t
   file.writeLine(line);
 }
 
-void writeHeadings(BulletinFile& file, const BulletinPass& pass, const ScanState& state) {
+void writeHeadings(BulletinFile& file, const BulletinPass& pass, const AreaReport& report) {
   const AnsiPalette& palette = pass.palette;
   const Text starting = blanks(5) + "Starting" + blanks(25) + "Days" + blanks(25) + "Ending";
   writeWrapped(file, palette.headingColour, padTo79(starting), palette.resetColour);
   // The dates are the first characters of the log's dated lines: a control
   // byte there reaches no caller's terminal either.
-  const Text dates = blanks(5) + visibleText(state.startText) + blanks(25) +
-                     singleText(state.dayCount) + blanks(25) + visibleText(state.endText);
+  const Text dates = blanks(5) + visibleText(report.firstDateText) + blanks(25) +
+                     singleText(report.dayCount) + blanks(25) + visibleText(report.lastDateText);
   writeWrapped(file, palette.datesColour, padTo79(dates), palette.resetColour);
   writeWrapped(file, palette.headingColour, padTo79(areaHeading), palette.resetColour);
   writeWrapped(file, palette.ruleColour, Text(bulletinWidth, '='), palette.resetColour);
 }
 
-// The row text of one slot, without its colour sequence. Built into a text
+// The row text of one area, without its colour sequence. Built into a text
 // that the caller keeps. The name comes from the log: no control byte of it
 // may reach a caller's terminal.
-void buildRow(const AreaRecord& record, const ScanState& state, const BarScale& scale,
-              const BulletinPass& pass, Text& row) {
+void buildRow(const ReportedArea& area, const BulletinPass& pass, Text& row) {
   row.clear();
-  appendVisible(row, fieldText(record.name));
+  appendVisible(row, area.field);
   row.append(" ");
-  const double daysActive = double{state.dayCount} + 1 - record.firstDay;
-  row.append(padNumber(doubleText(daysActive))).append(" = ");
-  row.append(padNumber(doubleText(record.sent))).append(" ");
-  if (record.lastDay < double{state.dayCount}) {
+  row.append(padNumber(doubleText(area.daysActive))).append(" = ");
+  row.append(padNumber(doubleText(area.sent))).append(" ");
+  if (area.removed) {
     row.append(removedText);
     return;
   }
-  const Single percent = singleFromReal(sharePercent(record.sent, scale));
-  row.append(repeatChar(barCells(record.sent, scale), pass.barChar));
-  row.append("(").append(trimLeft(singleText(percent))).append("%)");
+  row.append(repeatChar(area.barCells, pass.barChar));
+  row.append("(").append(trimLeft(singleText(singleFromReal(area.percent)))).append("%)");
 }
 
-void writeOnePass(BulletinPass& pass, const ConfiguredPath& target, const BulletinFiles& job,
-                  const ScanState& state, const AreaTable& table, BarScale& scale, FileTable& files,
-                  Console& console) {
-  BulletinFile file(files, target, pass.utf8);
-  writeHeadings(file, pass, state);
-  if (!pass.ansi) scale = findBarScale(table);
+void writeOnePass(BulletinPass& pass, const ConfiguredPath& target, const OutputJob& job) {
+  const AreaReport& report = job.report;
+  const OutputChoices& choices = job.choices;
+  BulletinFile file(job.files, target, pass.utf8);
+  writeHeadings(file, pass, report);
 
-  int used = table.usedSlots();
-  if (job.rowLimit > 0) used = std::min(used, job.rowLimit);
+  std::size_t rows = report.areas.size();
+  if (choices.rowLimit > 0) rows = std::min(rows, static_cast<std::size_t>(choices.rowLimit));
   Text row;
   Text line;
-  for (int slot = 1; slot <= used; ++slot) {
-    buildRow(table.slot(slot), state, scale, pass, row);
+  for (std::size_t i = 0; i < rows; ++i) {
+    buildRow(report.areas[i], pass, row);
     if (pass.ansi) {
       pass.rowColour += 2;
       if (pass.rowColour > lastRowColour) pass.rowColour -= 7;
@@ -169,14 +163,16 @@ void writeOnePass(BulletinPass& pass, const ConfiguredPath& target, const Bullet
     } else {
       line.assign(row);
     }
-    console.printText(".", PrintEnding::noLineEnd);
+    job.console.printText(".", PrintEnding::noLineEnd);
     file.writeLine(line);
   }
 
-  file.writeLine(job.titleLine);
-  file.writeLine(job.creditLine);
-  file.close(pass.ansi ? job.sauceDate : std::nullopt, job.titleLine);
-  console.printText("", PrintEnding::lineEnd);
+  file.writeLine(choices.titleLine);
+  file.writeLine(choices.creditLine);
+  const bool sauce = pass.ansi && choices.sauce;
+  file.close(sauce ? std::optional<CalendarDate>(report.generated.date) : std::nullopt,
+             sauceTitleOf(choices));
+  job.console.printText("", PrintEnding::lineEnd);
 }
 
 BulletinPass ansiPass(bool utf8) {
@@ -207,19 +203,23 @@ Text padTo79(std::string_view text) {
   return padded;
 }
 
-BarScale writeBulletins(const BulletinFiles& job, const ScanState& state, const AreaTable& table,
-                        FileTable& files, Console& console) {
-  BarScale scale;
+void writePlainBulletin(const ConfiguredPath& path, const OutputJob& job) {
   BulletinPass plain;
-  writeOnePass(plain, job.plainPath, job, state, table, scale, files, console);
+  writeOnePass(plain, path, job);
+}
+
+void writeAnsiBulletin(const ConfiguredPath& path, const OutputJob& job) {
   BulletinPass ansi = ansiPass(false);
-  writeOnePass(ansi, job.ansiPath, job, state, table, scale, files, console);
-  writeUnusedList(job.unusedListPath, job.days, table, files, console);
-  if (job.utf8Path) {
-    BulletinPass utf8 = ansiPass(true);
-    writeOnePass(utf8, *job.utf8Path, job, state, table, scale, files, console);
-  }
-  return scale;
+  writeOnePass(ansi, path, job);
+}
+
+void writeUtf8Bulletin(const ConfiguredPath& path, const OutputJob& job) {
+  BulletinPass utf8 = ansiPass(true);
+  writeOnePass(utf8, path, job);
+}
+
+Text sauceTitleOf(const OutputChoices& choices) {
+  return choices.titleLine;
 }
 
 }  // namespace quorvex

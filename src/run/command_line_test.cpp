@@ -4,6 +4,7 @@
 // a refusal. Each table reads its command lines one after another, so a
 // reading that kept state from the one before shows here too.
 #include "run/command_line.hpp"
+#include "run/output_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,11 @@ std::string summaryOf(const CommandLine& line) {
     add(directory.option + ":" + directory.value);
   if (options.top != 0) add("top=" + std::to_string(options.top));
   for (const std::string& pattern : options.excludes) add("exclude=" + pattern);
-  if (options.utf8Path) add("utf8=" + *options.utf8Path);
-  if (options.htmlPath) add("html=" + *options.htmlPath);
-  if (options.jsonPath) add("json=" + *options.jsonPath);
+  for (const FurtherOutput& output : furtherOutputs()) {
+    if (const auto path = pathOf(output, options)) {
+      add(std::string(output.option) + "=" + std::string(*path));
+    }
+  }
   if (options.sauce) add("sauce");
   for (const std::string& argument : line.ignoredArguments) add("[" + argument + "]");
   return text;

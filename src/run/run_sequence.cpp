@@ -9,36 +9,29 @@
 #include "bulletin/area_report.hpp"
 #include "bulletin/area_sort.hpp"
 #include "bulletin/bulletin_writer.hpp"
-#include "bulletin/html_page.hpp"
-#include "bulletin/json_report.hpp"
+#include "bulletin/unused_list.hpp"
+#include "run/output_table.hpp"
 #include "run/run_ends.hpp"
 #include "scan/log_scanner.hpp"
 
 namespace quorvex {
 namespace {
 
-// The further outputs the command line asks for, in the order they are
-// written; their paths are taken as the configuration's are, with no line.
-struct FurtherOutputs {
-  std::optional<ConfiguredPath> utf8;
-  std::optional<ConfiguredPath> html;
-  std::optional<ConfiguredPath> json;
+// An output and its writer, in the order the run writes them: the
+// configuration's outputs, then the further ones that the options ask for.
+struct Output {
+  ConfiguredPath path;
+  OutputWriter write;
 };
 
-FurtherOutputs furtherOutputsOf(const RunOptions& options) {
-  auto pathOf = [](const std::optional<std::string>& path) -> std::optional<ConfiguredPath> {
-    if (!path) return std::nullopt;
-    return ConfiguredPath(*path);
-  };
-  return {pathOf(options.utf8Path), pathOf(options.htmlPath), pathOf(options.jsonPath)};
-}
-
-std::vector<const ConfiguredPath*> outputsOf(const Settings& settings,
-                                             const FurtherOutputs& further) {
-  std::vector<const ConfiguredPath*> outputs = {
-      &settings.plainBulletinPath, &settings.ansiBulletinPath, &settings.unusedListPath};
-  for (const std::optional<ConfiguredPath>* path : {&further.utf8, &further.html, &further.json}) {
-    if (*path) outputs.push_back(&**path);
+std::vector<Output> outputsOf(const Settings& settings, const RunOptions& options) {
+  std::vector<Output> outputs = {{settings.plainBulletinPath, writePlainBulletin},
+                                 {settings.ansiBulletinPath, writeAnsiBulletin},
+                                 {settings.unusedListPath, writeUnusedList}};
+  for (const FurtherOutput& further : furtherOutputs()) {
+    if (const std::optional<std::string_view> path = pathOf(further, options)) {
+      outputs.push_back({ConfiguredPath(*path), further.write});
+    }
   }
   return outputs;
 }
@@ -51,13 +44,12 @@ struct NamedInput {
 
 // An output that is an input would write over a file that the board's
 // other programs keep: the run ends before anything is written.
-void refuseOutputsOver(const std::vector<NamedInput>& inputs,
-                       const std::vector<const ConfiguredPath*>& outputs, FileTable& files,
-                       const Where& where = Where::current()) {
-  for (const ConfiguredPath* output : outputs) {
+void refuseOutputsOver(const std::vector<NamedInput>& inputs, const std::vector<Output>& outputs,
+                       FileTable& files, const Where& where = Where::current()) {
+  for (const Output& output : outputs) {
     for (const NamedInput& input : inputs) {
-      if (files.sameFile(output->path, input.path->path)) {
-        FailureSubject subject = files.subjectOfPath(*output);
+      if (files.sameFile(output.path.path, input.path->path)) {
+        FailureSubject subject = files.subjectOfPath(output.path);
         subject.reason = "it is " + input.what;
         throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(where), std::move(subject));
       }
@@ -78,8 +70,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   record.configured = loadSettings(files, settings, record.config, record.warnings);
   if (!record.configured) return endRun(files);
   const RunOptions& options = record.options;
-  const FurtherOutputs further = furtherOutputsOf(options);
-  const std::vector<const ConfiguredPath*> outputs = outputsOf(settings, further);
+  const std::vector<Output> outputs = outputsOf(settings, options);
   const ConfiguredPath configuration(configFileName);
   refuseOutputsOver({{&settings.logPath, "the log, " + configLineText(settings.logPath.configLine)},
                      {&configuration, "the configuration, " + std::string(configFileName)}},
@@ -107,27 +98,16 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   // One moment for everything stamped with the run's time.
   const LocalTime runTime = console.currentTime();
-  const BulletinFiles bulletins{
-      .plainPath = settings.plainBulletinPath,
-      .ansiPath = settings.ansiBulletinPath,
-      .unusedListPath = settings.unusedListPath,
-      .days = settings.days,
-      .titleLine = settings.titleLine,
-      .creditLine = settings.creditLine,
-      .utf8Path = further.utf8,
-      .rowLimit = options.top,
-      .sauceDate = options.sauce ? std::optional<CalendarDate>(runTime.date) : std::nullopt,
-  };
-  const BarScale scale = writeBulletins(bulletins, state, record.table, files, console);
-  if (further.html || further.json) {
-    const AreaReport report =
-        reportAreas(state, record.table, scale, settings.days, runTime, record.warnings.total());
-    if (further.html) {
-      writeHtmlPage(*further.html, report, {settings.titleLine, settings.creditLine, options.top},
-                    files);
-    }
-    if (further.json) writeJsonReport(*further.json, report, files);
-  }
+  const BarScale scale = findBarScale(record.table);
+  const AreaReport report =
+      reportAreas(state, record.table, scale, settings.days, runTime, record.warnings.total());
+  const OutputChoices choices{.titleLine = settings.titleLine,
+                              .creditLine = settings.creditLine,
+                              .boardName = options.title,
+                              .rowLimit = options.top,
+                              .sauce = options.sauce};
+  const OutputJob job{report, choices, files, console};
+  for (const Output& output : outputs) output.write(output.path, job);
   return endRun(files);
 }
 

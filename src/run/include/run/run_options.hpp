@@ -1,10 +1,11 @@
-// What the command line asks of a run besides its configuration: whether
-// it may write, which copies of the log it reads, and the further outputs
-// with their choices. The directory a run starts in (-C) is taken by the
-// entry before the run begins.
+// What the options ask of a run besides its configuration: whether it may
+// write, which copies of the log it reads, and the further outputs with
+// their choices. The directory a run starts in (-C) is taken by the entry
+// before the run begins.
 #pragma once
 
-#include <optional>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,10 @@ struct RunOptions {
   bool dryRun = false;
   // --no-rotated: the live log alone, without its rotated copies.
   bool readRotatedCopies = true;
-  // --utf8, --html, --json: further outputs, their paths taken as the
-  // configuration's are (relative ones from the run's directory).
-  std::optional<std::string> utf8Path;
-  std::optional<std::string> htmlPath;
-  std::optional<std::string> jsonPath;
+  // The paths of the further outputs asked for, each under the name of its
+  // option ("html"), taken as the configuration's paths are (relative ones
+  // from the run's directory).
+  std::map<std::string, std::string, std::less<>> outputPaths;
   // --sauce: the ANSI bulletin (and the UTF-8 one) end with a SAUCE record.
   bool sauce = false;
   // --top=N: the bulletins list only the first N areas of their order; 0
@@ -30,6 +30,14 @@ struct RunOptions {
   // patterns (* and ?, without regard to case) are left out as if their
   // export lines were not in the log.
   std::vector<std::string> excludes;
+  // --title=TEXT: the board's name in UTF-8, for the page and the SAUCE
+  // record; empty: the bulletins' title line.
+  std::string title;
+  // -q, --quiet: no redirected stream on standard output.
+  bool quiet = false;
+  // The options file that was read, for the outputs that must not be it;
+  // empty when none was.
+  std::string optionsFile;
 };
 
 }  // namespace quorvex

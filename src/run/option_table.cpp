@@ -1,0 +1,130 @@
+// The rows of the options, the further outputs' rows built in among them,
+// and the usage text's list made from them.
+#include "run/option_table.hpp"
+
+#include <charconv>
+#include <climits>
+#include <optional>
+#include <vector>
+
+#include "run/output_table.hpp"
+
+namespace quorvex {
+namespace {
+
+// --top: a whole number of 1 or more, digits only. A number past the range
+// of int asks for more areas than any table holds, which is every area.
+std::optional<int> areaCountOf(std::string_view value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  int count = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+  if (error == std::errc::result_out_of_range) return INT_MAX;
+  if (error != std::errc() || end != value.data() + value.size() || count < 1) return std::nullopt;
+  return count;
+}
+
+void setDryRun(const OptionRow&, std::string_view, std::string_view, RunOptions& options,
+               std::string&) {
+  options.dryRun = true;
+}
+
+void setNoRotated(const OptionRow&, std::string_view, std::string_view, RunOptions& options,
+                  std::string&) {
+  options.readRotatedCopies = false;
+}
+
+void setTop(const OptionRow&, std::string_view shownName, std::string_view value,
+            RunOptions& options, std::string& problem) {
+  if (const std::optional<int> count = areaCountOf(value)) {
+    options.top = *count;
+  } else {
+    problem = "option '" + std::string(shownName) + "': '" + std::string(value) +
+              "' is no whole number of 1 or more";
+  }
+}
+
+void addExclude(const OptionRow&, std::string_view, std::string_view value, RunOptions& options,
+                std::string&) {
+  options.excludes.emplace_back(value);
+}
+
+void setOutputPath(const OptionRow& row, std::string_view, std::string_view value,
+                   RunOptions& options, std::string&) {
+  options.outputPaths[std::string(row.name)] = std::string(value);
+}
+
+void setSauce(const OptionRow&, std::string_view, std::string_view, RunOptions& options,
+              std::string&) {
+  options.sauce = true;
+}
+
+// The rows before and after the further outputs' rows.
+constexpr OptionRow leadingRows[] = {
+    {"directory", 'C', "DIR", "run in DIR, as if started there", OptionKind::directory},
+    {"dry-run", 'n', "",
+     "make and replace no file; print the plain bulletin\nthat would have been written to "
+     "standard output",
+     OptionKind::setting, setDryRun},
+    {"no-rotated", 0, "", "read the live log alone, not its rotated copies", OptionKind::setting,
+     setNoRotated},
+    {"top", 0, "N", "list only the first N areas in the bulletins", OptionKind::setting, setTop},
+    {"exclude", 0, "PATTERN",
+     "leave out the areas whose name matches PATTERN\n(* and ?, in any case); may be given again",
+     OptionKind::setting, addExclude},
+};
+
+constexpr OptionRow trailingRows[] = {
+    {"sauce", 0, "", "end the ANSI and UTF-8 bulletins with a SAUCE record", OptionKind::setting,
+     setSauce},
+    {"help", 'h', "", "show this text", OptionKind::help},
+    {"version", 'V', "", "show the version", OptionKind::version},
+};
+
+std::vector<OptionRow> allRows() {
+  std::vector<OptionRow> rows(std::begin(leadingRows), std::end(leadingRows));
+  for (const FurtherOutput& output : furtherOutputs()) {
+    rows.push_back({output.option, 0, "FILE", output.help, OptionKind::setting, setOutputPath});
+  }
+  rows.insert(rows.end(), std::begin(trailingRows), std::end(trailingRows));
+  return rows;
+}
+
+// The column where the help lines start.
+constexpr std::size_t helpColumn = 23;
+
+}  // namespace
+
+std::span<const OptionRow> optionRows() {
+  static const std::vector<OptionRow> rows = allRows();
+  return rows;
+}
+
+const OptionRow* optionNamed(std::string_view name) {
+  for (const OptionRow& row : optionRows()) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+std::string optionListText() {
+  std::string text;
+  for (const OptionRow& row : optionRows()) {
+    std::string forms = "  ";
+    forms += row.letter != 0 ? std::string("-") + row.letter + ", " : "    ";
+    forms.append("--").append(row.name);
+    if (row.takesValue()) forms.append("=").append(row.valueName);
+    if (row.kind == OptionKind::help) forms += ", /?";
+    text += forms;
+    text.append(forms.size() + 2 > helpColumn ? 2 : helpColumn - forms.size(), ' ');
+    for (const char c : row.help) {
+      text += c;
+      if (c == '\n') text.append(helpColumn, ' ');
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace quorvex
