@@ -72,9 +72,14 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   const RunOptions& options = record.options;
   const std::vector<Output> outputs = outputsOf(settings, options);
   const ConfiguredPath configuration(configFileName);
-  refuseOutputsOver({{&settings.logPath, "the log, " + configLineText(settings.logPath.configLine)},
-                     {&configuration, "the configuration, " + std::string(configFileName)}},
-                    outputs, files);
+  const ConfiguredPath optionsFile(options.optionsFile);
+  std::vector<NamedInput> inputs = {
+      {&settings.logPath, "the log, " + configLineText(settings.logPath.configLine)},
+      {&configuration, "the configuration, " + std::string(configFileName)}};
+  if (!options.optionsFile.empty()) {
+    inputs.push_back({&optionsFile, "the options file, " + options.optionsFile});
+  }
+  refuseOutputsOver(inputs, outputs, files);
   for (const std::string& pattern : options.excludes) record.table.exclusions.add(pattern);
 
   ScanState& state = record.state;
@@ -94,6 +99,14 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   }
   refuseOutputsOver(copies, outputs, files);
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings);
+  // A pattern that matched nothing is most likely mistyped; a scan stopped
+  // early has not seen every area.
+  if (!state.stoppedByKey) {
+    for (const std::string_view pattern : record.table.exclusions.unmatchedPatterns()) {
+      record.warnings.add(WarningKind::excludeMatchedNothing, "--exclude=" + std::string(pattern),
+                          0, "no area of the log matched this pattern");
+    }
+  }
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   // One moment for everything stamped with the run's time.

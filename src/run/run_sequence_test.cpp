@@ -236,7 +236,11 @@ TEST(RunOptions, TopAndExcludeOnTheBulletins) {
     for (const char* name : {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST", "BULLETIN.UTF"}) {
       EXPECT_EQ(exact.file(name), blocks.file(name)) << name;
     }
-    EXPECT_TRUE(exact.record->warnings.empty());
+    // A pattern that matched no area is the one warning.
+    const Warnings& warnings = exact.record->warnings;
+    const bool matchesNothing = std::string_view(c.name) == "the field alone matches nothing";
+    EXPECT_EQ(warnings.count(WarningKind::excludeMatchedNothing), matchesNothing ? 1 : 0);
+    EXPECT_EQ(warnings.total(), warnings.count(WarningKind::excludeMatchedNothing));
   }
 }
 
