@@ -1,5 +1,6 @@
 // The program's entry: the command line first (usage, version, or a refusal
-// that touches no file), then the directories of -C, then one run on the
+// that touches no file), then the directories of -C, then the options file
+// with the command line's options over it, then one run on the
 // host's files and console, or for a dry run on a file system that keeps
 // what the run writes in memory. A failure anywhere in the run arrives here
 // as a RunFailure and is reported once. The dry run's plain bulletin and
@@ -22,6 +23,7 @@
 #include "host/host_file_system.hpp"
 #include "run/command_line.hpp"
 #include "run/diagnostics.hpp"
+#include "run/options_file.hpp"
 #include "run/run_sequence.hpp"
 
 #ifndef QUORVEX_VERSION
@@ -75,6 +77,28 @@ void printPlainBulletin(quorvex::DryRunFileSystem& disk, const quorvex::RunRecor
   writeOut(stdout, shown);
 }
 
+// The options of the run: those of the options file (quorvex.conf when it
+// is there, or the one --options names), then the command line's over
+// them. Gives the problem that refuses the run, else the empty string.
+std::string readRunOptions(const quorvex::CommandLine& line, quorvex::RunOptions& options) {
+  const bool named = line.optionsFile.has_value();
+  const std::string fileName = named ? *line.optionsFile : std::string(quorvex::optionsFileName);
+  if (!fileName.empty()) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (file == nullptr) {
+      // Only the file looked for without being asked for may be missing.
+      if (named || errno != ENOENT) return quorvex::unopenableOptionsFile(fileName, errno);
+    } else {
+      std::string problem = quorvex::readOptionsFile(file, fileName, options);
+      std::fclose(file);
+      if (!problem.empty()) return problem;
+      options.optionsFile = fileName;
+    }
+  }
+  quorvex::applyGivenOptions(line, options);
+  return {};
+}
+
 // What standard error gets after the run: the failures first, then the
 // arguments ignored, then the run's warnings.
 std::string diagnosticsAfter(const quorvex::RunRecord& record, const quorvex::CommandLine& line) {
@@ -113,12 +137,18 @@ int main(int argc, char** argv) {
     }
   }
 
+  quorvex::RunOptions options;
+  if (const std::string problem = readRunOptions(line, options); !problem.empty()) {
+    writeOut(stderr, quorvex::refusalLine(problem));
+    return quorvex::commandLineRefused;
+  }
+
   // A file-size limit (ulimit -f) then fails the write that crosses it, which
   // is reported as a full disk, instead of killing the run in mid-file.
   std::signal(SIGXFSZ, SIG_IGN);
   quorvex::HostFileSystem hostDisk;
   std::optional<quorvex::DryRunFileSystem> dryDisk;
-  if (line.options.dryRun) {
+  if (options.dryRun) {
     dryDisk.emplace(hostDisk);
     // Not created, and so nothing to read: the run ends as one whose
     // configuration is too short does.
@@ -134,10 +164,10 @@ int main(int argc, char** argv) {
                                       : static_cast<quorvex::FileSystem&>(hostDisk);
   quorvex::FileTable files(disk);
   auto record = std::make_unique<quorvex::RunRecord>();
-  record->options = line.options;
+  record->options = options;
   int status = 0;
   {
-    quorvex::HostConsole host;
+    quorvex::HostConsole host(options.quiet);
     status = quorvex::runAndReport(files, host.console(), *record);
   }  // the terminal is given back here
   if (dryDisk) printPlainBulletin(*dryDisk, *record);

@@ -60,6 +60,25 @@ void setSauce(const OptionRow&, std::string_view, std::string_view, RunOptions& 
   options.sauce = true;
 }
 
+// --title: the board's name, shown to callers as it is: no control
+// character.
+void setTitle(const OptionRow&, std::string_view shownName, std::string_view value,
+              RunOptions& options, std::string& problem) {
+  for (const char c : value) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) {
+      problem = "option '" + std::string(shownName) + "': the title holds a control character";
+      return;
+    }
+  }
+  options.title = std::string(value);
+}
+
+void setQuiet(const OptionRow&, std::string_view, std::string_view, RunOptions& options,
+              std::string&) {
+  options.quiet = true;
+}
+
 // The rows before and after the further outputs' rows.
 constexpr OptionRow leadingRows[] = {
     {"directory", 'C', "DIR", "run in DIR, as if started there", OptionKind::directory},
@@ -78,6 +97,14 @@ constexpr OptionRow leadingRows[] = {
 constexpr OptionRow trailingRows[] = {
     {"sauce", 0, "", "end the ANSI and UTF-8 bulletins with a SAUCE record", OptionKind::setting,
      setSauce},
+    {"title", 0, "TEXT", "the board's name, for the web page and the SAUCE record",
+     OptionKind::setting, setTitle},
+    {"quiet", 'q', "",
+     "write nothing on standard output unless it is a terminal\n(warnings and failures still "
+     "go to standard error)",
+     OptionKind::setting, setQuiet},
+    {"options", 0, "FILE", "read the options in FILE, not quorvex.conf;\nan empty FILE reads none",
+     OptionKind::optionsFile},
     {"help", 'h', "", "show this text", OptionKind::help},
     {"version", 'V', "", "show the version", OptionKind::version},
 };
