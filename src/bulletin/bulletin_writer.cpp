@@ -1,6 +1,6 @@
 // The bulletin writer: the same bulletin in each form, plain text, with
 // ANSI colour sequences around its lines and block bars, and that one again
-// in UTF-8, each from the rows of the report.
+// in UTF-8, each from the lines of one layout made from the report.
 #include "bulletin/bulletin_writer.hpp"
 
 #include <algorithm>
@@ -28,22 +28,11 @@ constexpr int lastRowColour = 37;
 constexpr int blockCode = 219;
 constexpr int escapeCode = 27;
 
-// Empty on the plain pass, so that it writes no escape byte.
-struct AnsiPalette {
-  Text csi;
-  Text headingColour;
-  Text datesColour;
-  Text ruleColour;
-  Text resetColour;
-};
-
-struct BulletinPass {
-  AnsiPalette palette;
-  Text barChar = "*";
-  int rowColour = firstRowColour;
-  bool ansi = false;
-  bool utf8 = false;  // the ANSI pass's lines, written in UTF-8
-};
+// The colours of the coloured bulletin's headings; its rows step through
+// the row colours.
+constexpr TextColour headingColour{.foreground = 7, .background = 1, .bright = true};
+constexpr TextColour datesColour{.foreground = 7, .background = 4, .bright = true};
+constexpr TextColour ruleColour{.foreground = 3, .background = 0, .bright = true};
 
 // One bulletin file: its lines, written in UTF-8 for the UTF-8 pass, with
 // the bytes and lines counted for a SAUCE record at its end.
@@ -87,100 +76,104 @@ class BulletinFile {
   std::uint64_t lines_ = 0;
 };
 
-void setUpAnsiPalette(BulletinPass& pass) {
-  AnsiPalette& palette = pass.palette;
-  palette.csi = charText(escapeCode) + "[";
-  palette.headingColour = palette.csi + "1;37;41m";
-  palette.datesColour = palette.csi + "1;37;44m";
-  palette.ruleColour = palette.csi + "1;33;40m";
-  palette.resetColour = palette.csi + "0m";
-  pass.barChar = charText(blockCode);
-}
-
 Text blanks(std::size_t count) {
   return Text(count, ' ');
 }
 
-void writeWrapped(BulletinFile& file, std::string_view front, std::string_view text,
-                  std::string_view back) {
-  Text line;
-  line.reserve(front.size() + text.size() + back.size());
-  line.append(front).append(text).append(back);
-  file.writeLine(line);
-}
+// Hands each line of the bulletin on as it is made, coloured in the
+// coloured style. The line is the same object each time.
+class LineList {
+ public:
+  LineList(BulletinStyle style, const BulletinLineSink& sink) : style_(style), sink_(sink) {}
 
-void writeHeadings(BulletinFile& file, const BulletinPass& pass, const AreaReport& report) {
-  const AnsiPalette& palette = pass.palette;
+  void add(TextColour colour, Text text, bool areaRow = false) {
+    line_.colour.reset();
+    if (style_ == BulletinStyle::coloured) line_.colour = colour;
+    hand(std::move(text), areaRow);
+  }
+  void addUncoloured(std::string_view text) {
+    line_.colour.reset();
+    hand(Text(text), false);
+  }
+
+ private:
+  void hand(Text text, bool areaRow) {
+    line_.text = std::move(text);
+    line_.areaRow = areaRow;
+    sink_(line_);
+  }
+
+  BulletinStyle style_;
+  const BulletinLineSink& sink_;
+  BulletinLine line_;
+};
+
+void addHeadings(LineList& lines, const AreaReport& report) {
   const Text starting = blanks(5) + "Starting" + blanks(25) + "Days" + blanks(25) + "Ending";
-  writeWrapped(file, palette.headingColour, padTo79(starting), palette.resetColour);
+  lines.add(headingColour, padTo79(starting));
   // The dates are the first characters of the log's dated lines: a control
   // byte there reaches no caller's terminal either.
   const Text dates = blanks(5) + visibleText(report.firstDateText) + blanks(25) +
                      singleText(report.dayCount) + blanks(25) + visibleText(report.lastDateText);
-  writeWrapped(file, palette.datesColour, padTo79(dates), palette.resetColour);
-  writeWrapped(file, palette.headingColour, padTo79(areaHeading), palette.resetColour);
-  writeWrapped(file, palette.ruleColour, Text(bulletinWidth, '='), palette.resetColour);
+  lines.add(datesColour, padTo79(dates));
+  lines.add(headingColour, padTo79(areaHeading));
+  lines.add(ruleColour, Text(bulletinWidth, '='));
 }
 
-// The row text of one area, without its colour sequence. Built into a text
-// that the caller keeps. The name comes from the log: no control byte of it
-// may reach a caller's terminal.
-void buildRow(const ReportedArea& area, const BulletinPass& pass, Text& row) {
-  row.clear();
+// The row text of one area. The name comes from the log: no control byte
+// of it may reach a caller's terminal.
+Text rowText(const ReportedArea& area, std::string_view barChar) {
+  Text row;
   appendVisible(row, area.field);
   row.append(" ");
   row.append(padNumber(doubleText(area.daysActive))).append(" = ");
   row.append(padNumber(doubleText(area.sent))).append(" ");
   if (area.removed) {
     row.append(removedText);
+    return row;
+  }
+  row.append(repeatChar(area.barCells, barChar));
+  row.append("(").append(trimLeft(singleText(singleFromReal(area.percent)))).append("%)");
+  return row;
+}
+
+// The ANSI sequences of a line: its colour set first and reset at its end.
+void appendAnsiLine(Text& out, const BulletinLine& line) {
+  if (!line.colour) {
+    out.append(line.text);
     return;
   }
-  row.append(repeatChar(area.barCells, pass.barChar));
-  row.append("(").append(trimLeft(singleText(singleFromReal(area.percent)))).append("%)");
+  const TextColour& colour = *line.colour;
+  const Text csi = charText(escapeCode) + "[";
+  out.append(csi);
+  if (colour.bright) out.append("1;");
+  out.append(std::to_string(30 + colour.foreground))
+      .append(";")
+      .append(std::to_string(40 + colour.background))
+      .append("m")
+      .append(line.text)
+      .append(csi)
+      .append("0m");
 }
 
-void writeOnePass(BulletinPass& pass, const ConfiguredPath& target, const OutputJob& job) {
-  const AreaReport& report = job.report;
-  const OutputChoices& choices = job.choices;
+struct BulletinPass {
+  BulletinStyle style = BulletinStyle::plain;
+  bool utf8 = false;  // the coloured lines, written in UTF-8
+};
+
+void writeOnePass(const BulletinPass& pass, const ConfiguredPath& target, const OutputJob& job) {
   BulletinFile file(job.files, target, pass.utf8);
-  writeHeadings(file, pass, report);
-
-  std::size_t rows = report.areas.size();
-  if (choices.rowLimit > 0) rows = std::min(rows, static_cast<std::size_t>(choices.rowLimit));
-  Text row;
   Text line;
-  for (std::size_t i = 0; i < rows; ++i) {
-    buildRow(report.areas[i], pass, row);
-    if (pass.ansi) {
-      pass.rowColour += 2;
-      if (pass.rowColour > lastRowColour) pass.rowColour -= 7;
-      line.assign(pass.palette.csi)
-          .append("1;")
-          .append(trimBoth(singleText(static_cast<Single>(pass.rowColour))))
-          .append(";40m")
-          .append(row)
-          .append(pass.palette.resetColour);
-    } else {
-      line.assign(row);
-    }
-    job.console.printText(".", PrintEnding::noLineEnd);
+  forEachBulletinLine(pass.style, job, [&](const BulletinLine& bulletinLine) {
+    if (bulletinLine.areaRow) job.console.printText(".", PrintEnding::noLineEnd);
+    line.clear();
+    appendAnsiLine(line, bulletinLine);
     file.writeLine(line);
-  }
-
-  file.writeLine(choices.titleLine);
-  file.writeLine(choices.creditLine);
-  const bool sauce = pass.ansi && choices.sauce;
-  file.close(sauce ? std::optional<CalendarDate>(report.generated.date) : std::nullopt,
-             sauceTitleOf(choices));
+  });
+  const bool sauce = pass.style == BulletinStyle::coloured && job.choices.sauce;
+  file.close(sauce ? std::optional<CalendarDate>(job.report.generated.date) : std::nullopt,
+             sauceTitleOf(job.choices));
   job.console.printText("", PrintEnding::lineEnd);
-}
-
-BulletinPass ansiPass(bool utf8) {
-  BulletinPass pass;
-  pass.ansi = true;
-  pass.utf8 = utf8;
-  setUpAnsiPalette(pass);
-  return pass;
 }
 
 }  // namespace
@@ -203,19 +196,41 @@ Text padTo79(std::string_view text) {
   return padded;
 }
 
+void forEachBulletinLine(BulletinStyle style, const OutputJob& job, const BulletinLineSink& sink) {
+  const AreaReport& report = job.report;
+  const OutputChoices& choices = job.choices;
+  LineList lines(style, sink);
+  addHeadings(lines, report);
+  const Text barChar = style == BulletinStyle::coloured ? charText(blockCode) : Text("*");
+  std::size_t rows = report.areas.size();
+  if (choices.rowLimit > 0) rows = std::min(rows, static_cast<std::size_t>(choices.rowLimit));
+  int rowColour = firstRowColour;
+  for (std::size_t i = 0; i < rows; ++i) {
+    rowColour += 2;
+    if (rowColour > lastRowColour) rowColour -= 7;
+    const TextColour colour{.foreground = rowColour - 30, .background = 0, .bright = true};
+    lines.add(colour, rowText(report.areas[i], barChar), true);
+  }
+  lines.addUncoloured(choices.titleLine);
+  lines.addUncoloured(choices.creditLine);
+}
+
+std::vector<BulletinLine> bulletinLines(BulletinStyle style, const OutputJob& job) {
+  std::vector<BulletinLine> lines;
+  forEachBulletinLine(style, job, [&lines](const BulletinLine& line) { lines.push_back(line); });
+  return lines;
+}
+
 void writePlainBulletin(const ConfiguredPath& path, const OutputJob& job) {
-  BulletinPass plain;
-  writeOnePass(plain, path, job);
+  writeOnePass({BulletinStyle::plain, false}, path, job);
 }
 
 void writeAnsiBulletin(const ConfiguredPath& path, const OutputJob& job) {
-  BulletinPass ansi = ansiPass(false);
-  writeOnePass(ansi, path, job);
+  writeOnePass({BulletinStyle::coloured, false}, path, job);
 }
 
 void writeUtf8Bulletin(const ConfiguredPath& path, const OutputJob& job) {
-  BulletinPass utf8 = ansiPass(true);
-  writeOnePass(utf8, path, job);
+  writeOnePass({BulletinStyle::coloured, true}, path, job);
 }
 
 Text sauceTitleOf(const OutputChoices& choices) {

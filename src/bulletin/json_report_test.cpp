@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "basic/utf8.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
-#include "testing/utf8_check.hpp"
 
 namespace quorvex {
 namespace {
@@ -35,7 +35,7 @@ AreaReport sample() {
 
 TEST(JsonReport, EveryFieldReadsBack) {
   const std::string text = jsonReportText(sample());
-  EXPECT_TRUE(testing::isValidUtf8(text));
+  EXPECT_TRUE(isValidUtf8(text));
   for (const char c : text) {
     const auto code = static_cast<unsigned char>(c);
     EXPECT_TRUE(code == '\n' || (code >= 32 && code != 127)) << int{code};

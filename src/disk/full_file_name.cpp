@@ -205,6 +205,18 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool EntryLookup::offer(std::string_view entry) {
+  if (entry == part_) {
+    found_ = std::string(entry);
+    exact_ = true;
+    return false;
+  }
+  if (!exact_ && sameIgnoringCase(entry, part_) && (!found_ || entry < *found_)) {
+    found_ = std::string(entry);
+  }
+  return true;
+}
+
 bool splitFullName(std::string_view fullName, std::vector<std::string>& parts) {
   if (fullName.size() < 2 || upperLetter(fullName[0]) != 'C' || fullName[1] != ':') return false;
   fullName.remove_prefix(2);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
 
@@ -196,6 +200,34 @@ TEST(FullFileName, LengthLimit) {
 TEST(FullFileName, ComparedInUpperCase) {
   EXPECT_EQ(comparableName("C:\\bbs\\Mail.Log"), "C:\\BBS\\MAIL.LOG");
   EXPECT_EQ(comparableName("C:\\\xE9"), "C:\\\xE9");
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// The lookup every file system and the choice of log copies share: the
+// order entries come in (a directory listing promises none) never matters.
+TEST(EntryLookup, ExactSpellingElseFirstMatchInByteOrder) {
+  struct LookupCase {
+    const char* part;
+    std::vector<std::string> entries;
+    std::optional<std::string> found;
+  };
+  const LookupCase cases[] = {
+      {"Log.txt", {"LOG.TXT", "log.txt", "Log.txt"}, "Log.txt"},
+      {"Log.txt", {"log.txt", "LOG.TXT"}, "LOG.TXT"},
+      {"Log.txt", {"LOG.TXT", "log.txt"}, "LOG.TXT"},
+      {"log.txt", {"Log.txt", "log.txt", "LOG.TXT"}, "log.txt"},
+      {"log.txt", {"logs.txt", "log.tx", "other"}, std::nullopt},
+      {"log.txt", {}, std::nullopt},
+  };
+  for (const LookupCase& c : cases) {
+    SCOPED_TRACE(c.part);
+    EXPECT_EQ(entryNamed(c.part, c.entries), c.found);
+  }
 }
 
 }  // namespace

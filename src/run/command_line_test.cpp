@@ -68,6 +68,7 @@ TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
       {{"--exclude=A*", "--exclude", "b?", "--exclude=*"}, "exclude=A* exclude=b? exclude=*"},
       {{"--utf8=U.TXT", "--html", "P.HTM", "--json=J.JSN"}, "utf8=U.TXT html=P.HTM json=J.JSN"},
       {{"--utf8=A", "--utf8=B"}, "utf8=B"},
+      {{"--pipe=B.PIP", "--ctrl-a", "B.CTA"}, "pipe=B.PIP ctrl-a=B.CTA"},
       {{"--sauce", "--no-rotated"}, "no-rotated sauce"},
       {{"--exclude==x"}, "exclude==x"},  // only the first "=" divides
       // Arguments that are no option, in their order, the options among them still read.

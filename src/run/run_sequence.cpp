@@ -68,7 +68,10 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   settings.titleLine = Text(titleText);
   settings.creditLine = Text(creditText);
   record.configured = loadSettings(files, settings, record.config, record.warnings);
-  if (!record.configured) return endRun(files);
+  if (!record.configured) {
+    const int status = endRun(files);
+    return record.config.created ? configurationMissingStatus : status;
+  }
   const RunOptions& options = record.options;
   const std::vector<Output> outputs = outputsOf(settings, options);
   const ConfiguredPath configuration(configFileName);
@@ -98,7 +101,8 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     }
   }
   refuseOutputsOver(copies, outputs, files);
-  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings);
+  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
+               options.scanTier);
   // A pattern that matched nothing is most likely mistyped; a scan stopped
   // early has not seen every area.
   if (!state.stoppedByKey) {

@@ -263,10 +263,11 @@ bool scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* b
 }  // namespace
 
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
-                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings) {
+                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
+                  ScanTier wantedTier) {
   LogScan scan(logFiles.back().path.path, days, state, table, files, console, warnings, 0);
   // The block path's memory is large: made only for a scan that uses it.
-  const ScanTier tier = scanTierInUse();
+  const ScanTier tier = runnableScanTier(wantedTier);
   std::unique_ptr<BlockScanMemory> blockMemory;
   if (tier != ScanTier::exactSteps) blockMemory = std::make_unique<BlockScanMemory>();
   for (const LogFile& file : logFiles) {

@@ -33,11 +33,10 @@ namespace {
 // Read views small enough for the random logs to cross several.
 constexpr std::size_t smallReadView = 8192;
 
-// The scan on one tier, chosen through the test hook.
+// The scan on one tier.
 auto scanOn(ScanTier tier) {
   return [tier](std::string_view logPath, auto&&... arguments) {
-    const ScanTierForTests choice(tier);
-    scanLogFiles({LogFile{ConfiguredPath(logPath)}}, arguments...);
+    scanLogFiles({LogFile{ConfiguredPath(logPath)}}, arguments..., tier);
   };
 }
 constexpr ScanTier blockTiers[] = {ScanTier::plainBlocks, ScanTier::avx2Blocks};

@@ -253,6 +253,9 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
   if (child == 0) {
     becomeStandardStreams(input.readEnd, outputFile >= 0 ? outputFile : output.writeEnd,
                           error.writeEnd);
+    // A descriptor the test's own parent left open (a lock held by a
+    // wrapper) would take one of the handles a limit allows.
+    ::close_range(3, ~0U, 0);
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
     if (options.runAsNobody &&
         (setgroups(0, nullptr) != 0 || setgid(nobodyGroup) != 0 || setuid(nobodyUser) != 0)) {
@@ -265,6 +268,10 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
     std::signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
     if (limited && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     if (handlesLimited && setrlimit(RLIMIT_NOFILE, &handles) != 0) _exit(126);
+    // The program starts with its three standard streams alone, whatever
+    // the test's own process holds open (a lock of the caller, say), so
+    // that a limit on its handles counts only its own.
+    ::close_range(3, ~0U, 0);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -1,10 +1,16 @@
 // The bulletins: the plain one, the ANSI one with colour sequences and
 // block bars, and that one again with its code page 437 characters in
-// UTF-8, for the callers' UTF-8 terminals. Each shows a dot on the console
-// for every row it writes and a line end when it is closed.
+// UTF-8, for the callers' UTF-8 terminals; all of them, and every other
+// form of the coloured one, made from one layout of lines. Each bulletin
+// written here shows a dot on the console for every row and a line end
+// when it is closed.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "basic/text_ops.hpp"
 #include "bulletin/output_job.hpp"
@@ -17,12 +23,42 @@ Text padNumber(std::string_view text);
 // Fills a text with blanks to 79 characters.
 Text padTo79(std::string_view text);
 
+// A colour of the coloured bulletin in the ANSI numbers 0 to 7 (black, red,
+// green, yellow, blue, magenta, cyan, white), the foreground bright or not.
+struct TextColour {
+  int foreground = 7;
+  int background = 0;
+  bool bright = false;
+  friend bool operator==(const TextColour&, const TextColour&) = default;
+};
+
+// One line of a bulletin: its text in a colour that ends with the line, or
+// in the reader's own colours when it has none.
+struct BulletinLine {
+  std::optional<TextColour> colour;
+  Text text;
+  bool areaRow = false;
+};
+
+enum class BulletinStyle : std::uint8_t {
+  plain,     // no colours, bars of '*'
+  coloured,  // heading and row colours, bars of block characters
+};
+
+using BulletinLineSink = std::function<void(const BulletinLine&)>;
+
+// The lines of a bulletin in its style, from the report and the choices,
+// each handed to the sink as it is made.
+void forEachBulletinLine(BulletinStyle style, const OutputJob& job, const BulletinLineSink& sink);
+// The same lines, kept.
+std::vector<BulletinLine> bulletinLines(BulletinStyle style, const OutputJob& job);
+
 void writePlainBulletin(const ConfiguredPath& path, const OutputJob& job);
 void writeAnsiBulletin(const ConfiguredPath& path, const OutputJob& job);
 void writeUtf8Bulletin(const ConfiguredPath& path, const OutputJob& job);
 
 // The title of the SAUCE record: the board's name when there is one, else
-// the bulletins' title line, cut to the field.
+// the bulletins' title line; the record cuts it to its field.
 Text sauceTitleOf(const OutputChoices& choices);
 
 }  // namespace quorvex

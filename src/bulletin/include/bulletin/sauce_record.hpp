@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/console.hpp"
+#include "basic/calendar_date.hpp"
 
 namespace quorvex {
 

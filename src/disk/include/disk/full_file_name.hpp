@@ -7,6 +7,7 @@
 // names are compared in upper case.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,33 @@ Text comparableName(std::string_view fullName);
 
 // Two names that differ at most in the case of their letters.
 bool sameIgnoringCase(std::string_view a, std::string_view b);
+
+// The entry of a directory that a part of a path names: the one spelled
+// exactly so, otherwise the first in byte order of those that differ from
+// it only in case. The entries are offered one at a time, in any order.
+class EntryLookup {
+ public:
+  explicit EntryLookup(std::string_view part) : part_(part) {}
+  // False once the exact spelling was offered: no later entry changes the
+  // answer.
+  bool offer(std::string_view entry);
+  const std::optional<std::string>& found() const { return found_; }
+
+ private:
+  std::string_view part_;
+  std::optional<std::string> found_;
+  bool exact_ = false;
+};
+
+// The same over a list of entries.
+template <typename Entries>
+std::optional<std::string> entryNamed(std::string_view part, const Entries& entries) {
+  EntryLookup lookup(part);
+  for (const auto& entry : entries) {
+    if (!lookup.offer(entry)) break;
+  }
+  return lookup.found();
+}
 
 // The non-empty parts of a full name after its "C:"; false for a name on
 // another drive.

@@ -1,10 +1,10 @@
-// The bytes of a gzip file as they were before it was compressed: a
-// streaming inflater that takes the compressed bytes a block at a time from
-// a source and gives the inflated ones a block at a time, member after
-// member (`cat a.gz b.gz` is one gzip file too). A stream that is damaged,
-// or cut before its last member ends, is an error (the checksum and length
-// of every member are checked). Built on ISA-L's igzip, which inflates
-// these logs about 2.6 times as fast as zlib (bench/README.md).
+// A streaming gzip inflater. It pulls compressed bytes from a source a
+// block at a time and returns the inflated bytes a block at a time, member
+// after member (`cat a.gz b.gz` is a valid gzip file too). A stream that is
+// damaged, or cut before its last member ends, is an error: the checksum
+// and length of every member are checked. It is built on ISA-L's igzip
+// rather than zlib because igzip inflates these logs faster
+// (bench/README.md has the figures).
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,8 @@ namespace quorvex {
 
 class GzipInflater {
  public:
-  // The next compressed bytes, valid until the next call; empty at the end
-  // of the file.
+  // Returns the next compressed bytes, valid until the next call; empty at
+  // the end of the file.
   using Source = std::function<DiskResult<std::string_view>()>;
 
   explicit GzipInflater(std::size_t outputSize);
@@ -28,13 +28,15 @@ class GzipInflater {
   GzipInflater(const GzipInflater&) = delete;
   GzipInflater& operator=(const GzipInflater&) = delete;
 
-  // The next inflated bytes, valid until the next call; empty at the end
-  // of the stream. DiskError::damagedData (and what was wrong) for a stream
-  // that is damaged or cut; an error of the source as it came.
+  // Returns the next inflated bytes, valid until the next call; empty at
+  // the end of the stream. A damaged or cut stream gives
+  // DiskError::damagedData (with damage() saying what was wrong); an error
+  // of the source is passed on unchanged.
   DiskResult<std::string_view> next(const Source& source);
   // What was wrong with a damaged stream, for the diagnostics.
   const std::string& damage() const { return damage_; }
-  // From the start of the stream again (the source is rewound by the caller).
+  // Starts again from the beginning of the stream; the caller rewinds the
+  // source.
   void restart();
 
  private:

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/scan_tier.hpp"
+
 namespace quorvex {
 
 struct RunOptions {
@@ -38,6 +40,9 @@ struct RunOptions {
   // The options file that was read, for the outputs that must not be it;
   // empty when none was.
   std::string optionsFile;
+  // The tier the log is scanned on: the best one of the processor, or
+  // another that a test or a benchmark asks for (scan_tier.hpp).
+  ScanTier scanTier = bestScanTier();
 };
 
 }  // namespace quorvex
