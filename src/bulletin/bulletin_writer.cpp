@@ -11,6 +11,7 @@
 #include "basic/number_reading.hpp"
 #include "basic/number_text.hpp"
 #include "basic/single_real.hpp"
+#include "basic/utf8.hpp"
 #include "bulletin/sauce_record.hpp"
 
 namespace quorvex {
@@ -234,7 +235,21 @@ void writeUtf8Bulletin(const ConfiguredPath& path, const OutputJob& job) {
 }
 
 Text sauceTitleOf(const OutputChoices& choices) {
-  return choices.titleLine;
+  if (choices.boardName.empty()) return choices.titleLine;
+  // SAUCE readers show the title in code page 437: each character of the
+  // board's name is its code there, or '?' where it has none (or only a
+  // control code).
+  Text title;
+  std::string_view rest = choices.boardName;
+  while (!rest.empty() && title.size() < sauceTitleSize) {
+    const Utf8Reading reading = readUtf8(rest);
+    const std::optional<std::uint8_t> code = reading.result == Utf8Reading::Result::character
+                                                 ? cp437CodeOf(reading.character)
+                                                 : std::nullopt;
+    title.push_back(code && *code >= 32 && *code != 127 ? static_cast<char>(*code) : '?');
+    rest.remove_prefix(std::max<std::size_t>(reading.length, 1));
+  }
+  return title;
 }
 
 }  // namespace quorvex

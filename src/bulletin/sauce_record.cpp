@@ -59,7 +59,7 @@ std::array<char, sauceRecordSize> sauceRecord(const SauceFields& fields) {
   RecordBuilder build(record);
   build.text("SAUCE", 5);
   build.text("00", 2);
-  build.text(fields.title, 35);
+  build.text(fields.title, sauceTitleSize);
   build.text("", 20);  // author
   build.text("", 20);  // group
   const std::array<char, 8> date = dateField(fields.date);

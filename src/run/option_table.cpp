@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "basic/utf8.hpp"
 #include "run/output_table.hpp"
 
 namespace quorvex {
@@ -60,16 +61,23 @@ void setSauce(const OptionRow&, std::string_view, std::string_view, RunOptions& 
   options.sauce = true;
 }
 
-// --title: the board's name, shown to callers as it is: no control
-// character.
+// --title: the board's name in UTF-8, shown to callers as it is: no
+// control character.
 void setTitle(const OptionRow&, std::string_view shownName, std::string_view value,
               RunOptions& options, std::string& problem) {
-  for (const char c : value) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) {
-      problem = "option '" + std::string(shownName) + "': the title holds a control character";
+  const std::string option = "option '" + std::string(shownName) + "': ";
+  if (!isValidUtf8(value)) {
+    problem = option + "the title is not valid UTF-8";
+    return;
+  }
+  for (std::string_view rest = value; !rest.empty();) {
+    const Utf8Reading reading = readUtf8(rest);
+    const char32_t c = reading.character;
+    if (c < 32 || (c >= 127 && c < 160)) {
+      problem = option + "the title holds a control character";
       return;
     }
+    rest.remove_prefix(reading.length);
   }
   options.title = std::string(value);
 }
