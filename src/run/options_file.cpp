@@ -11,10 +11,12 @@
 namespace quorvex {
 namespace {
 
+// Blanks, tabs and the line's end (LF or CR LF) trimmed from both ends.
 std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
+  constexpr std::string_view blanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  const std::size_t last = text.find_last_not_of(blanks);
   return text.substr(first, last - first + 1);
 }
 

@@ -40,6 +40,8 @@ struct RunOptions {
   // The options file that was read, for the outputs that must not be it;
   // empty when none was.
   std::string optionsFile;
+
+  friend bool operator==(const RunOptions&, const RunOptions&) = default;
   // The tier the log is scanned on: the best one of the processor, or
   // another that a test or a benchmark asks for (scan_tier.hpp).
   ScanTier scanTier = bestScanTier();
