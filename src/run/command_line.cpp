@@ -23,9 +23,10 @@ std::string usageString() {
          "\n" +
          optionListText() +
          "\n"
-         "Exit status: 0 for a normal end, 2 for a command line refused, otherwise the\n"
-         "number of the failure reported. Failures and warnings also go to standard error.\n"
-         "See quorvex(1) for the configuration file.\n";
+         "Exit status: 0 for a normal end, 2 for a command line or an options file\n"
+         "refused, otherwise the number of the failure reported. Failures and warnings\n"
+         "also go to standard error. See quorvex(1) for the configuration file and\n"
+         "quorvex.conf, the options file read from the run's directory.\n";
 }
 
 // The value getopt_long gives a row: its short letter, or past the letters

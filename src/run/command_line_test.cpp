@@ -36,6 +36,9 @@ std::string summaryOf(const CommandLine& line) {
     }
   }
   if (options.sauce) add("sauce");
+  if (!options.title.empty()) add("title=" + options.title);
+  if (options.quiet) add("quiet");
+  if (line.optionsFile) add("options=" + *line.optionsFile);
   for (const std::string& argument : line.ignoredArguments) add("[" + argument + "]");
   return text;
 }
@@ -71,6 +74,9 @@ TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
       {{"--pipe=B.PIP", "--ctrl-a", "B.CTA"}, "pipe=B.PIP ctrl-a=B.CTA"},
       {{"--sauce", "--no-rotated"}, "no-rotated sauce"},
       {{"--exclude==x"}, "exclude==x"},  // only the first "=" divides
+      {{"-qn", "--title", "The Harbour BBS"}, "dry-run title=The Harbour BBS quiet"},
+      {{"--options=my.conf"}, "options=my.conf"},
+      {{"--options="}, "options="},  // reads none
       // Arguments that are no option, in their order, the options among them still read.
       {{"BBS", "extra"}, "[BBS] [extra]"},
       {{"a", "-n", "b"}, "dry-run [a] [b]"},
@@ -149,6 +155,9 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
       {{"--top=5 "}, "option '--top': '5 ' is no whole number of 1 or more"},
       {{"--top=1.5"}, "option '--top': '1.5' is no whole number of 1 or more"},
       {{"--dry-run=yes"}, "option '--dry-run' takes no value"},
+      {{"--title="}, "option '--title' needs a value, not an empty one"},
+      {{"--title=A\tB"}, "option '--title': the title holds a control character"},
+      {{"--title=caf\xe9"}, "option '--title': the title is not valid UTF-8"},
       {{"--sau=1"}, "option '--sau' takes no value"},
       {{"--d=/bbs"}, "option '--d' is ambiguous: it may be --directory or --dry-run"},
       {{"--top=0", "--bogus"}, "option '--top': '0' is no whole number of 1 or more"},
