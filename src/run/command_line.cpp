@@ -247,7 +247,7 @@ void applyGivenOptions(const CommandLine& line, RunOptions& options) {
 }
 
 std::string refusalLine(std::string_view problem) {
-  return "quorvex: " + visibleText(problem) + " (see quorvex --help)\n";
+  return "quorvex: " + visibleText(problem, standardErrorControls) + " (see quorvex --help)\n";
 }
 
 std::string unenterableDirectory(const GivenValue& directory, int hostError) {
@@ -259,7 +259,7 @@ std::string ignoredArgumentWarnings(const CommandLine& line) {
   std::string text;
   for (const std::string& argument : line.ignoredArguments) {
     text += "quorvex: warning: argument '";
-    appendVisible(text, argument);
+    appendVisible(text, argument, standardErrorControls);
     text +=
         "' ignored: quorvex reads QUORVEX.CFG in the directory it runs in; to run for another "
         "one, use -C DIR\n";

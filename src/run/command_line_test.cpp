@@ -173,8 +173,8 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
 TEST(CommandLine, TheLinesForStandardErrorShowNoControlByte) {
   EXPECT_EQ(refusalLine("unknown option '--bogus'"),
             "quorvex: unknown option '--bogus' (see quorvex --help)\n");
-  EXPECT_EQ(refusalLine("unknown option '-\x1b]0;X\x07\tY\x7f'"),
-            "quorvex: unknown option '-?]0;X??Y?' (see quorvex --help)\n");
+  EXPECT_EQ(refusalLine("unknown option '-\x1b]0;X\x07\tY\x7f\x9b\xa0'"),
+            "quorvex: unknown option '-?]0;X??Y??\xa0' (see quorvex --help)\n");
   EXPECT_EQ(refusalLine(unenterableDirectory({"--directory", "/no\x1bne"}, ENOENT)),
             "quorvex: option '--directory': cannot enter '/no?ne': No such file or directory "
             "(see quorvex --help)\n");

@@ -38,10 +38,19 @@ class GzipInflater {
   // Starts again from the beginning of the stream; the caller rewinds the
   // source.
   void restart();
+  // Keeps the state of the stream as it is now, to come back to with
+  // returnToKept. Returns how many of the compressed bytes given so far have
+  // not been taken: the source gives them again after the return.
+  std::size_t keep();
+  // Back to the state kept; the caller has put the source back at the first
+  // compressed byte that was not taken then. The bytes inflated since are
+  // inflated again, none from the start of the stream.
+  void returnToKept();
 
  private:
   struct State;
   std::unique_ptr<State> state_;
+  std::unique_ptr<State> kept_;
   std::unique_ptr<char[]> output_;
   std::size_t outputSize_;
   std::string damage_;
