@@ -173,7 +173,7 @@ void writeOnePass(const BulletinPass& pass, const ConfiguredPath& target, const 
   });
   const bool sauce = pass.style == BulletinStyle::coloured && job.choices.sauce;
   file.close(sauce ? std::optional<CalendarDate>(job.report.generated.date) : std::nullopt,
-             sauceTitleOf(job.choices));
+             boardNameOf(job.choices));
   job.console.printText("", PrintEnding::lineEnd);
 }
 
@@ -234,14 +234,14 @@ void writeUtf8Bulletin(const ConfiguredPath& path, const OutputJob& job) {
   writeOnePass({BulletinStyle::coloured, true}, path, job);
 }
 
-Text sauceTitleOf(const OutputChoices& choices) {
+Text boardNameOf(const OutputChoices& choices) {
   if (choices.boardName.empty()) return choices.titleLine;
-  // SAUCE readers show the title in code page 437: each character of the
-  // board's name is its code there, or '?' where it has none (or only a
-  // control code).
+  // SAUCE readers and tossers show the name in code page 437: each
+  // character of the board's name is its code there, or '?' where it has
+  // none (or only a control code).
   Text title;
   std::string_view rest = choices.boardName;
-  while (!rest.empty() && title.size() < sauceTitleSize) {
+  while (!rest.empty()) {
     const Utf8Reading reading = readUtf8(rest);
     const std::optional<std::uint8_t> code = reading.result == Utf8Reading::Result::character
                                                  ? cp437CodeOf(reading.character)

@@ -338,9 +338,9 @@ TEST(PadTo79, FillsShortTextsAndKeepsLongOnes) {
   EXPECT_EQ(padTo79(std::string(85, 'x')), std::string(85, 'x'));
 }
 
-// The SAUCE title: the board's name in code page 437, '?' for a character
-// it lacks or has only as a control code, cut to the field.
-TEST(SauceTitle, TheBoardsNameInCodePage437) {
+// The board's name in code page 437, '?' for a character it lacks or has
+// only as a control code.
+TEST(BoardName, TheBoardsNameInCodePage437) {
   const struct {
     std::string boardName;
     std::string title;
@@ -349,12 +349,11 @@ TEST(SauceTitle, TheBoardsNameInCodePage437) {
       {"Caf\u00e9 \u2591\u2592", "Caf\x82 \xb0\xb1"},
       {"A\u20acB", "A?B"},          // no euro sign in code page 437
       {"\u263a smile", "? smile"},  // only as code 1
-      {std::string(40, 'x'), std::string(35, 'x')},
   };
   for (const auto& c : cases) {
     OutputChoices choices;
     choices.boardName = c.boardName;
-    EXPECT_EQ(sauceTitleOf(choices), c.title) << c.boardName;
+    EXPECT_EQ(boardNameOf(choices), c.title) << c.boardName;
   }
 }
 

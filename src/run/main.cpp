@@ -100,7 +100,7 @@ std::string readRunOptions(const quorvex::CommandLine& line, quorvex::RunOptions
     }
   }
   quorvex::applyGivenOptions(line, options);
-  return {};
+  return quorvex::checkRunOptions(options, line.options);
 }
 
 // What standard error gets after the run: the failures first, then the

@@ -2,12 +2,14 @@
 // and the usage text's list made from them.
 #include "run/option_table.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <optional>
 #include <vector>
 
 #include "basic/utf8.hpp"
+#include "bulletin/echo_packet.hpp"
 #include "run/output_table.hpp"
 
 namespace quorvex {
@@ -82,6 +84,47 @@ void setTitle(const OptionRow&, std::string_view shownName, std::string_view val
   options.title = std::string(value);
 }
 
+// --post: an echo's tag, printable bytes without a blank, which an AREA
+// line and a tosser's configuration carry as one word.
+void setPostArea(const OptionRow&, std::string_view shownName, std::string_view value,
+                 RunOptions& options, std::string& problem) {
+  if (std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 127; })) {
+    options.postGiven.area = std::string(value);
+  } else {
+    problem = "option '" + std::string(shownName) + "': '" + std::string(value) +
+              "' is no echo tag (printable characters without a blank)";
+  }
+}
+
+void setAddress(const OptionRow& row, std::string_view shownName, std::string_view value,
+                RunOptions& options, std::string& problem) {
+  const std::optional<FtnAddress> address = readFtnAddress(value);
+  if (!address) {
+    problem = "option '" + std::string(shownName) + "': '" + std::string(value) +
+              "' is no FidoNet address zone:net/node or zone:net/node.point (the zone 1 to " +
+              std::to_string(largestAddressPart) + ", every other part 0 to " +
+              std::to_string(largestAddressPart) + ")";
+    return;
+  }
+  (row.name == "from" ? options.postGiven.from : options.postGiven.to) = address;
+}
+
+void setOutbound(const OptionRow&, std::string_view, std::string_view value, RunOptions& options,
+                 std::string&) {
+  options.postGiven.outbound = std::string(value);
+}
+
+void setPacketPassword(const OptionRow&, std::string_view shownName, std::string_view value,
+                       RunOptions& options, std::string& problem) {
+  // The password is a secret: no refusal shows it.
+  if (value.size() > packetPasswordSize) {
+    problem = "option '" + std::string(shownName) + "': the password is longer than " +
+              std::to_string(packetPasswordSize) + " bytes";
+  } else {
+    options.postGiven.password = std::string(value);
+  }
+}
+
 void setQuiet(const OptionRow&, std::string_view, std::string_view, RunOptions& options,
               std::string&) {
   options.quiet = true;
@@ -105,6 +148,16 @@ constexpr OptionRow leadingRows[] = {
 constexpr OptionRow trailingRows[] = {
     {"sauce", 0, "", "end the ANSI and UTF-8 bulletins with a SAUCE record", OptionKind::setting,
      setSauce},
+    {"post", 0, "AREA",
+     "also post the plain bulletin to the echo AREA in a new\nFidoNet packet, with all three of:",
+     OptionKind::setting, setPostArea},
+    {"from", 0, "ADDRESS", "the board's address, zone:net/node[.point]", OptionKind::setting,
+     setAddress},
+    {"to", 0, "ADDRESS", "the address the packet goes to", OptionKind::setting, setAddress},
+    {"outbound", 0, "DIR", "the directory the packet is written to", OptionKind::setting,
+     setOutbound},
+    {"packet-password", 0, "TEXT", "the packet's password (at most 8 bytes)", OptionKind::setting,
+     setPacketPassword},
     {"title", 0, "TEXT", "the board's name, for the web page and the SAUCE record",
      OptionKind::setting, setTitle},
     {"quiet", 'q', "",
@@ -141,6 +194,38 @@ const OptionRow* optionNamed(std::string_view name) {
     if (row.name == name) return &row;
   }
   return nullptr;
+}
+
+std::string checkRunOptions(RunOptions& options, const RunOptions& commandLine) {
+  const GivenPost& given = options.postGiven;
+  if (!given.area) {
+    // Kept in the options file, they wait for the runs that post.
+    const GivenPost& typed = commandLine.postGiven;
+    const std::pair<bool, const char*> others[] = {
+        {typed.from.has_value(), "--from"},
+        {typed.to.has_value(), "--to"},
+        {typed.outbound.has_value(), "--outbound"},
+        {typed.password.has_value(), "--packet-password"}};
+    for (const auto& [set, name] : others) {
+      if (set) return std::string("option '") + name + "' needs --post";
+    }
+    return {};
+  }
+  std::vector<std::string> missing;
+  if (!given.from) missing.emplace_back("--from");
+  if (!given.to) missing.emplace_back("--to");
+  if (!given.outbound) missing.emplace_back("--outbound");
+  if (!missing.empty()) {
+    std::string problem = "option '--post' needs ";
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+      if (i != 0) problem += i + 1 == missing.size() ? " and " : ", ";
+      problem += missing[i];
+    }
+    return problem;
+  }
+  options.post = EchoPostOptions{*given.area, *given.from, *given.to, *given.outbound,
+                                 given.password.value_or("")};
+  return {};
 }
 
 std::string optionListText() {

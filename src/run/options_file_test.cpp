@@ -55,7 +55,10 @@ TEST(OptionsFile, EachLineSetsWhatTheCommandLineSets) {
       {"dry-run", {"-n"}},
       {"quiet", {"-q"}},
       {"title = Caf\u00e9 BBS", {"--title=Caf\u00e9 BBS"}},
-      {"html = page#1.htm", {"--html=page#1.htm"}},  // a '#' later in a line is no note
+      {"html = page#1.htm", {"--html=page#1.htm"}},
+      {"from = 2:5020/1042.7", {"--from=2:5020/1042.7"}},
+      {"packet-password = SECRET",
+       {"--packet-password=SECRET"}},  // a '#' later in a line is no note
       // Notes.
       {"", {}},
       {"   \t", {}},
@@ -120,6 +123,35 @@ TEST(OptionsFile, TheCommandLineComesAfterTheFile) {
   EXPECT_EQ(options.outputPaths.at("html"), "line.htm");
   EXPECT_EQ(options.outputPaths.at("json"), "file.jsn");
   EXPECT_TRUE(options.sauce);
+}
+
+// A board keeps its addresses in the file and posts on some runs only.
+TEST(OptionsFile, APostsAddressesWaitInTheFileForTheRunsThatPost) {
+  const std::string kept = "from = 2:5020/1042\nto = 2:5020/1\noutbound = /var/spool/outb\n";
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string problem;
+    bool posts;
+  };
+  const Case cases[] = {
+      {{}, "", false},
+      {{"--post=FIDO.STATS"}, "", true},
+      {{"--post=FIDO.STATS", "--to=2:5020/2"}, "", true},
+      {{"--packet-password=X"}, "option '--packet-password' needs --post", false},
+  };
+  for (const Case& c : cases) {
+    FileReading reading = readText(kept);
+    ASSERT_EQ(reading.problem, "");
+    const CommandLine line = readCommandLine(c.arguments);
+    applyGivenOptions(line, reading.options);
+    EXPECT_EQ(checkRunOptions(reading.options, line.options), c.problem);
+    EXPECT_EQ(reading.options.post.has_value(), c.posts);
+  }
+  FileReading withoutPlace = readText("from = 2:5020/1042\n");
+  const CommandLine line = readCommandLine(std::vector<std::string_view>{"--post=A", "--to=1:1/1"});
+  applyGivenOptions(line, withoutPlace.options);
+  EXPECT_EQ(checkRunOptions(withoutPlace.options, line.options),
+            "option '--post' needs --outbound");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The run sequence and its two ends.
 #include "run/run_sequence.hpp"
 
+#include <unistd.h>
+
 #include <new>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "bulletin/area_report.hpp"
 #include "bulletin/area_sort.hpp"
 #include "bulletin/bulletin_writer.hpp"
+#include "bulletin/echo_packet.hpp"
 #include "bulletin/unused_list.hpp"
 #include "run/output_table.hpp"
 #include "run/run_ends.hpp"
@@ -55,6 +58,30 @@ void refuseOutputsOver(const std::vector<NamedInput>& inputs, const std::vector<
       }
     }
   }
+}
+
+// The plain bulletin posted as an echomail message in a new packet, from
+// the board named as in the SAUCE record.
+void postBulletin(const EchoPostOptions& options, const OutputJob& job) {
+  const AreaReport& report = job.report;
+  EchoPost post{
+      .area = options.area,
+      .from = options.from,
+      .to = options.to,
+      .password = options.password,
+      .boardName = boardNameOf(job.choices),
+      .period = report.firstDateText.empty()
+                    ? std::string()
+                    : std::string(report.firstDateText) + " to " + std::string(report.lastDateText),
+      .time = report.generated,
+      .processId = static_cast<std::uint32_t>(::getpid()),
+      .version = {QUORVEX_VERSION_MAJOR, QUORVEX_VERSION_MINOR, QUORVEX_VERSION},
+  };
+  std::vector<Text> texts;
+  for (const BulletinLine& line : bulletinLines(BulletinStyle::plain, job)) {
+    texts.push_back(line.text);
+  }
+  writeEchoPacket(ConfiguredPath(options.outbound), post, texts, job.files);
 }
 
 std::string configLineText(int line) {
@@ -125,6 +152,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
                               .sauce = options.sauce};
   const OutputJob job{report, choices, files, console};
   for (const Output& output : outputs) output.write(output.path, job);
+  if (options.post) postBulletin(*options.post, job);
   return endRun(files);
 }
 

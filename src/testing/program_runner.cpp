@@ -8,8 +8,10 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -357,6 +359,40 @@ std::string configText(const std::string& log, const std::string& plain, const s
 
 std::string sentinelOf(const std::string& name) {
   return "sentinel of " + name + ", left by the test\r\n";
+}
+
+std::string inSmallFileSystem(const std::filesystem::path& where, const std::string& options,
+                              const std::function<std::string()>& call) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string said = "refused";
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      // The child must end here whatever happens: past this frame it would
+      // go on with the parent's tests.
+      try {
+        said = call();
+      } catch (const std::exception& error) {
+        said = std::string("threw: ") + error.what();
+      }
+    }
+    (void)!::write(report[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  return said;
 }
 
 }  // namespace quorvex::testing

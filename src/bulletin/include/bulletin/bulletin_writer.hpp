@@ -57,8 +57,9 @@ void writePlainBulletin(const ConfiguredPath& path, const OutputJob& job);
 void writeAnsiBulletin(const ConfiguredPath& path, const OutputJob& job);
 void writeUtf8Bulletin(const ConfiguredPath& path, const OutputJob& job);
 
-// The title of the SAUCE record: the board's name when there is one, else
-// the bulletins' title line; the record cuts it to its field.
-Text sauceTitleOf(const OutputChoices& choices);
+// The board's name in code page 437, for the SAUCE record's title and the
+// posted message's origin: the name of --title when there is one, else the
+// bulletins' title line.
+Text boardNameOf(const OutputChoices& choices);
 
 }  // namespace quorvex

@@ -38,13 +38,14 @@ class GzipInflater {
   // Starts again from the beginning of the stream; the caller rewinds the
   // source.
   void restart();
-  // Keeps the state of the stream as it is now, to come back to with
-  // returnToKept. Returns how many of the compressed bytes given so far have
-  // not been taken: the source gives them again after the return.
+  // Saves the stream's current state for returnToKept to restore. Returns
+  // how many of the compressed bytes supplied so far were not consumed; the
+  // source must supply them again after the restore.
   std::size_t keep();
-  // Back to the state kept; the caller has put the source back at the first
-  // compressed byte that was not taken then. The bytes inflated since are
-  // inflated again, none from the start of the stream.
+  // Restores the saved state; the caller has rewound the source to the
+  // first compressed byte that was not consumed at the save. The bytes
+  // inflated since the save are inflated again, without starting over from
+  // the beginning of the stream.
   void returnToKept();
 
  private:

@@ -47,6 +47,13 @@ std::span<const OptionRow> optionRows();
 // The row of that long name exactly, or null.
 const OptionRow* optionNamed(std::string_view name);
 
+// The options that belong together, checked once the options file's and
+// the command line's are set: --post needs --from, --to and --outbound (from
+// either), and those and --packet-password need --post when the command
+// line gives them. Fills the post of options; gives the problem, or the
+// empty string.
+std::string checkRunOptions(RunOptions& options, const RunOptions& commandLine);
+
 // The option list of the usage text, one or more lines per option.
 std::string optionListText();
 

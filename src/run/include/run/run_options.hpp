@@ -6,12 +6,36 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bulletin/ftn_address.hpp"
 #include "scan/scan_tier.hpp"
 
 namespace quorvex {
+
+// --post with its addresses and directory: the plain bulletin posted to an
+// echo area in a new packet in the outbound directory.
+struct EchoPostOptions {
+  std::string area;
+  FtnAddress from;
+  FtnAddress to;
+  std::string outbound;
+  std::string password;  // empty for none; never shown
+  friend bool operator==(const EchoPostOptions&, const EchoPostOptions&) = default;
+};
+
+// The options of a post as they are given, in the options file or on the
+// command line; checked together once both are read.
+struct GivenPost {
+  std::optional<std::string> area;
+  std::optional<FtnAddress> from;
+  std::optional<FtnAddress> to;
+  std::optional<std::string> outbound;
+  std::optional<std::string> password;
+  friend bool operator==(const GivenPost&, const GivenPost&) = default;
+};
 
 struct RunOptions {
   // -n, --dry-run: the run as usual, but no file is made or replaced; the
@@ -23,6 +47,10 @@ struct RunOptions {
   // option ("html"), taken as the configuration's paths are (relative ones
   // from the run's directory).
   std::map<std::string, std::string, std::less<>> outputPaths;
+  // --post with --from, --to, --outbound and --packet-password as they
+  // were given, and the post they make once checked together.
+  GivenPost postGiven;
+  std::optional<EchoPostOptions> post;
   // --sauce: the ANSI bulletin (and the UTF-8 one) end with a SAUCE record.
   bool sauce = false;
   // --top=N: the bulletins list only the first N areas of their order; 0
