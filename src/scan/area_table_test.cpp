@@ -127,8 +127,8 @@ TEST_F(AreaTableTest, LinesThatWouldEndTheRunArePassedOverBeforeTheTableIsTouche
       // sums count without their signs, as a total added in any order could.
       {"MESSAGES EXPORTED : 3E38 IN MAIN", PassedOver::totalOutOfRange},
       {"MESSAGES EXPORTED : 2E38 IN NEW", PassedOver::totalOutOfRange},
-      // Below the smallest normal 4-byte real: a denormal operand of the
-      // addition to an area already there.
+      // Below the smallest normal 4-byte real: it would be a denormal
+      // operand of the addition to an existing area.
       {"MESSAGES EXPORTED : 1E-40 IN MAIN", PassedOver::denormalCount},
       {"MESSAGES EXPORTED : -1E-40 IN MAIN", PassedOver::denormalCount},
       {"MESSAGES EXPORTED : 1.1754942E-38 IN MAIN", PassedOver::denormalCount},

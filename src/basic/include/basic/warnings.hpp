@@ -26,6 +26,8 @@ enum class WarningKind : std::uint8_t {
   unfinishedLastLine,     // the live log's last export line has no line end yet
   datedAfterToday,        // the line that opened the window is dated after today
   rotatedCopyNotRead,     // a rotated copy of the log was skipped
+  liveLogMissing,         // the log was not there while its rotated copies were
+  daysMissing,            // days of the window in no file of the log
   excludeMatchedNothing,  // an --exclude pattern that no area of the log matched
 };
 
