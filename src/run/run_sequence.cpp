@@ -132,7 +132,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   }
   refuseOutputsOver(copies, outputs, files);
   const std::vector<LogFile> logFiles = chooseLogFiles(
-      found, settings.days, options.readRotatedCopies, files, console, record.warnings);
+      settings.logPath, settings.days, options.readRotatedCopies, files, console, record.warnings);
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
                options.scanTier);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
