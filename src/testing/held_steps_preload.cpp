@@ -37,7 +37,7 @@ bool regularFile(int fd, off_t atLeast) {
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= atLeast;
 }
 
-constexpr off_t largeFile = 1024 * 1024;
+constexpr off_t largeFile = off_t{1024} * 1024;
 
 template <typename Function>
 Function next(const char* name) {
