@@ -7,7 +7,10 @@
 //   QUORVEX_TEST_SLOW_WRITES_MS  each write to a regular file waits so long;
 //   QUORVEX_TEST_NO_UNNAMED_FILES  O_TMPFILE is refused as a file system
 //                                without unnamed files refuses it.
-// Built without the sanitizers, so that it can come before their runtime.
+// Built without the sanitizers, so that it can come before their runtime,
+// and without the fortified inline forms of read and pread in the C
+// library's headers, which would clash with the definitions here.
+#undef _FORTIFY_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
