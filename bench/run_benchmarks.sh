@@ -15,8 +15,8 @@
 # lines with the blanks and letter case of other programs' logs), and a 1 MB
 # log for the memory floor. On every log
 # the outputs of quorvex (standard output, both bulletins, NOTUSED.LST) are
-# compared byte for byte with those of exact_run, the same run with the log
-# read through the exact steps alone.
+# compared byte for byte with those of the same run with the log read
+# through the exact steps alone (QUORVEX_SCAN_TIER=exact).
 #
 #   bench/run_benchmarks.sh [--size 200M] [--runs 11] [--quick] [--shape both]
 #                           [--build-dir DIR] [--program PATH] [--micro] [--keep]
@@ -90,7 +90,7 @@ else
   cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCHMARKS=ON \
     -DQUORVEX_TESTS=OFF > /dev/null
 fi
-targets=(quorvex exact_run generate_log)
+targets=(quorvex generate_log)
 [ "$micro" = 1 ] && targets+=(micro_bench)
 jobs=$(nproc)
 [ "$jobs" -gt 6 ] && jobs=6
@@ -100,7 +100,6 @@ if [ -n "$program" ]; then
   [ -x "$program" ] || { echo "run_benchmarks.sh: $program is no program" >&2; exit 2; }
   quorvex=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 fi
-exact_run=$build_dir/bench/exact_run
 generate_log=$build_dir/bench/generate_log
 
 # --- the board -------------------------------------------------------------
@@ -288,7 +287,7 @@ run_digests() {  # program
 compare_exact() {
   local ours theirs
   ours=$(run_digests "$quorvex")
-  theirs=$(run_digests "$exact_run")
+  theirs=$(QUORVEX_SCAN_TIER=exact run_digests "$quorvex")
   if [ "$ours" = "$theirs" ]; then
     echo "  output against the exact path:  the same (standard output, errors, status, 3 files)"
   else

@@ -79,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The run once with the block scan and once with the exact scan alone.
   auto runWith = [&](quorvex::ScanTier tier) {
-    const quorvex::ScanTierForTests choice(tier);
     // The current directory is the root of C:, where the relative names land.
     quorvex::MemoryFileSystem disk;
     disk.addFile(
@@ -114,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // such input again.
     RunResult result;
     result.record = std::make_unique<quorvex::RunRecord>();
+    result.record->options.scanTier = tier;
     result.status = quorvex::runAndReport(files, console, *result.record);
     const quorvex::RunRecord& record = *result.record;
 

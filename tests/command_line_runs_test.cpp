@@ -190,10 +190,11 @@ TEST(CommandLineRuns, ADryRunChangesNoEntryAndPrintsThePlainBulletin) {
   EXPECT_EQ(dry.standardOutput, real.standardOutput + bulletin);
 }
 
+// It fails as a run that creates it does.
 TEST(CommandLineRuns, ADryRunCreatesNoMissingConfiguration) {
   TempDirectory dir;
   const ProgramRun run = runProgram(dir.path(), withArguments({"--dry-run", "BBS"}));
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.exitStatus, 78);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_EQ(run.standardError,
             "quorvex: warning: argument 'BBS' ignored: quorvex reads QUORVEX.CFG in the directory "
@@ -261,6 +262,38 @@ TEST(CommandLineRuns, ADryRunOnATerminalPrintsTheBulletinBelowThePicture) {
   EXPECT_TRUE(run.output.ends_with("\x1b[0m" + shown))
       << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 300));
   EXPECT_TRUE(run.anyRowContains(U"Bulletin Courtesy Of Quorvex"));
+}
+
+// The tier of the scan, chosen by the benchmarks through the environment:
+// every tier leaves the same of everything, and a name of none is refused
+// before anything is read or made.
+TEST(CommandLineRuns, TheScanTierFromTheEnvironment) {
+  const std::string log = oneDayLog + "  MESSAGES   exported :  12 IN local.sysop\r\nplain\r\n";
+  std::vector<std::string> seen;
+  for (const char* tier : {"", "exact", "plain", "avx2"}) {
+    SCOPED_TRACE(tier);
+    TempDirectory dir;
+    dir.write("QUORVEX.CFG", boardConfig);
+    dir.write("MAIL.LOG", log);
+    ProgramOptions options = withArguments({});
+    if (*tier != '\0') options.environment.push_back(std::string("QUORVEX_SCAN_TIER=") + tier);
+    const ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, 0);
+    seen.push_back(run.standardOutput + dir.read("BULL.TXT") + dir.read("BULL.ANS"));
+    EXPECT_EQ(seen.back(), seen.front());
+  }
+  TempDirectory dir;
+  dir.write("QUORVEX.CFG", boardConfig);
+  dir.write("MAIL.LOG", log);
+  ageEveryEntry(dir.path());
+  const std::map<std::string, std::string> before = stateOf(dir);
+  ProgramOptions options = withArguments({});
+  options.environment.push_back("QUORVEX_SCAN_TIER=fast");
+  const ProgramRun run = runProgram(dir.path(), options);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_NE(run.standardError.find("QUORVEX_SCAN_TIER=fast"), std::string::npos);
+  EXPECT_EQ(stateOf(dir), before);
 }
 
 }  // namespace

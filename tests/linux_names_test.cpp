@@ -3,8 +3,13 @@
 // bulletins made under the names as written, a board moved from DOS whose
 // files are found by the DOS shape of their names, the ANSI bulletin thrown
 // away on NUL or refused on another DOS device.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,17 +57,31 @@ TEST(LinuxNames, ExistingNamesAreUsedAndDeviceNamesAreDevices) {
   }
 }
 
+// A process id that no process has now.
+pid_t goneProcess() {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
 // The outputs of a Linux board, none there before the run, made under
-// exactly the names the configuration gives them.
+// exactly the names the configuration gives them, up to the longest name a
+// directory takes; the named new file that a killed run left there for
+// another output is gone after the run.
 TEST(LinuxNames, NewOutputsAreMadeUnderTheirNamesAsWritten) {
   const std::string log = "12-23-26 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
-  const char* const plainNames[] = {"text/weekly_bulletin.txt", "text/weekly_bulletin",
-                                    "text/Weekly.Bulletin.txt", "text/.bulletin"};
-  for (const char* plain : plainNames) {
+  const std::string plainNames[] = {
+      "text/weekly_bulletin.txt",      "text/weekly_bulletin",
+      "text/Weekly.Bulletin.txt",      "text/.bulletin",
+      "text/" + std::string(200, 'w'), "text/" + std::string(239, 'w'),
+      "text/" + std::string(240, 'w'), "text/" + std::string(255, 'w')};
+  for (const std::string& plain : plainNames) {
     SCOPED_TRACE(plain);
     TempDirectory dir;
     dir.write("logs/binkd-mail.log", log);
-    std::filesystem::create_directory(dir.path() / "text");
+    dir.write("text/.OLD.TXT.quorvex-" + std::to_string(goneProcess()), "left by a kill");
     dir.write("QUORVEX.CFG", configText("logs/binkd-mail.log", plain, "text/areas-top.ans", "7"));
     ProgramOptions options;
     options.fakeDate = "2026-12-23";

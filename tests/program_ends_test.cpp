@@ -33,16 +33,28 @@ std::string reportPattern(const std::string& message) {
   return "\r\n" + reportLinePattern(message);
 }
 
-TEST(RunEnds, MissingConfigurationIsCreatedEmptyAndTheRunEnds) {
-  TempDirectory dir;
-  ProgramRun run = runProgram(dir.path());
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError,
-            "quorvex: warning: QUORVEX.CFG: created empty: fill in lines 6 to 9, see quorvex(1)\n");
-  ASSERT_TRUE(dir.exists("QUORVEX.CFG"));
-  EXPECT_EQ(dir.read("QUORVEX.CFG"), "");
-  EXPECT_EQ(fileCount(dir), 1U);
+// Created empty, and the status of a configuration fault (EX_CONFIG), so
+// that a scheduler sees that nothing was made; also in a directory given
+// with -C.
+TEST(RunEnds, MissingConfigurationIsCreatedEmptyAndTheRunFails) {
+  for (const bool elsewhere : {false, true}) {
+    SCOPED_TRACE(elsewhere ? "-C DIR" : "the current directory");
+    TempDirectory dir;
+    TempDirectory board;
+    ProgramOptions options;
+    if (elsewhere) options.furtherArguments = {"-C", board.path().string()};
+    const TempDirectory& made = elsewhere ? board : dir;
+    ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, 78);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(
+        run.standardError,
+        "quorvex: warning: QUORVEX.CFG: created empty: fill in lines 6 to 9, see quorvex(1)\n");
+    ASSERT_TRUE(made.exists("QUORVEX.CFG"));
+    EXPECT_EQ(made.read("QUORVEX.CFG"), "");
+    EXPECT_EQ(fileCount(made), 1U);
+    EXPECT_EQ(fileCount(elsewhere ? dir : board), 0U);
+  }
 }
 
 // Nothing on the screen, only the warning that says what is missing.

@@ -3,8 +3,6 @@
 // is written, a link planted in a sticky directory. Whatever the run meets,
 // every output is its old file or its whole new one, a failure names its
 // file and its message, and nothing else is left in the board's directory.
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +13,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -169,37 +166,6 @@ TEST(ResourceFaults, TooFewFileHandlesEndTheRunWithTheOldOutputsKept) {
   }
   EXPECT_TRUE(endedNormally) << "no run ended normally";
   EXPECT_TRUE(refusedAnOutput) << "no run was refused an output after its scan";
-}
-
-// Runs a call in a forked child that has a tmpfs of its own (mounted with
-// the options) on `where`; its lines come back through a pipe. "refused"
-// when the system allows no such mount.
-std::string inSmallFileSystem(const fs::path& where, const std::string& options,
-                              const std::function<std::string()>& call) {
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    std::string said = "refused";
-    if (::unshare(CLONE_NEWNS) == 0 &&
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-      said = call();
-    }
-    (void)!::write(report[1], said.data(), said.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(report[0]);
-  ::waitpid(child, nullptr, 0);
-  return said;
 }
 
 // A file system with no inode left for a new file, with blocks to spare and

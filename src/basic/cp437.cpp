@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "basic/utf8.hpp"
+
 namespace quorvex {
 
 namespace {
@@ -39,30 +41,9 @@ constexpr std::array<char32_t, 256> glyphs = {
 };
 // clang-format on
 
-struct Utf8 {
-  std::array<char, 4> bytes{};
-  std::size_t size = 0;
-};
-
-constexpr Utf8 encode(char32_t c) {
-  Utf8 out;
-  auto put = [&out](unsigned value) { out.bytes[out.size++] = static_cast<char>(value); };
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | (c >> 6));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xE0 | (c >> 12));
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-constexpr std::array<Utf8, 256> encoded = [] {
-  std::array<Utf8, 256> table{};
-  for (std::size_t i = 0; i < 256; ++i) table[i] = encode(glyphs[i]);
+constexpr std::array<Utf8Form, 256> encoded = [] {
+  std::array<Utf8Form, 256> table{};
+  for (std::size_t i = 0; i < 256; ++i) table[i] = utf8FormOf(glyphs[i]);
   return table;
 }();
 
@@ -73,18 +54,13 @@ char32_t cp437Character(std::uint8_t code) {
 }
 
 std::string_view cp437Glyph(std::uint8_t code) {
-  return {encoded[code].bytes.data(), encoded[code].size};
+  return encoded[code].view();
 }
 
 std::optional<std::uint8_t> cp437CodeOf(char32_t character) {
   for (std::size_t i = 1; i < 256; ++i)
     if (glyphs[i] == character) return static_cast<std::uint8_t>(i);
   return std::nullopt;
-}
-
-void appendUtf8(std::string& out, char32_t character) {
-  const Utf8 form = encode(character);
-  out.append(form.bytes.data(), form.size);
 }
 
 void appendUtf8OfCp437(std::string& out, std::string_view bytes) {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "testing/utf8_check.hpp"
+#include "basic/utf8.hpp"
 
 namespace quorvex {
 namespace {
@@ -51,19 +51,12 @@ TEST(CodePage437ToUtf8, LowBytesAndEscapesStayAndTheResultIsValid) {
   std::string converted;
   appendUtf8OfCp437(converted, all);
   EXPECT_EQ(converted.substr(0, 128), all.substr(0, 128));
-  EXPECT_TRUE(testing::isValidUtf8(converted));
+  EXPECT_TRUE(isValidUtf8(converted));
 
   const std::string row = "\x1b[1;32;40mGENERAL  \xdb\xdb(4%)\x1b[0m\r\n";
   std::string out = "kept ";
   appendUtf8OfCp437(out, row);
   EXPECT_EQ(out, "kept \x1b[1;32;40mGENERAL  \u2588\u2588(4%)\x1b[0m\r\n");
-}
-
-TEST(CodePage437ToUtf8, TheTestsValidityCheckRefusesBrokenForms) {
-  for (const char* broken : {"\x80", "\xc0\xaf", "\xe2\x96", "\xed\xa0\x80", "\xf5\x80\x80\x80"}) {
-    EXPECT_FALSE(testing::isValidUtf8(broken)) << broken;
-  }
-  EXPECT_TRUE(testing::isValidUtf8("\u2588\u00e9A"));
 }
 
 }  // namespace

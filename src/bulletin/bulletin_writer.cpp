@@ -30,22 +30,11 @@ constexpr int lastRowColour = 37;
 constexpr int blockCode = 219;
 constexpr int escapeCode = 27;
 
-// Empty on the plain pass, so that it writes no escape byte.
-struct AnsiPalette {
-  Text csi;
-  Text headingColour;
-  Text datesColour;
-  Text ruleColour;
-  Text resetColour;
-};
-
-struct BulletinPass {
-  AnsiPalette palette;
-  Text barChar = "*";
-  int rowColour = firstRowColour;
-  bool ansi = false;
-  bool utf8 = false;  // the ANSI pass's lines, written in UTF-8
-};
+// The colours of the coloured bulletin's headings; its rows step through
+// the row colours.
+constexpr TextColour headingColour{.foreground = 7, .background = 1, .bright = true};
+constexpr TextColour datesColour{.foreground = 7, .background = 4, .bright = true};
+constexpr TextColour ruleColour{.foreground = 3, .background = 0, .bright = true};
 
 // One bulletin file: its lines, written in UTF-8 for the UTF-8 pass, with
 // the bytes and lines counted for a SAUCE record at its end.
@@ -89,47 +78,55 @@ class BulletinFile {
   std::uint64_t lines_ = 0;
 };
 
-void setUpAnsiPalette(BulletinPass& pass) {
-  AnsiPalette& palette = pass.palette;
-  palette.csi = charText(escapeCode) + "[";
-  palette.headingColour = palette.csi + "1;37;41m";
-  palette.datesColour = palette.csi + "1;37;44m";
-  palette.ruleColour = palette.csi + "1;33;40m";
-  palette.resetColour = palette.csi + "0m";
-  pass.barChar = charText(blockCode);
-}
-
 Text blanks(std::size_t count) {
   return Text(count, ' ');
 }
 
-void writeWrapped(BulletinFile& file, std::string_view front, std::string_view text,
-                  std::string_view back) {
-  Text line;
-  line.reserve(front.size() + text.size() + back.size());
-  line.append(front).append(text).append(back);
-  file.writeLine(line);
-}
+// Hands each line of the bulletin on as it is made, coloured in the
+// coloured style. The line is the same object each time.
+class LineList {
+ public:
+  LineList(BulletinStyle style, const BulletinLineSink& sink) : style_(style), sink_(sink) {}
 
-void writeHeadings(BulletinFile& file, const BulletinPass& pass, const ScanState& state) {
-  const AnsiPalette& palette = pass.palette;
+  void add(TextColour colour, Text text, bool areaRow = false) {
+    line_.colour.reset();
+    if (style_ == BulletinStyle::coloured) line_.colour = colour;
+    hand(std::move(text), areaRow);
+  }
+  void addUncoloured(std::string_view text) {
+    line_.colour.reset();
+    hand(Text(text), false);
+  }
+
+ private:
+  void hand(Text text, bool areaRow) {
+    line_.text = std::move(text);
+    line_.areaRow = areaRow;
+    sink_(line_);
+  }
+
+  BulletinStyle style_;
+  const BulletinLineSink& sink_;
+  BulletinLine line_;
+};
+
+void addHeadings(LineList& lines, const ScanState& state) {
   const Text starting = blanks(5) + "Starting" + blanks(25) + "Days" + blanks(25) + "Ending";
-  writeWrapped(file, palette.headingColour, padTo79(starting), palette.resetColour);
+  lines.add(headingColour, padTo79(starting));
   // The dates are the first characters of the log's dated lines: a control
   // byte there reaches no caller's terminal either.
   const Text dates = blanks(5) + visibleText(state.startText) + blanks(25) +
                      singleText(state.dayCount) + blanks(25) + visibleText(state.endText);
-  writeWrapped(file, palette.datesColour, padTo79(dates), palette.resetColour);
-  writeWrapped(file, palette.headingColour, padTo79(areaHeading), palette.resetColour);
-  writeWrapped(file, palette.ruleColour, Text(bulletinWidth, '='), palette.resetColour);
+  lines.add(datesColour, padTo79(dates));
+  lines.add(headingColour, padTo79(areaHeading));
+  lines.add(ruleColour, Text(bulletinWidth, '='));
 }
 
-// The row text of one slot, without its colour sequence. Built into a text
-// that the caller keeps. The name comes from the log: no control byte of it
-// may reach a caller's terminal.
-void buildRow(const AreaRecord& record, const ScanState& state, const BarScale& scale,
-              const BulletinPass& pass, Text& row) {
-  row.clear();
+// The row text of one slot. The name comes from the log: no control byte
+// of it may reach a caller's terminal.
+Text rowText(const AreaRecord& record, const ScanState& state, const BarScale& scale,
+             std::string_view barChar) {
+  Text row;
   appendVisible(row, fieldText(record.name));
   row.append(" ");
   const double daysActive = double{state.dayCount} + 1 - record.firstDay;
@@ -137,54 +134,53 @@ void buildRow(const AreaRecord& record, const ScanState& state, const BarScale& 
   row.append(padNumber(doubleText(record.sent))).append(" ");
   if (record.lastDay < double{state.dayCount}) {
     row.append(removedText);
-    return;
+    return row;
   }
   const Single percent = singleFromReal(sharePercent(record.sent, scale));
-  row.append(repeatChar(barCells(record.sent, scale), pass.barChar));
+  row.append(repeatChar(barCells(record.sent, scale), barChar));
   row.append("(").append(trimLeft(singleText(percent))).append("%)");
+  return row;
 }
 
-void writeOnePass(BulletinPass& pass, const ConfiguredPath& target, const BulletinFiles& job,
+// The ANSI sequences of a line: its colour set first and reset at its end.
+void appendAnsiLine(Text& out, const BulletinLine& line) {
+  if (!line.colour) {
+    out.append(line.text);
+    return;
+  }
+  const TextColour& colour = *line.colour;
+  const Text csi = charText(escapeCode) + "[";
+  out.append(csi);
+  if (colour.bright) out.append("1;");
+  out.append(std::to_string(30 + colour.foreground))
+      .append(";")
+      .append(std::to_string(40 + colour.background))
+      .append("m")
+      .append(line.text)
+      .append(csi)
+      .append("0m");
+}
+
+struct BulletinPass {
+  BulletinStyle style = BulletinStyle::plain;
+  bool utf8 = false;  // the coloured lines, written in UTF-8
+};
+
+void writeOnePass(const BulletinPass& pass, const ConfiguredPath& target, const BulletinFiles& job,
                   const ScanState& state, const AreaTable& table, BarScale& scale, FileTable& files,
                   Console& console) {
   BulletinFile file(files, target, pass.utf8);
-  writeHeadings(file, pass, state);
-  if (!pass.ansi) scale = findBarScale(table);
-
-  int used = table.usedSlots();
-  if (job.rowLimit > 0) used = std::min(used, job.rowLimit);
-  Text row;
+  if (pass.style == BulletinStyle::plain) scale = findBarScale(table);
   Text line;
-  for (int slot = 1; slot <= used; ++slot) {
-    buildRow(table.slot(slot), state, scale, pass, row);
-    if (pass.ansi) {
-      pass.rowColour += 2;
-      if (pass.rowColour > lastRowColour) pass.rowColour -= 7;
-      line.assign(pass.palette.csi)
-          .append("1;")
-          .append(trimBoth(singleText(static_cast<Single>(pass.rowColour))))
-          .append(";40m")
-          .append(row)
-          .append(pass.palette.resetColour);
-    } else {
-      line.assign(row);
-    }
-    console.printText(".", PrintEnding::noLineEnd);
+  forEachBulletinLine(pass.style, job, state, table, scale, [&](const BulletinLine& bulletinLine) {
+    if (bulletinLine.areaRow) console.printText(".", PrintEnding::noLineEnd);
+    line.clear();
+    appendAnsiLine(line, bulletinLine);
     file.writeLine(line);
-  }
-
-  file.writeLine(job.titleLine);
-  file.writeLine(job.creditLine);
-  file.close(pass.ansi ? job.sauceDate : std::nullopt, job.titleLine);
+  });
+  const bool coloured = pass.style == BulletinStyle::coloured;
+  file.close(coloured ? job.sauceDate : std::nullopt, job.titleLine);
   console.printText("", PrintEnding::lineEnd);
-}
-
-BulletinPass ansiPass(bool utf8) {
-  BulletinPass pass;
-  pass.ansi = true;
-  pass.utf8 = utf8;
-  setUpAnsiPalette(pass);
-  return pass;
 }
 
 }  // namespace
@@ -207,17 +203,45 @@ Text padTo79(std::string_view text) {
   return padded;
 }
 
+void forEachBulletinLine(BulletinStyle style, const BulletinFiles& job, const ScanState& state,
+                         const AreaTable& table, const BarScale& scale,
+                         const BulletinLineSink& sink) {
+  LineList lines(style, sink);
+  addHeadings(lines, state);
+  const Text barChar = style == BulletinStyle::coloured ? charText(blockCode) : Text("*");
+  int used = table.usedSlots();
+  if (job.rowLimit > 0) used = std::min(used, job.rowLimit);
+  int rowColour = firstRowColour;
+  for (int slot = 1; slot <= used; ++slot) {
+    rowColour += 2;
+    if (rowColour > lastRowColour) rowColour -= 7;
+    const TextColour colour{.foreground = rowColour - 30, .background = 0, .bright = true};
+    lines.add(colour, rowText(table.slot(slot), state, scale, barChar), true);
+  }
+  lines.addUncoloured(job.titleLine);
+  lines.addUncoloured(job.creditLine);
+}
+
+std::vector<BulletinLine> bulletinLines(BulletinStyle style, const BulletinFiles& job,
+                                        const ScanState& state, const AreaTable& table,
+                                        const BarScale& scale) {
+  std::vector<BulletinLine> lines;
+  forEachBulletinLine(style, job, state, table, scale,
+                      [&lines](const BulletinLine& line) { lines.push_back(line); });
+  return lines;
+}
+
 BarScale writeBulletins(const BulletinFiles& job, const ScanState& state, const AreaTable& table,
                         FileTable& files, Console& console) {
   BarScale scale;
-  BulletinPass plain;
-  writeOnePass(plain, job.plainPath, job, state, table, scale, files, console);
-  BulletinPass ansi = ansiPass(false);
-  writeOnePass(ansi, job.ansiPath, job, state, table, scale, files, console);
+  writeOnePass({BulletinStyle::plain, false}, job.plainPath, job, state, table, scale, files,
+               console);
+  writeOnePass({BulletinStyle::coloured, false}, job.ansiPath, job, state, table, scale, files,
+               console);
   writeUnusedList(job.unusedListPath, job.days, table, files, console);
   if (job.utf8Path) {
-    BulletinPass utf8 = ansiPass(true);
-    writeOnePass(utf8, *job.utf8Path, job, state, table, scale, files, console);
+    writeOnePass({BulletinStyle::coloured, true}, *job.utf8Path, job, state, table, scale, files,
+                 console);
   }
   return scale;
 }

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "basic/cp437.hpp"
+#include "basic/utf8.hpp"
 #include "bulletin/sauce_record.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
-#include "testing/utf8_check.hpp"
 
 namespace quorvex {
 namespace {
@@ -228,7 +228,7 @@ TEST_F(Writer, TheUtf8BulletinIsTheAnsiOneInUtf8) {
     }
   }
   EXPECT_EQ(utf8, expected);
-  EXPECT_TRUE(testing::isValidUtf8(utf8));
+  EXPECT_TRUE(isValidUtf8(utf8));
   EXPECT_NE(utf8.find("CAF\u00e9?[2J"), std::string::npos);
   EXPECT_NE(utf8.find("\u2591\u2592\u2593"), std::string::npos);
   EXPECT_NE(utf8.find("\x1b[1;32;40mLOCAL        7 =    20 \u2588\u2588"), std::string::npos);

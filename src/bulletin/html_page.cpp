@@ -6,6 +6,7 @@
 
 #include "basic/cp437.hpp"
 #include "basic/number_text.hpp"
+#include "basic/utf8.hpp"
 
 namespace quorvex {
 namespace {

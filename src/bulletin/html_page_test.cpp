@@ -8,8 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "basic/utf8.hpp"
 #include "testing/memory_file_system.hpp"
-#include "testing/utf8_check.hpp"
 
 namespace quorvex {
 namespace {
@@ -72,7 +72,7 @@ class HtmlPageTest : public ::testing::Test {
 TEST_F(HtmlPageTest, ThePageShowsThePeriodAndEveryArea) {
   const std::string html = page(sample());
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n"));
-  EXPECT_TRUE(testing::isValidUtf8(html));
+  EXPECT_TRUE(isValidUtf8(html));
   EXPECT_THAT(html, HasSubstr("<meta charset=\"utf-8\">"));
   EXPECT_THAT(html, HasSubstr("From <time datetime=\"1993-03-31\">1993-03-31</time> to "
                               "<time datetime=\"1993-04-07\">1993-04-07</time>, 7 days"));

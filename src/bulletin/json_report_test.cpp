@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "basic/utf8.hpp"
 #include "testing/memory_file_system.hpp"
-#include "testing/utf8_check.hpp"
 
 namespace quorvex {
 namespace {
@@ -34,7 +34,7 @@ AreaReport sample() {
 
 TEST(JsonReport, EveryFieldReadsBack) {
   const std::string text = jsonReportText(sample());
-  EXPECT_TRUE(testing::isValidUtf8(text));
+  EXPECT_TRUE(isValidUtf8(text));
   for (const char c : text) {
     const auto code = static_cast<unsigned char>(c);
     EXPECT_TRUE(code == '\n' || (code >= 32 && code != 127)) << int{code};

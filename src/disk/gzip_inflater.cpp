@@ -58,6 +58,20 @@ void GzipInflater::restart() {
   damage_.clear();
 }
 
+std::size_t GzipInflater::keep() {
+  if (!kept_) kept_ = std::make_unique<State>();
+  *kept_ = *state_;
+  return state_->input.size();
+}
+
+void GzipInflater::returnToKept() {
+  *state_ = *kept_;
+  // The bytes not taken then come from the source again.
+  state_->input = {};
+  state_->sourceEnded = false;
+  damage_.clear();
+}
+
 DiskResult<std::string_view> GzipInflater::next(const Source& source) {
   State& state = *state_;
   auto damaged = [&](std::string what) {

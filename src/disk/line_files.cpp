@@ -35,6 +35,14 @@ struct OpenFile {
   bool lineHadNoEnd = false;               // it reached the end of the file without a line end
   bool replacement = false;                // takes the old file's place when closed
   std::unique_ptr<GzipInflater> inflater;  // a gzip file, read inflated
+  std::int64_t sourceOffset = 0;           // bytes read from the disk (compressed ones)
+  // A byte 26 of the data before this offset is a character: a byte other
+  // than 26, 13 and 10 follows it, found by the look ahead from an earlier
+  // byte 26 of its run of end bytes.
+  std::int64_t charactersBefore = 0;
+  // The end bytes at the end of a view that the look ahead read past, given
+  // out again once it has decided: at most one view.
+  std::string heldTail;
 };
 
 namespace {
@@ -243,9 +251,14 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where, std::string* dama
   file.position = 0;
   file.count = 0;
   if (!file.dataMayRemain) return false;
+  auto readFromDisk = [&] {
+    DiskResult<std::string_view> view = disk_.readView(file.handle, readViewSize_);
+    if (view.ok()) file.sourceOffset += static_cast<std::int64_t>(view.value.size());
+    return view;
+  };
   DiskResult<std::string_view> read;
   if (file.inflater) {
-    read = file.inflater->next([&] { return disk_.readView(file.handle, readViewSize_); });
+    read = file.inflater->next(readFromDisk);
     if (read.error == DiskError::damagedData && damage != nullptr) {
       *damage = "damaged gzip data: " + file.inflater->damage();
       file.dataMayRemain = false;
@@ -259,7 +272,7 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where, std::string* dama
                        std::move(subject));
     }
   } else {
-    read = disk_.readView(file.handle, readViewSize_);
+    read = readFromDisk();
   }
   if (!read.ok()) failFile(file.names, read.status(), DiskStep::transfer, where);
   file.data = read.value.data();
@@ -280,24 +293,45 @@ bool FileTable::meetsEnd(OpenFile& file, const Where& where) {
 
 bool FileTable::isEndMark(OpenFile& file, const Where& where) {
   if (!file.endMarkOnlyAtTheEnd) return true;
-  auto isEndByte = [](char c) { return c == endOfData || c == 13 || c == 10; };
   const std::int64_t markAt = file.dataOffset + static_cast<std::int64_t>(file.position);
-  std::size_t at = file.position + 1;
-  for (;;) {
-    while (at < file.count && isEndByte(file.data[at])) ++at;
-    if (at < file.count) break;
-    // Only end bytes to the end of the view: the next one decides.
-    file.position = file.count;
-    if (!fillBuffer(file, where)) return true;
-    at = 0;
+  // Every byte 26 of a run of end bytes is decided by one look ahead, so
+  // that the run is read past once, not once for each of them.
+  if (markAt < file.charactersBefore) return false;
+  auto isEndByte = [](char c) { return c == endOfData || c == 13 || c == 10; };
+  auto firstOtherByte = [&](std::size_t from) {
+    while (from < file.count && isEndByte(file.data[from])) ++from;
+    return from;
+  };
+  std::size_t at = firstOtherByte(file.position + 1);
+  if (at == file.count) {
+    // Only end bytes to the end of the view: the views after it decide.
+    // They are read once more afterwards, from where this view ended, as
+    // the disk or the inflater is put back there; the end bytes of this
+    // view are held meanwhile.
+    file.heldTail.assign(file.data + file.position, file.count - file.position);
+    const std::int64_t resumeAt =
+        file.sourceOffset -
+        static_cast<std::int64_t>(file.inflater ? file.inflater->keep() : std::size_t{0});
+    do {
+      file.position = file.count;
+      if (!fillBuffer(file, where)) return true;  // end bytes up to the end of the file
+      at = firstOtherByte(0);
+    } while (at == file.count);
+    file.charactersBefore = file.dataOffset + static_cast<std::int64_t>(at);
+    if (DiskResult<std::int64_t> moved = disk_.seek(file.handle, resumeAt); !moved.ok()) {
+      failFile(file.names, moved.status(), DiskStep::transfer, where);
+    }
+    if (file.inflater) file.inflater->returnToKept();
+    file.sourceOffset = resumeAt;
+    file.data = file.heldTail.data();
+    file.count = file.heldTail.size();
+    file.position = 0;
+    file.dataOffset = markAt;
+    file.dataMayRemain = true;
+    return false;
   }
-  // Another byte follows: the byte 26 is a character. The views read past
-  // it are read again from it, so that nothing is kept in memory meanwhile.
-  if (file.dataOffset > markAt) {
-    rewindTo(file, markAt, where);
-  } else {
-    file.position = static_cast<std::size_t>(markAt - file.dataOffset);
-  }
+  // Another byte follows in this view: the byte 26 is a character.
+  file.charactersBefore = file.dataOffset + static_cast<std::int64_t>(at);
   return false;
 }
 
@@ -359,23 +393,6 @@ void FileTable::cutLongLines(int number, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   file.cutsLongLines = true;
-}
-
-void FileTable::rewindTo(OpenFile& file, std::int64_t offset, const Where& where) {
-  // A gzip file is inflated again from its start up to the offset.
-  const std::int64_t seekTo = file.inflater ? 0 : offset;
-  if (DiskResult<std::int64_t> moved = disk_.seek(file.handle, seekTo); !moved.ok()) {
-    failFile(file.names, moved.status(), DiskStep::transfer, where);
-  }
-  if (file.inflater) file.inflater->restart();
-  file.dataOffset = seekTo;
-  file.count = 0;
-  file.position = 0;
-  file.dataMayRemain = true;
-  while (fillBuffer(file, where) &&
-         file.dataOffset + static_cast<std::int64_t>(file.count) <= offset) {
-  }
-  file.position = static_cast<std::size_t>(offset - file.dataOffset);
 }
 
 void FileTable::readGzipped(int number, const Where& where) {

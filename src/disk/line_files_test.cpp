@@ -170,6 +170,22 @@ TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
        "AB\r\nCD\x1a",
        {{"AB", false, false}, {"CD", false, false}}},
       {"a last line ended by CR", "AB\r\nCD\r", {{"AB", false, false}, {"CD", false, false}}},
+      {"a NUL after it at the end",
+       std::string("AB\r\n\x1a\r\n\x1a\0", 9),
+       {{"AB", false, false}, {"\x1a", true, false}, {"\x1a", true, true}}},
+      {"a blank after it at the end", "AB\r\n\x1a ", {{"AB", false, false}, {"\x1a ", true, true}}},
+      {"runs of end bytes, the last one the end mark",
+       "AB\r\n\x1a\r\n\x1a\r\n\x1a\r\n\x1a\n\x1a"
+       "CD\r\n\x1a\r\n\x1a\r\n" +
+           endMarks,
+       {{"AB", false, false},
+        {"\x1a", true, false},
+        {"\x1a", true, false},
+        {"\x1a", true, false},
+        {"\x1a", true, false},
+        {"\x1a"
+         "CD",
+         true, false}}},
   };
   for (const std::size_t view : {std::size_t{1}, std::size_t{3}, std::size_t{7}, smallReadView}) {
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 // The read-ahead thread of an input file. It blocks every signal, so that
-// the terminal's signals reach the main thread, and reads with pread, so
-// that the descriptor's offset is never moved under the caller.
+// the terminal's signals reach the main thread, and reads with pread(), so
+// that the descriptor's offset never moves under the caller.
 #include "host/block_reader.hpp"
 
 #include <sched.h>
@@ -32,8 +32,8 @@ bool BlockReader::worthAThread() {
 
 std::unique_ptr<BlockReader> BlockReader::start(int descriptor, std::int64_t offset,
                                                 std::size_t blockSize, std::size_t alignment) {
-  // The thread takes the mask of the thread that starts it: all signals
-  // blocked, for as long as it takes to start it, whatever happens.
+  // A new thread inherits the signal mask of the thread that starts it, so
+  // block every signal while starting it and restore the mask on every path.
   struct AllSignalsBlocked {
     AllSignalsBlocked() {
       sigset_t all;
@@ -49,7 +49,7 @@ std::unique_ptr<BlockReader> BlockReader::start(int descriptor, std::int64_t off
   try {
     return std::unique_ptr<BlockReader>(new BlockReader(descriptor, offset, blockSize, alignment));
   } catch (const std::system_error&) {
-    return nullptr;  // no thread to be had: the caller reads for itself
+    return nullptr;  // no thread available: the caller reads for itself
   }
 }
 
@@ -72,7 +72,7 @@ BlockReader::~BlockReader() {
 BlockReader::Block BlockReader::next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!done_ && !wanted_) {
-    // Nothing read ahead (the last block was short, or failed): now.
+    // Nothing was read ahead (the last block was short, or failed): read now.
     wanted_ = true;
     changed_.notify_all();
   }
@@ -83,9 +83,9 @@ BlockReader::Block BlockReader::next() {
     offset_ += static_cast<std::int64_t>(count_);
     filling_ = 1 - filling_;
   }
-  // Only after a whole block is the next one read ahead: after a short one
-  // (the end, for now) it is read when asked for, as read() would, so that
-  // what is added to the file meanwhile is found.
+  // Only a full block is followed by a read-ahead. After a short one (the
+  // end of the file, for now) the next read waits for the call, as read()
+  // would, so that data appended meanwhile is seen.
   if (count_ == blockSize_) {
     wanted_ = true;
     lock.unlock();

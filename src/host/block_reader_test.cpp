@@ -1,7 +1,7 @@
-// The read-ahead thread against what pread gives at the same offsets: the
-// blocks of a file in order from any offset, the short last block and the
-// empty one at the end, bytes added after the end, a failing read, and the
-// caller's signal mask left as it was.
+// The read-ahead thread compared with what pread() returns at the same
+// offsets: a file's blocks in order from any offset, the short last block
+// and the empty one at the end, bytes appended after the end, a failing
+// read, and the caller's signal mask left unchanged.
 #include "host/block_reader.hpp"
 
 #include <fcntl.h>
@@ -66,7 +66,7 @@ TEST_F(BlockReading, BlocksComeInTheFilesOrderFromAnyOffset) {
       read += block.bytes;
     }
     EXPECT_EQ(read, file.substr(offset)) << "from " << offset;
-    // The end again, then what was added after it.
+    // The end again, then the bytes appended after it.
     EXPECT_TRUE(blocks->next().bytes.empty());
     append("more");
     EXPECT_EQ(blocks->next().bytes, "more");
@@ -75,9 +75,9 @@ TEST_F(BlockReading, BlocksComeInTheFilesOrderFromAnyOffset) {
   }
 }
 
-// After a short block (the end of the file for now) nothing is read until
-// the next block is asked for: bytes the mail program adds in between are
-// in it, not lost to an empty block read ahead of them.
+// After a short block (the end of the file, for now) nothing is read until
+// the next block is asked for, so that bytes the mail program appends in
+// between show up in it instead of being missed by an empty read-ahead.
 TEST_F(BlockReading, BytesAddedAfterAShortBlockAreInTheNextOne) {
   const std::string file = someBytes(blockSize + 100);
   append(file);
@@ -85,7 +85,7 @@ TEST_F(BlockReading, BytesAddedAfterAShortBlockAreInTheNextOne) {
   ASSERT_NE(blocks, nullptr);
   EXPECT_EQ(blocks->next().bytes.size(), blockSize);
   EXPECT_EQ(blocks->next().bytes, file.substr(blockSize));
-  // Time for a read ahead to be made, had the reader begun one.
+  // Gives a read-ahead time to happen, had the reader started one.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   append("added while the caller scanned");
   EXPECT_EQ(blocks->next().bytes, "added while the caller scanned");

@@ -1,8 +1,8 @@
 // The host side of the console: which of standard input and output are
-// terminals (standard output only when TERM names one that can be drawn on),
-// the buffered standard output, raw keyboard modes and their
-// restoration (also when a signal ends the process), the terminal's size and
-// cursor, and the local date.
+// terminals (standard output only when TERM names one that can be drawn
+// on), the buffered standard output, the keyboard's raw mode and its
+// restoration (also when a signal ends the process), the terminal's size
+// and cursor, and the local date.
 #include "host/host_console.hpp"
 
 #include <fcntl.h>
@@ -32,9 +32,10 @@ constexpr int cursorAnswerTimeoutMs = 250;
 constexpr std::size_t outputBufferSize = 1 << 18;
 
 // Standard output, fully buffered. Writing never fails the run: a closed
-// pipe (SIGPIPE is ignored, so EPIPE) or a full disk only loses the bytes.
-// The buffer is large enough that a run into a file makes few writes: each
-// write into a file costs the kernel far more than copying its bytes here.
+// pipe (EPIPE, since SIGPIPE is ignored) or a full disk only loses the
+// bytes. The buffer is large so that a run into a file makes few writes,
+// because each write() into a file costs the kernel far more than copying
+// its bytes here.
 class StandardOutput final : public ByteSink {
  public:
   StandardOutput() : buffer_(std::make_unique_for_overwrite<char[]>(outputBufferSize)) {
@@ -67,8 +68,8 @@ class StandardOutput final : public ByteSink {
       size -= static_cast<std::size_t>(n);
     }
   }
-  // After a failed write: whether to write again (an interrupted one, or
-  // once the descriptor takes bytes again within a second). A closed pipe
+  // After a failed write, whether to try again: yes after an interrupt, or
+  // once the descriptor accepts bytes again within a second. A closed pipe
   // or descriptor gives up for good.
   bool mayTryAgain() {
     if (errno == EINTR) return true;
@@ -89,8 +90,8 @@ class StandardOutput final : public ByteSink {
 
 class LocalClock final : public Clock {
  public:
-  // The clock is read every time; the date can only have changed when the
-  // second has, so the conversion is made once a second at most.
+  // The clock is read every time, but the date can only change when the
+  // second does, so the conversion runs at most once a second.
   CalendarDate today() override {
     const std::time_t now = std::time(nullptr);
     if (now != convertedSecond_) {
@@ -116,8 +117,8 @@ class LocalClock final : public Clock {
   CalendarDate date_;
 };
 
-// Raw mode: keys arrive one by one without echo, Ctrl-C and Ctrl-\ are keys,
-// a read never waits. Output processing stays as it was.
+// Raw mode: keys arrive one by one without echo, Ctrl-C and Ctrl-\ are
+// keys, and a read never waits. Output processing is left as it was.
 termios rawModes(termios modes) {
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
@@ -131,7 +132,8 @@ termios savedModes{};
 termios runModes{};
 volatile std::sig_atomic_t modesSaved = 0;
 volatile std::sig_atomic_t displayTouched = 0;
-// Set when the process went on after a stop: the painter draws everything again.
+// Set when the process continues after a stop, so that the painter redraws
+// everything.
 volatile std::sig_atomic_t repaintWanted = 0;
 
 // Signals whose default action ends the process: the handler restores the
@@ -141,7 +143,8 @@ constexpr int endingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, 
 // Faults and aborts: the handler restores the terminal and passes the signal
 // on to whoever handled it before (the default action, or a sanitizer's report).
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-// A stop from outside gives the terminal back while stopped; going on takes it again.
+// A stop from outside gives the terminal back while the process is stopped;
+// continuing takes it again.
 constexpr int stopSignals[] = {SIGTSTP, SIGCONT};
 constexpr std::size_t handledCount =
     std::size(endingSignals) + std::size(faultSignals) + std::size(stopSignals);
@@ -155,17 +158,17 @@ bool inForeground(int fd) {
   return ::tcgetpgrp(fd) == ::getpgrp();
 }
 
-// Whether a handler may write to or set the modes of the terminal: not when
-// it is our controlling terminal and another process group has it now (the
-// run was put in the background), where touching it would stop the process
-// instead of letting the signal act.
+// Whether a handler may write to the terminal or set its modes. It may not
+// when the terminal is our controlling terminal and another process group
+// holds it now (the run was put in the background): touching it would then
+// stop the process instead of letting the signal act.
 bool mayTouch(int fd) {
   const pid_t group = ::tcgetpgrp(fd);
   return group < 0 || group == ::getpgrp();
 }
 
-// Only async-signal-safe calls: the scrolling region back to the whole
-// screen (keeping the cursor), attributes reset, modes restored.
+// Makes only async-signal-safe calls: sets the scrolling region back to the
+// whole screen (keeping the cursor), resets attributes, restores modes.
 
 void giveTerminalBack() {
   if (displayTouched != 0 && mayTouch(STDOUT_FILENO)) {
@@ -198,8 +201,8 @@ extern "C" void restoreAndReraise(int signalNumber) {
   errno = savedErrno;
 }
 
-// A fault that the processor raised happens again when the handler returns,
-// now under the previous action; one sent by kill or abort is sent again.
+// A fault raised by the processor recurs when the handler returns, now
+// under the previous action; a signal sent by kill or abort is raised again.
 extern "C" void restoreAndPassOn(int signalNumber, siginfo_t* info, void*) {
   const int savedErrno = errno;
   giveTerminalBack();
@@ -221,7 +224,7 @@ extern "C" void stopOrGoOn(int signalNumber) {
     again.sa_flags = SA_RESTART;
     sigaction(SIGTSTP, &again, nullptr);
   }
-  // Going on, also after a stop that could not be caught.
+  // Continuing, also after a stop that could not be caught.
   if (modesSaved != 0 && inForeground(STDIN_FILENO)) ::tcsetattr(STDIN_FILENO, TCSANOW, &runModes);
   if (displayTouched != 0) repaintWanted = 1;
   errno = savedErrno;
@@ -277,8 +280,8 @@ TerminalSize terminalSize(int fd) {
   return result;
 }
 
-// The cursor position when standard input is not the terminal: asked on the
-// controlling terminal, in raw mode for the moment of the question.
+// The cursor position when standard input is not the terminal: asked on
+// the controlling terminal, which is in raw mode only for the question.
 std::optional<std::pair<int, int>> askControllingTerminal(ByteSink& output) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -303,8 +306,8 @@ std::optional<std::pair<int, int>> askControllingTerminal(ByteSink& output) {
 
 }  // namespace
 
-// Whether the terminal on standard output can be drawn on: not one that
-// TERM names as "dumb", or does not name at all.
+// Whether the terminal on standard output can be drawn on: not when TERM
+// is unset, empty or "dumb".
 bool terminalDraws() {
   const char* type = std::getenv("TERM");
   return type != nullptr && *type != 0 && std::strcmp(type, "dumb") != 0;
@@ -319,7 +322,7 @@ struct HostConsole::Parts {
   bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
   // A terminal that cannot be drawn on gets the stream, as a file would.
   bool outputIsTerminal = ::isatty(STDOUT_FILENO) == 1 && terminalDraws();
-  // Such a terminal still acts on control bytes: the stream sends none.
+  // Such a terminal still acts on control bytes, so the stream sends none.
   bool streamToTerminal = !outputIsTerminal && ::isatty(STDOUT_FILENO) == 1;
   // A run in the background of a shell leaves the keyboard alone.
   bool keyboardOwned = inputIsTerminal && inForeground(STDIN_FILENO);

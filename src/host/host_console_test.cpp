@@ -236,7 +236,7 @@ TEST(HostConsoleOnATerminal, AFaultGivesTheTerminalBack) {
 }
 
 TEST(HostConsoleOnATerminal, AnIgnoredHangupStaysIgnored) {
-  // As under nohup: the run goes on after SIGHUP and ends normally.
+  // As under nohup: the run continues after SIGHUP and ends normally.
   PtyRun run;
   run.start(
       {.arguments = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" keys", QUORVEX_CONSOLE_DRIVER},
@@ -252,7 +252,7 @@ TEST(HostConsoleOnATerminal, AnIgnoredHangupStaysIgnored) {
 }
 
 // Starts the driver's "keys" as the foreground job of a shell with job
-// control, whose script goes on with `after` once the job has stopped; waits
+// control, whose script continues with `after` once the job has stopped; waits
 // until the job is drawing and returns its process group.
 pid_t startAsShellJob(PtyRun& run, const std::string& after) {
   run.start({.arguments = {"bash", "--norc", "--noprofile", "-c", "set -m; \"$0\" keys; " + after,
@@ -283,8 +283,8 @@ TEST(HostConsoleOnATerminal, AStopGivesTheTerminalBackUntilTheRunGoesOn) {
   EXPECT_TRUE(sameModes(run.modesNow(), run.startModes));
   EXPECT_NE(run.output.rfind("\x1b[r"), std::string::npos);
 
-  // What the shell wrote over the picture is drawn over again once the job
-  // has gone on and changes the screen.
+  // What the shell wrote over the screen is drawn over again once the job
+  // has continued and changes the screen.
   run.show("\x1b[2J\x1b[1;1Hscribble");
   run.type("\n");
   ASSERT_TRUE(run.pumpUntil([&] { return run.foregroundGroup() == job; }));
@@ -311,14 +311,15 @@ char processState(pid_t pid) {
 }
 
 TEST(HostConsoleOnATerminal, ASignalEndsARunThatWasPutInTheBackground) {
-  // Stopped, then sent on in the background with bg: the run stops again at
-  // its next key poll. A SIGTERM then (with the SIGCONT that kill sends along)
-  // must end it, not stop it once more by touching a terminal it no longer has.
+  // Stopped, then continued in the background with bg: the run stops again
+  // at its next key poll. A SIGTERM then (with the SIGCONT that kill sends
+  // along) must end it, not stop it once more by touching a terminal it no
+  // longer holds.
   PtyRun run;
   const pid_t job = startAsShellJob(run, "bg; read line");
   ASSERT_GT(job, 0);
   ASSERT_TRUE(stopFromOutside(run, job));
-  // Sent on in the background, the key poll stops it (SIGTTIN).
+  // Continued in the background, the key poll stops it (SIGTTIN).
   ASSERT_TRUE(run.pumpUntil([&] { return processState(job) == 'T'; }));
   kill(-job, SIGTERM);
   kill(-job, SIGCONT);

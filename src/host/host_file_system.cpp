@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -84,18 +86,14 @@ std::string hostSpelling(int directory, const std::string& written) {
     ::close(listing);
     return written;
   }
-  std::string best;
-  bool found = false;
+  EntryLookup lookup(written);
   while (const dirent* entry = ::readdir(entries)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (sameIgnoringCase(name, written) && (!found || name < best)) {
-      best = name;
-      found = true;
-    }
+    if (!lookup.offer(name)) break;
   }
   ::closedir(entries);
-  return found ? best : written;
+  return lookup.found().value_or(written);
 }
 
 // The kernel's rule for protected symbolic links, kept whatever the host's
@@ -233,19 +231,45 @@ DiskStatus followLinks(UniqueFd& directory, std::string& name, LinkEnd& end) {
   }
 }
 
-// The name a replacement has before it takes the target's place: one per
-// process, so that runs at the same time never share one.
-std::string temporaryPrefixOf(const std::string& target) {
-  return "." + target + ".quorvex-";
-}
-std::string temporaryNameOf(const std::string& target, pid_t process) {
-  return temporaryPrefixOf(target) + std::to_string(process);
+// The name a replacement has before it takes the target's place:
+// ".<target>.quorvex-<pid>", one per process, so that runs at the same
+// time never share one. A target too long for that within the host's limit
+// on a name keeps as much of its beginning as fits, followed by a checksum
+// of the whole, so that two long targets still get two names.
+constexpr std::string_view temporaryMark = ".quorvex-";
+
+std::string temporaryNameOf(int directory, const std::string& target, pid_t process) {
+  const std::string owner = std::string(temporaryMark) + std::to_string(process);
+  const long hostLimit = ::fpathconf(directory, _PC_NAME_MAX);
+  const std::size_t limit = hostLimit > 0 ? static_cast<std::size_t>(hostLimit) : NAME_MAX;
+  if (1 + target.size() + owner.size() <= limit) return "." + target + owner;
+  std::uint64_t checksum = 0xcbf29ce484222325ULL;  // FNV-1a
+  for (const char c : target) {
+    checksum = (checksum ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  }
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(checksum));
+  const std::string tail = std::string("~") + digits + owner;
+  const std::size_t kept = limit > 1 + tail.size() ? limit - 1 - tail.size() : 0;
+  return "." + target.substr(0, kept) + tail;
 }
 
-// Removes the temporary names beside target that processes now gone left
+// The process that made a temporary name, or 0 for a name of another shape.
+pid_t ownerOfTemporaryName(std::string_view name) {
+  const std::size_t mark = name.rfind(temporaryMark);
+  if (!name.starts_with('.') || mark == std::string_view::npos || mark == 0) return 0;
+  const std::string_view digits = name.substr(mark + temporaryMark.size());
+  pid_t owner = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), owner);
+  if (error != std::errc() || end != digits.data() + digits.size() || owner <= 0) return 0;
+  return owner;
+}
+
+// Removes the temporary names in a directory that processes now gone left
 // behind (killed between the link and the rename, or on a file system
-// without unnamed files), so that leftovers never pile up.
-void removeLeftovers(int directory, const std::string& target) {
+// without unnamed files), whatever output they were meant for, so that
+// leftovers never pile up.
+void removeLeftovers(int directory) {
   const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
   DIR* entries = ::fdopendir(listing);
@@ -253,17 +277,11 @@ void removeLeftovers(int directory, const std::string& target) {
     ::close(listing);
     return;
   }
-  const std::string prefix = temporaryPrefixOf(target);
   std::vector<std::string> gone;
   while (const dirent* entry = ::readdir(entries)) {
-    const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view digits = name.substr(prefix.size());
-    pid_t owner = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), owner);
-    if (error != std::errc() || end != digits.data() + digits.size() || owner <= 0) continue;
-    if (owner == ::getpid() || ::kill(owner, 0) == 0 || errno == EPERM) continue;
-    gone.emplace_back(name);
+    const pid_t owner = ownerOfTemporaryName(entry->d_name);
+    if (owner == 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno == EPERM) continue;
+    gone.emplace_back(entry->d_name);
   }
   ::closedir(entries);
   for (const std::string& name : gone) ::unlinkat(directory, name.c_str(), 0);
@@ -284,7 +302,7 @@ UniqueFd makeReplacement(int directory, const std::string& target, bool unnamed,
     // room or no permission refuses that way too.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return UniqueFd();
   }
-  temporaryName = temporaryNameOf(target, ::getpid());
+  temporaryName = temporaryNameOf(directory, target, ::getpid());
   for (int attempt = 0; attempt < 2; ++attempt) {
     const EndingSignalsBlocked blocked;
     UniqueFd fd(::openat(directory, temporaryName.c_str(),
@@ -458,6 +476,12 @@ DiskStatus HostFileSystem::create(std::string_view fullName) {
   return DiskError::none;
 }
 
+void HostFileSystem::sweepOnce(int directory) {
+  struct stat status {};
+  if (::fstat(directory, &status) != 0) return;
+  if (swept_.insert({status.st_dev, status.st_ino}).second) removeLeftovers(directory);
+}
+
 DiskResult<OutputFile> HostFileSystem::openOutput(std::string_view fullName) {
   HostPath path = resolve(fullName);
   if (!path.status.ok()) return refused(OutputFile{}, path.status);
@@ -483,8 +507,8 @@ DiskResult<OutputFile> HostFileSystem::openOutput(std::string_view fullName) {
   }
   // A rename would split a file with several names from the others; the
   // file behind a link of /proc has no name here to rename over.
+  if (!end.exists || S_ISREG(status.st_mode)) sweepOnce(directory);
   if (!end.exists || (S_ISREG(status.st_mode) && status.st_nlink == 1 && !end.throughProc)) {
-    removeLeftovers(directory, path.name);
     std::string temporaryName;
     int unfinishedNumber = -1;
     int refusal = 0;
@@ -537,7 +561,7 @@ DiskStatus HostFileSystem::commitOutput(DiskHandle handle) {
   }
   if (open.temporaryName.empty()) {
     const EndingSignalsBlocked blocked;
-    const std::string name = temporaryNameOf(open.targetName, ::getpid());
+    const std::string name = temporaryNameOf(open.directory, open.targetName, ::getpid());
     ::unlinkat(open.directory, name.c_str(), 0);  // left by an earlier process of this number
     if (!linkUnnamed(handle, open.directory, name)) return fail(lastHostError());
     open.temporaryName = name;

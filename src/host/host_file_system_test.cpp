@@ -941,7 +941,8 @@ TEST_F(HostFiles, AFileOfAnotherUserIsRefusedEvenInAWritableDirectory) {
 
 // Without unnamed files a replacement has a name of its process until its
 // close; a dropped one takes its name away, and a later run removes the
-// names of processes that are gone (as after a kill) and no others.
+// names of processes that are gone (as after a kill), whatever output they
+// were meant for, and no others.
 TEST_F(HostFiles, NamedReplacementsLeaveNothingBehind) {
   HostFileSystem namedDisk(false);
   FileTable namedFiles(namedDisk);
@@ -953,7 +954,12 @@ TEST_F(HostFiles, NamedReplacementsLeaveNothingBehind) {
   const std::string leftover = ".OUT.TXT.quorvex-" + std::to_string(gone);
   const std::string living = ".OUT.TXT.quorvex-" + std::to_string(::getppid());
   const std::string otherFile = ".BULL.TXT.quorvex-" + std::to_string(gone);
-  for (const std::string& name : {leftover, living, otherFile, own}) put(name, "left");
+  const std::string cutName =
+      "." + std::string(200, 'L') + "~0123456789abcdef.quorvex-" + std::to_string(gone);
+  const std::string notOurs = ".NOTES.quorvex-" + std::to_string(gone) + "x";
+  for (const std::string& name : {leftover, living, otherFile, cutName, notOurs, own}) {
+    put(name, "left");
+  }
   put("OUT.TXT", "old\r\n");
 
   namedFiles.openLineFile("OUT.TXT", 1, FileMode::output);
@@ -962,13 +968,49 @@ TEST_F(HostFiles, NamedReplacementsLeaveNothingBehind) {
   EXPECT_FALSE(fs::exists(leftover));
   namedFiles.closeFile(1);
   EXPECT_EQ(contents("OUT.TXT"), "new\r\n");
-  EXPECT_EQ(names(), (std::vector<std::string>{otherFile, living, "OUT.TXT"}));
+  const std::vector<std::string> kept = {notOurs, living, "OUT.TXT"};
+  EXPECT_EQ(names(), kept);
 
   namedFiles.openLineFile("OUT.TXT", 1, FileMode::output);
   namedFiles.writeLine(1, "dropped");
   namedFiles.closeAllAfterFailure();
   EXPECT_EQ(contents("OUT.TXT"), "new\r\n");
-  EXPECT_EQ(names(), (std::vector<std::string>{otherFile, living, "OUT.TXT"}));
+  EXPECT_EQ(names(), kept);
+}
+
+// The new file's name fits the host's limit whatever the length of the
+// output's name, by either way of replacing; two long names that differ
+// only at their end are written at once without meeting.
+TEST_F(HostFiles, OutputsOfLongNamesAreReplacedUnderTheirOwnNames) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed new files" : "named new files");
+    HostFileSystem longDisk(unnamed);
+    FileTable longFiles(longDisk);
+    for (const std::size_t length : {200U, 239U, 240U, 254U, 255U}) {
+      SCOPED_TRACE(length);
+      const std::string name(length, 'b');
+      put(name, "old\r\n");
+      longFiles.openLineFile(name, 1, FileMode::output);
+      longFiles.writeLine(1, "new");
+      longFiles.closeFile(1);
+      EXPECT_EQ(contents(name), "new\r\n");
+      EXPECT_EQ(names(), std::vector<std::string>{name});
+      fs::remove(name);
+    }
+    const std::string first = std::string(254, 'c') + "1";
+    const std::string second = std::string(254, 'c') + "2";
+    longFiles.openLineFile(first, 1, FileMode::output);
+    longFiles.openLineFile(second, 2, FileMode::output);
+    longFiles.writeLine(1, "first");
+    longFiles.writeLine(2, "second");
+    longFiles.closeFile(1);
+    longFiles.closeFile(2);
+    EXPECT_EQ(contents(first), "first\r\n");
+    EXPECT_EQ(contents(second), "second\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{first, second}));
+    fs::remove(first);
+    fs::remove(second);
+  }
 }
 
 // A named new file does not outlive a signal from outside that ends the

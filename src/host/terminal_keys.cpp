@@ -1,4 +1,4 @@
-// Key decoding and the non-blocking key reader.
+// Decoding of terminal key sequences, and the key reader that never blocks.
 #include "host/terminal_keys.hpp"
 
 #include <poll.h>
@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "basic/cp437.hpp"
+#include "basic/utf8.hpp"
 
 namespace quorvex {
 
@@ -23,7 +24,8 @@ Text scanKey(int scanCode) {
   return key;
 }
 
-// The scan code of a sequence's final byte (ESC [ A, ESC O P, ...); 0: none.
+// The scan code for a sequence's final byte (ESC [ A, ESC O P, ...), or 0
+// for none.
 int scanOfFinal(char final) {
   switch (final) {
     case 'A':
@@ -55,7 +57,7 @@ int scanOfFinal(char final) {
   }
 }
 
-// The scan code of ESC [ n ~.
+// The scan code for ESC [ n ~.
 int scanOfTilde(int n) {
   switch (n) {
     case 1:
@@ -143,7 +145,7 @@ Text KeyDecoder::next() {
         ++i;
       }
       if (i >= rest.size()) {
-        // Not a whole sequence: the escape key alone.
+        // An incomplete sequence is the escape key alone.
         head_ += 1;
         return Text(1, escape);
       }
@@ -158,25 +160,23 @@ Text KeyDecoder::next() {
         code = scanOfFinal(final);
       }
       if (code != 0) return scanKey(code);
-      continue;  // a sequence of no PC key
+      continue;  // a sequence that maps to no PC key
     }
     if (first >= 0xC0 && first < 0xF8) {
-      // A UTF-8 character: its code page 437 code, when it has one.
-      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-      std::size_t valid = 1;
-      while (valid < length && valid < rest.size() &&
-             (static_cast<unsigned char>(rest[valid]) & 0xC0) == 0x80)
-        ++valid;
-      if (valid < length && valid == rest.size()) return {};  // the rest comes with the next read
-      if (valid < length) {
-        head_ += valid;  // a broken character
+      // A UTF-8 character gives its code page 437 code, when it has one.
+      const Utf8Reading reading = readUtf8(rest);
+      if (reading.result == Utf8Reading::Result::unfinished) return {};  // the rest comes next
+      if (reading.result == Utf8Reading::Result::broken) {
+        // Skip a broken character: its lead byte and the continuation bytes after it.
+        std::size_t length = 1;
+        while (length < rest.size() && length < 4 &&
+               (static_cast<unsigned char>(rest[length]) & 0xC0) == 0x80)
+          ++length;
+        head_ += length;
         continue;
       }
-      char32_t c = first & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-      for (std::size_t k = 1; k < length; ++k)
-        c = (c << 6) | (static_cast<unsigned char>(rest[k]) & 0x3F);
-      head_ += length;
-      if (auto code = cp437CodeOf(c)) return Text(1, static_cast<char>(*code));
+      head_ += reading.length;
+      if (auto code = cp437CodeOf(reading.character)) return Text(1, static_cast<char>(*code));
       continue;
     }
     head_ += 1;
@@ -191,7 +191,7 @@ void InputKeys::fill() {
   if (tick == lastEmptyTick_) return;
   char buffer[4096];
   if (!terminal_) {
-    // A pipe with nothing in it must not hold the poll up.
+    // An empty pipe must not block the poll.
     pollfd ready{fd_, POLLIN, 0};
     if (::poll(&ready, 1, 0) <= 0) {
       lastEmptyTick_ = tick;
@@ -225,7 +225,7 @@ Text InputKeys::takeKey() {
   }
   if (head_ >= bytes_.size()) {
     if (inputEnded_) {
-      markUsedUp();  // nothing left and nothing will come
+      markUsedUp();  // nothing is left and nothing more will come
       return {};
     }
     fill();

@@ -47,7 +47,7 @@ TEST(KeyDecoder, TerminalSequencesBecomePcKeys) {
        {scan(71), scan(79), scan(82), scan(83), scan(73), scan(81)}},
       {"\x1b[1;2R", {scan(61)}},  // shift-F3
       {"\x1b[24;80Rq", {"q"}},    // a late cursor answer is no key
-      {"\x1b[99~x", {"x"}},       // a sequence of no PC key
+      {"\x1b[99~x", {"x"}},       // maps to no PC key
       {"\x1b", {"\x1b"}},         // the escape key
       {"\x1bx", {"\x1b", "x"}},
       {"\xc3\xa9\xe2\x96\x88", {"\x82", "\xdb"}},  // é and the full block
@@ -88,9 +88,9 @@ TEST(InputKeys, RedirectedInputGivesByteByByteAndNeverWaits) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   InputKeys keys(ends[0], false);
-  EXPECT_EQ(keys.takeKey(), "");  // nothing in the pipe yet: at once
+  EXPECT_EQ(keys.takeKey(), "");  // nothing in the pipe yet: returns at once
   ASSERT_EQ(write(ends[1], "q\x1bOP", 4), 4);
-  // The reader asks again once the coarse clock moved on.
+  // The reader reads again once the coarse clock has ticked.
   Text key;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (key.empty() && std::chrono::steady_clock::now() < deadline) key = keys.takeKey();

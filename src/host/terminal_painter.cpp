@@ -1,4 +1,4 @@
-// The terminal painter: ANSI sequences for the screen model.
+// The terminal painter: turns the screen model into ANSI sequences.
 #include "host/terminal_painter.hpp"
 
 #include <time.h>
@@ -13,10 +13,10 @@ namespace quorvex {
 
 namespace {
 
-// attribute_ after "reset attributes": no PC attribute, and known.
+// attribute_ after "reset attributes": a known state that is no PC attribute.
 constexpr int defaultAttributes = -2;
 
-// The PC's colour numbers (blue is 1, red 4) in ANSI order (red is 1, blue 4).
+// Maps the PC's colour indexes (blue is 1, red 4) to ANSI's (red is 1, blue 4).
 constexpr std::array<int, 8> ansiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 long nowMs() {
@@ -31,7 +31,7 @@ void appendNumber(std::string& out, int value) {
   out.append(digits, end);
 }
 
-// A control sequence with two numbers: CSI first ; second final.
+// A control sequence with two parameters: CSI first ; second final.
 void appendSequence(std::string& out, int first, int second, char final) {
   out += "\x1b[";
   appendNumber(out, first);
@@ -86,13 +86,13 @@ void TerminalPainter::clearing(const ScreenModel& screen, int top, int bottom) {
   if (screen.rows <= size_.rows) blankPastModel_[static_cast<std::size_t>(screen.rows - 1)] = true;
 }
 
-// Before the first clear: the rows down to the print position (the shell's
+// Before the first clear, the rows down to the print position (the shell's
 // lines, and anything printed before the clear) scroll off the top of the
 // whole screen, which puts them into the terminal's history. Rows below the
 // print position are taken to be empty. When nothing has been written yet,
-// a scroll of a window at the top still to be drawn is made part of that
-// whole-screen scroll (not every terminal keeps the rows that leave a
-// scrolling region); otherwise what was written is drawn first.
+// a pending scroll of a window at the top joins that whole-screen scroll,
+// because not every terminal keeps the rows that leave a scrolling region;
+// otherwise what was written is drawn first.
 void TerminalPainter::keepHistory(const ScreenModel& screen) {
   const bool anyWritten = screen.anyWritten();
   int count = screen.printColumn > 1 ? screen.printRow : screen.printRow - 1;
@@ -113,8 +113,8 @@ void TerminalPainter::keepHistory(const ScreenModel& screen) {
   std::fill(shown_.begin(), shown_.end(), ScreenCell{});
 }
 
-// Columns past the model's: erased to the end of each cleared row, in the
-// terminal's own attributes.
+// Erases the columns past the model's to the end of each cleared row, in
+// the terminal's own attributes.
 void TerminalPainter::blankBeyondModel(const ScreenModel& screen) {
   for (int row = 1; row <= size_.rows; ++row) {
     if (!blankPastModel_[static_cast<std::size_t>(row - 1)]) continue;
@@ -128,7 +128,7 @@ void TerminalPainter::blankBeyondModel(const ScreenModel& screen) {
   }
 }
 
-// Rows top..bottom scroll; 0, 0 is the whole screen.
+// Sets the scrolling region to rows top..bottom; 0, 0 is the whole screen.
 void TerminalPainter::setRegion(int top, int bottom) {
   if (top == regionTop_ && bottom == regionBottom_) return;
   if (top == 0) {
@@ -141,8 +141,8 @@ void TerminalPainter::setRegion(int top, int bottom) {
   cursorRow_ = 0;  // the terminal puts its cursor home
 }
 
-// The scrolls since the last drawing, in one go: the terminal's rows move as
-// the model's did, and the shown picture with them.
+// Sends the scrolls since the last drawing in one go: the terminal's rows
+// move as the model's did, and shown_ moves with them.
 void TerminalPainter::emitScroll() {
   Scroll& pending = pendingScroll();
   const int top = pending.top;
@@ -153,7 +153,7 @@ void TerminalPainter::emitScroll() {
   setRegion(top, bottom);
   moveTo(bottom, 1);
   for (int i = 0; i < count; ++i) {
-    bytes_ += "\033D";  // index: at the region's bottom, scroll it up
+    bytes_ += "\033D";  // index: on the region's bottom row, scrolls it up
   }
   const auto width = static_cast<std::ptrdiff_t>(size_.columns);
   auto first = shown_.begin() + (top - 1) * width;
@@ -213,7 +213,8 @@ void TerminalPainter::draw(const ScreenModel& screen) {
       useAttribute(cell.attribute);
       bytes_ += cp437Glyph(cell.code);
       seen = cell;
-      // After the terminal's last column the cursor waits to wrap.
+      // After the terminal's last column the cursor waits to wrap, so its
+      // row is no longer known.
       cursorColumn_ = column + 1;
       if (column == size_.columns) cursorRow_ = 0;
     }
@@ -224,9 +225,9 @@ void TerminalPainter::draw(const ScreenModel& screen) {
   lastDrawMs_ = nowMs();
 }
 
-// Changes come every few hundred nanoseconds in a fast scan: while the clock
-// shows no progress between two looks at it, it is looked at less often (up
-// to every 64th change); a slow change is always looked at.
+// A fast scan changes the model far more often than the coarse clock ticks.
+// While the clock has not moved between two reads, it is read less and less
+// often (down to every 64th change); after a slow change it is always read.
 void TerminalPainter::changed(const ScreenModel& screen) {
   const long now = nowMs();
   if (now == lastLookMs_) {
@@ -246,8 +247,8 @@ void TerminalPainter::bell() {
 void TerminalPainter::finish(const ScreenModel& screen) {
   if (!started_) return;
   draw(screen);
-  // The whole screen scrolls again and the drawing attributes are the
-  // terminal's own; the cursor stays at the print position.
+  // Give back the whole screen as the scrolling region and the terminal's
+  // own attributes; leave the cursor at the print position.
   if (regionTop_ != 0) {
     bytes_ += "\x1b[r";
     regionTop_ = regionBottom_ = 0;

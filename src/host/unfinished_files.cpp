@@ -1,5 +1,5 @@
-// The table of unfinished named files and their removal by the signals that
-// end a run.
+// The table of unfinished named output files, and their removal when a
+// signal ends the run.
 #include "host/unfinished_files.hpp"
 
 #include <fcntl.h>
@@ -16,7 +16,8 @@ struct Unfinished {
   int directory = -1;
   char name[256] = {};
 };
-// A run has at most one output open at a time; a few more serve the tests.
+// A run has at most one output open at a time; the extra slots serve the
+// tests.
 Unfinished unfinished[16];
 
 extern "C" void removeAndEnd(int signalNumber) {
@@ -29,10 +30,9 @@ extern "C" void removeAndEnd(int signalNumber) {
   std::raise(signalNumber);
 }
 
-// Where nobody else acts on an ending signal, removing the names comes
-// before its default action; an ignored signal stays ignored, and a
-// handler of someone else's (the console's) calls removeUnfinishedFiles
-// itself.
+// Where no one else handles an ending signal, the names are removed before
+// its default action. An ignored signal stays ignored, and another handler
+// (the console's) calls removeUnfinishedFiles itself.
 void removeOnEndingSignals() {
   for (const int number : endingSignalsOfARun) {
     struct sigaction previous {};
@@ -59,13 +59,13 @@ EndingSignalsBlocked::~EndingSignalsBlocked() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-int listUnfinished(int directory, const char* name) {
+int listUnfinished(int directoryFd, const char* name) {
   removeOnEndingSignals();
   if (std::strlen(name) >= sizeof unfinished[0].name) return -1;
   for (std::size_t i = 0; i < std::size(unfinished); ++i) {
     Unfinished& entry = unfinished[i];
     if (entry.listed != 0) continue;
-    entry.directory = directory;
+    entry.directory = directoryFd;
     std::strcpy(entry.name, name);
     entry.listed = 1;
     return static_cast<int>(i);
@@ -73,9 +73,9 @@ int listUnfinished(int directory, const char* name) {
   return -1;
 }
 
-void forgetUnfinished(int number) {
-  if (number >= 0 && static_cast<std::size_t>(number) < std::size(unfinished)) {
-    unfinished[number].listed = 0;
+void forgetUnfinished(int slot) {
+  if (slot >= 0 && static_cast<std::size_t>(slot) < std::size(unfinished)) {
+    unfinished[slot].listed = 0;
   }
 }
 

@@ -3,12 +3,14 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <optional>
 
 #include "basic/text_ops.hpp"
+#include "bulletin/echo_packet.hpp"
 
 namespace quorvex {
 
@@ -30,7 +32,15 @@ const std::string_view usageText =
     "      --utf8=FILE      also write the ANSI bulletin in UTF-8 to FILE\n"
     "      --html=FILE      also write the bulletin as a web page to FILE\n"
     "      --json=FILE      also write the figures of the run as JSON to FILE\n"
+    "      --pipe=FILE      also write the ANSI bulletin in pipe codes to FILE\n"
+    "      --ctrl-a=FILE    also write the ANSI bulletin in Ctrl-A codes to FILE\n"
     "      --sauce          end the ANSI and UTF-8 bulletins with a SAUCE record\n"
+    "      --post=AREA      also post the plain bulletin to the echo AREA in a new\n"
+    "                       FidoNet packet, with all three of:\n"
+    "      --from=ADDRESS   the board's address, zone:net/node[.point]\n"
+    "      --to=ADDRESS     the address the packet goes to\n"
+    "      --outbound=DIR   the directory the packet is written to\n"
+    "      --packet-password=TEXT  the packet's password (at most 8 bytes)\n"
     "  -h, --help, /?       show this text\n"
     "  -V, --version        show the version\n"
     "\n"
@@ -49,6 +59,13 @@ enum LongOnly : int {
   htmlOption,
   jsonOption,
   sauceOption,
+  pipeOption,
+  ctrlAOption,
+  postOption,
+  fromOption,
+  toOption,
+  outboundOption,
+  packetPasswordOption,
 };
 
 // A leading '-' hands back the arguments that are no option in their
@@ -68,6 +85,13 @@ constexpr option longOptions[] = {
     {"html", required_argument, nullptr, htmlOption},
     {"json", required_argument, nullptr, jsonOption},
     {"sauce", no_argument, nullptr, sauceOption},
+    {"pipe", required_argument, nullptr, pipeOption},
+    {"ctrl-a", required_argument, nullptr, ctrlAOption},
+    {"post", required_argument, nullptr, postOption},
+    {"from", required_argument, nullptr, fromOption},
+    {"to", required_argument, nullptr, toOption},
+    {"outbound", required_argument, nullptr, outboundOption},
+    {"packet-password", required_argument, nullptr, packetPasswordOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -130,6 +154,21 @@ std::optional<int> areaCountOf(std::string_view text) {
   return count;
 }
 
+// An echo's tag: printable bytes without a blank, which an AREA line and a
+// tosser's configuration carry as one word.
+bool isEchoTag(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; });
+}
+
+// The options of a post as they are given, checked together at the end.
+struct GivenPost {
+  std::optional<std::string> area;
+  std::optional<FtnAddress> from;
+  std::optional<FtnAddress> to;
+  std::optional<std::string> outbound;
+  std::optional<std::string> password;
+};
+
 class Reader {
  public:
   explicit Reader(std::span<const std::string_view> arguments) {
@@ -152,6 +191,7 @@ class Reader {
     // After "--" everything is an argument, /? too.
     for (int i = optind; i < count; ++i) line_.ignoredArguments.emplace_back(argumentAt(i));
 
+    checkPost();
     if (shown_ != CommandLineAction::run) {
       line_.action = shown_;
     } else if (!line_.problem.empty()) {
@@ -229,9 +269,83 @@ class Reader {
       case jsonOption:
         options.jsonPath = std::string(value);
         break;
+      case pipeOption:
+        options.pipePath = std::string(value);
+        break;
+      case ctrlAOption:
+        options.ctrlAPath = std::string(value);
+        break;
+      case postOption:
+        if (isEchoTag(value)) {
+          post_.area = std::string(value);
+        } else {
+          refuse("option '" + name + "': '" + std::string(value) +
+                 "' is no echo tag (printable characters without a blank)");
+        }
+        break;
+      case fromOption:
+      case toOption:
+        takeAddress(found == fromOption ? post_.from : post_.to, name, value);
+        break;
+      case outboundOption:
+        post_.outbound = std::string(value);
+        break;
+      case packetPasswordOption:
+        // The password is a secret: no refusal shows it.
+        if (value.size() > packetPasswordSize) {
+          refuse("option '" + name + "': the password is longer than " +
+                 std::to_string(packetPasswordSize) + " bytes");
+        } else {
+          post_.password = std::string(value);
+        }
+        break;
       default:
         break;
     }
+  }
+
+  void takeAddress(std::optional<FtnAddress>& address, const std::string& name,
+                   std::string_view value) {
+    address = readFtnAddress(value);
+    if (address) return;
+    refuse("option '" + name + "': '" + std::string(value) +
+           "' is no FidoNet address zone:net/node or zone:net/node.point (the zone 1 to " +
+           std::to_string(largestAddressPart) + ", every other part 0 to " +
+           std::to_string(largestAddressPart) + ")");
+  }
+
+  // --post needs the three others; they and the password mean nothing
+  // without it.
+  void checkPost() {
+    if (!post_.area) {
+      const std::pair<bool, const char*> others[] = {
+          {post_.from.has_value(), "--from"},
+          {post_.to.has_value(), "--to"},
+          {post_.outbound.has_value(), "--outbound"},
+          {post_.password.has_value(), "--packet-password"}};
+      for (const auto& [given, name] : others) {
+        if (given) {
+          refuse(std::string("option '") + name + "' needs --post");
+          return;
+        }
+      }
+      return;
+    }
+    std::vector<std::string> missing;
+    if (!post_.from) missing.emplace_back("--from");
+    if (!post_.to) missing.emplace_back("--to");
+    if (!post_.outbound) missing.emplace_back("--outbound");
+    if (!missing.empty()) {
+      std::string problem = "option '--post' needs ";
+      for (std::size_t i = 0; i < missing.size(); ++i) {
+        if (i != 0) problem += i + 1 == missing.size() ? " and " : ", ";
+        problem += missing[i];
+      }
+      refuse(problem);
+      return;
+    }
+    line_.options.post = EchoPostOptions{*post_.area, *post_.from, *post_.to, *post_.outbound,
+                                         post_.password.value_or("")};
   }
 
   // The option that lacks its value: the argument just read when it was a
@@ -263,6 +377,7 @@ class Reader {
   std::vector<std::string> words_;
   std::vector<char*> argv_;
   CommandLine line_;
+  GivenPost post_;
   CommandLineAction shown_ = CommandLineAction::run;  // the first of help and version
 };
 
@@ -273,7 +388,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
 }
 
 std::string refusalLine(std::string_view problem) {
-  return "quorvex: " + visibleText(problem) + " (see quorvex --help)\n";
+  return "quorvex: " + visibleText(problem, standardErrorControls) + " (see quorvex --help)\n";
 }
 
 std::string unenterableDirectory(const GivenValue& directory, int hostError) {
@@ -285,7 +400,7 @@ std::string ignoredArgumentWarnings(const CommandLine& line) {
   std::string text;
   for (const std::string& argument : line.ignoredArguments) {
     text += "quorvex: warning: argument '";
-    appendVisible(text, argument);
+    appendVisible(text, argument, standardErrorControls);
     text +=
         "' ignored: quorvex reads QUORVEX.CFG in the directory it runs in; to run for another "
         "one, use -C DIR\n";

@@ -5,11 +5,13 @@
 // as a RunFailure and is reported once. The dry run's plain bulletin and
 // the diagnostics go out after the console has given the terminal back, so
 // that they stand below the last picture.
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +22,11 @@
 #include "disk/full_file_name.hpp"
 #include "host/host_console.hpp"
 #include "host/host_file_system.hpp"
+#include "host/standard_streams.hpp"
 #include "run/command_line.hpp"
 #include "run/diagnostics.hpp"
 #include "run/run_sequence.hpp"
+#include "scan/scan_tier.hpp"
 
 #ifndef QUORVEX_VERSION
 #define QUORVEX_VERSION "0"
@@ -91,6 +95,9 @@ std::string diagnosticsAfter(const quorvex::RunRecord& record, const quorvex::Co
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without the null device a closed stream's number would go to a file of
+  // the run; there is nowhere to say so.
+  if (!quorvex::openClosedStandardStreams()) return EX_OSERR;
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const quorvex::CommandLine line = quorvex::readCommandLine(arguments);
   switch (line.action) {
@@ -113,6 +120,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The tier of the scan, for the tests of the whole program and the
+  // benchmarks, which hold the block path to the exact steps.
+  quorvex::RunOptions options = line.options;
+  if (const char* tier = std::getenv(quorvex::scanTierVariable)) {
+    const std::optional<quorvex::ScanTier> named = quorvex::scanTierNamed(tier);
+    if (!named) {
+      writeOut(stderr, "quorvex: " + std::string(quorvex::scanTierVariable) + "=" + tier +
+                           ": no scan tier (exact, plain or avx2)\n");
+      return quorvex::commandLineRefused;
+    }
+    options.scanTier = *named;
+  }
+
   // A file-size limit (ulimit -f) then fails the write that crosses it, which
   // is reported as a full disk, instead of killing the run in mid-file.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -120,21 +140,21 @@ int main(int argc, char** argv) {
   std::optional<quorvex::DryRunFileSystem> dryDisk;
   if (line.options.dryRun) {
     dryDisk.emplace(hostDisk);
-    // Not created, and so nothing to read: the run ends as one whose
-    // configuration is too short does.
+    // Not created, and so nothing to read: the run ends as one that
+    // created it does.
     if (configurationMissing(*dryDisk)) {
       writeOut(stderr, quorvex::ignoredArgumentWarnings(line) +
                            "quorvex: warning: " + std::string(quorvex::configFileName) +
                            ": missing; a dry run does not create it (without -n it is "
                            "created empty: fill in lines 6 to 9, see quorvex(1))\n");
-      return 0;
+      return quorvex::configurationMissingStatus;
     }
   }
   quorvex::FileSystem& disk = dryDisk ? static_cast<quorvex::FileSystem&>(*dryDisk)
                                       : static_cast<quorvex::FileSystem&>(hostDisk);
   quorvex::FileTable files(disk);
   auto record = std::make_unique<quorvex::RunRecord>();
-  record->options = line.options;
+  record->options = options;
   int status = 0;
   {
     quorvex::HostConsole host;

@@ -1,6 +1,8 @@
 // The run sequence and its two ends.
 #include "run/run_sequence.hpp"
 
+#include <unistd.h>
+
 #include <new>
 #include <optional>
 #include <string>
@@ -8,7 +10,9 @@
 
 #include "bulletin/area_report.hpp"
 #include "bulletin/area_sort.hpp"
+#include "bulletin/board_codes.hpp"
 #include "bulletin/bulletin_writer.hpp"
+#include "bulletin/echo_packet.hpp"
 #include "bulletin/html_page.hpp"
 #include "bulletin/json_report.hpp"
 #include "run/run_ends.hpp"
@@ -23,6 +27,8 @@ struct FurtherOutputs {
   std::optional<ConfiguredPath> utf8;
   std::optional<ConfiguredPath> html;
   std::optional<ConfiguredPath> json;
+  std::optional<ConfiguredPath> pipe;
+  std::optional<ConfiguredPath> ctrlA;
 };
 
 FurtherOutputs furtherOutputsOf(const RunOptions& options) {
@@ -30,14 +36,16 @@ FurtherOutputs furtherOutputsOf(const RunOptions& options) {
     if (!path) return std::nullopt;
     return ConfiguredPath(*path);
   };
-  return {pathOf(options.utf8Path), pathOf(options.htmlPath), pathOf(options.jsonPath)};
+  return {pathOf(options.utf8Path), pathOf(options.htmlPath), pathOf(options.jsonPath),
+          pathOf(options.pipePath), pathOf(options.ctrlAPath)};
 }
 
 std::vector<const ConfiguredPath*> outputsOf(const Settings& settings,
                                              const FurtherOutputs& further) {
   std::vector<const ConfiguredPath*> outputs = {
       &settings.plainBulletinPath, &settings.ansiBulletinPath, &settings.unusedListPath};
-  for (const std::optional<ConfiguredPath>* path : {&further.utf8, &further.html, &further.json}) {
+  for (const std::optional<ConfiguredPath>* path :
+       {&further.utf8, &further.html, &further.json, &further.pipe, &further.ctrlA}) {
     if (*path) outputs.push_back(&**path);
   }
   return outputs;
@@ -65,6 +73,27 @@ void refuseOutputsOver(const std::vector<NamedInput>& inputs,
   }
 }
 
+// The plain bulletin posted as an echomail message in a new packet.
+void postBulletin(const EchoPostOptions& options, const Settings& settings, const ScanState& state,
+                  const std::vector<BulletinLine>& lines, const LocalTime& runTime,
+                  FileTable& files) {
+  EchoPost post{
+      .area = options.area,
+      .from = options.from,
+      .to = options.to,
+      .password = options.password,
+      .boardName = settings.titleLine,
+      .period = state.startText.empty() ? std::string() : state.startText + " to " + state.endText,
+      .time = runTime,
+      .processId = static_cast<std::uint32_t>(::getpid()),
+      .version = {QUORVEX_VERSION_MAJOR, QUORVEX_VERSION_MINOR, QUORVEX_VERSION},
+  };
+  std::vector<Text> texts;
+  texts.reserve(lines.size());
+  for (const BulletinLine& line : lines) texts.push_back(line.text);
+  writeEchoPacket(ConfiguredPath(options.outbound), post, texts, files);
+}
+
 std::string configLineText(int line) {
   return std::string(configFileName) + " line " + std::to_string(line);
 }
@@ -76,7 +105,10 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   settings.titleLine = Text(titleText);
   settings.creditLine = Text(creditText);
   record.configured = loadSettings(files, settings, record.config, record.warnings);
-  if (!record.configured) return endRun(files);
+  if (!record.configured) {
+    const int status = endRun(files);
+    return record.config.created ? configurationMissingStatus : status;
+  }
   const RunOptions& options = record.options;
   const FurtherOutputs further = furtherOutputsOf(options);
   const std::vector<const ConfiguredPath*> outputs = outputsOf(settings, further);
@@ -102,7 +134,8 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     }
   }
   refuseOutputsOver(copies, outputs, files);
-  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings);
+  scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
+               options.scanTier);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   // One moment for everything stamped with the run's time.
@@ -127,6 +160,17 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
                     files);
     }
     if (further.json) writeJsonReport(*further.json, report, files);
+  }
+  if (further.pipe || further.ctrlA) {
+    const std::vector<BulletinLine> lines =
+        bulletinLines(BulletinStyle::coloured, bulletins, state, record.table, scale);
+    if (further.pipe) writeBoardCodeBulletin(*further.pipe, BoardCodes::pipe, lines, files);
+    if (further.ctrlA) writeBoardCodeBulletin(*further.ctrlA, BoardCodes::ctrlA, lines, files);
+  }
+  if (options.post) {
+    postBulletin(*options.post, settings, state,
+                 bulletinLines(BulletinStyle::plain, bulletins, state, record.table, scale),
+                 runTime, files);
   }
   return endRun(files);
 }

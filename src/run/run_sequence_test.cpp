@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "basic/cp437.hpp"
+#include "basic/utf8.hpp"
 #include "bulletin/sauce_record.hpp"
 #include "scan/scan_tier.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
 #include "testing/program_runner.hpp"
-#include "testing/utf8_check.hpp"
 
 namespace quorvex {
 namespace {
@@ -57,11 +57,11 @@ TEST(RunSequence, ConfigurationChangedAfterItsCreationEndsTheRunWhenItIsRead) {
   struct Case {
     const char* name;
     std::function<void(MemoryFileSystem&)> change;
-    std::string message;  // empty: the run ends normally
+    std::string message;  // empty: the run ends without a report
     int status;
   };
   const Case cases[] = {
-      {"left alone", [](MemoryFileSystem& disk) { disk.addFile(configName, "short\r\n"); }, "", 0},
+      {"left alone", [](MemoryFileSystem& disk) { disk.addFile(configName, "short\r\n"); }, "", 78},
       {"taken away", [](MemoryFileSystem& disk) { disk.removeEntry(configName); }, "File not found",
        53},
       {"replaced by a directory",
@@ -228,10 +228,9 @@ TEST(RunOptions, TopAndExcludeOnTheBulletins) {
     EXPECT_NE(blocks.stream.find("Messages exported : 5 in SYSOP\r\n"), std::string::npos);
     // The block path gives what the exact steps give, byte for byte.
     BoardRun exact;
-    {
-      const ScanTierForTests exactSteps(ScanTier::exactSteps);
-      exact.run(boardLog, options);
-    }
+    RunOptions exactOptions = options;
+    exactOptions.scanTier = ScanTier::exactSteps;
+    exact.run(boardLog, exactOptions);
     EXPECT_EQ(exact.stream, blocks.stream);
     for (const char* name : {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST", "BULLETIN.UTF"}) {
       EXPECT_EQ(exact.file(name), blocks.file(name)) << name;
@@ -311,7 +310,7 @@ TEST(RunOptions, TheJsonFileAgreesWithTheBulletinFigureByFigure) {
   board.run(log, options);
   ASSERT_EQ(board.status, 0);
   const std::string text = board.file("AREAS.JSN");
-  EXPECT_TRUE(testing::isValidUtf8(text));
+  EXPECT_TRUE(isValidUtf8(text));
   const nlohmann::json json = nlohmann::json::parse(text);
   const std::vector<std::string> names = {
       "TAB?A", "TAB\tA", "ESC\x1b[2J\x7f", "CAF\u00e9_\u00df_LONG_NAME", "\"QUOTED\\\"", "NONE"};

@@ -58,6 +58,7 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, War
   }
   files.closeFile(number);
 
+  config.created = created;
   if (created) {
     warnings.add(WarningKind::configurationCreated, configFileName, 0,
                  "created empty: fill in lines 6 to 9, see quorvex(1)");

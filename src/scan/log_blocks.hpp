@@ -64,10 +64,6 @@ struct BlockScanMemory {
   Single statusDays = -1;
 };
 
-// The tier that scans run on: the best one this processor runs, or the
-// one that a ScanTierForTests chose.
-ScanTier scanTierInUse();
-
 // Each build's entry: takes lines from the log's buffer, from the next one
 // on, until one has to be read by the file table, or the scan's state or
 // the console no longer lets this path take lines. True when a Q stopped

@@ -102,20 +102,6 @@ std::string_view directoryAsWritten(std::string_view path) {
   return {};
 }
 
-// The entry that a part of a full name found: the one spelled exactly so,
-// otherwise the first of any case in byte order (as the file system looks
-// names up).
-std::optional<std::string> entryNamed(std::string_view part,
-                                      const std::vector<std::string>& entries) {
-  const Text upperPart = upperCase(part);
-  std::optional<std::string> found;
-  for (const std::string& entry : entries) {
-    if (entry == part) return entry;
-    if (!found && upperCase(entry) == upperPart) found = entry;
-  }
-  return found;
-}
-
 // The day number of the first dated line of the open file, read up to it,
 // by the rules the scan tells dated lines by.
 std::optional<std::int32_t> firstDatedDay(FileTable& files, int number,

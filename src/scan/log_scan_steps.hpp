@@ -62,6 +62,11 @@ class DateKeyReader {
   Single lastValue_ = 0;
 };
 
+// The areas left out of a full table that are counted exactly; and how
+// much of the first one's name the warning quotes.
+inline constexpr std::size_t leftOutCountLimit = 10000;
+inline constexpr std::size_t quotedNameLength = 64;
+
 class LogScan {
  public:
   LogScan(std::string_view logPathAsWritten, Single windowDays, ScanState& scanState,
@@ -128,9 +133,12 @@ class LogScan {
   WindowTest testedResult_ = WindowTest::inside;
   std::int64_t testedAge_ = 0;  // in days; below 0 for a date after today
   bool tested_ = false;
-  // The areas that found the table full, each counted once.
-  std::unordered_set<std::string> leftOut_;
-  std::string firstLeftOut_;
+  // The areas that found the table full, each counted once by a 64-bit
+  // hash of its name, so that memory stays bounded whatever the names'
+  // lengths; past leftOutCountLimit of them the warning says "more than".
+  std::unordered_set<std::uint64_t> leftOut_;
+  bool leftOutPastLimit_ = false;
+  std::string firstLeftOut_;  // its first quotedNameLength bytes
 };
 
 }  // namespace quorvex

@@ -130,9 +130,17 @@ LogScan::WindowTest LogScan::testWindow(std::string_view keyText, CalendarDate t
 }
 
 void LogScan::noteLeftOut(std::string_view name) {
-  // Kept as it is: the warning shows it without its control bytes.
-  if (leftOut_.empty()) firstLeftOut_ = std::string(name);
-  leftOut_.emplace(name);
+  if (leftOut_.empty() && !leftOutPastLimit_) {
+    // Kept as it is: the warning shows it without its control bytes.
+    firstLeftOut_ = std::string(name.substr(0, quotedNameLength));
+    if (name.size() > quotedNameLength) firstLeftOut_ += "...";
+  }
+  const std::uint64_t key = std::hash<std::string_view>{}(name);
+  if (leftOut_.size() < leftOutCountLimit) {
+    leftOut_.insert(key);
+  } else if (!leftOut_.contains(key)) {
+    leftOutPastLimit_ = true;
+  }
 }
 
 void LogScan::warnAtEnd() {
@@ -143,10 +151,12 @@ void LogScan::warnAtEnd() {
         "no dated line inside the window of " + std::string(trimBoth(singleText(days))) + " days");
   }
   if (leftOut_.empty()) return;
+  const std::string count = leftOutPastLimit_ ? "more than " + std::to_string(leftOut_.size())
+                                              : std::to_string(leftOut_.size());
   warnings.add(WarningKind::areasLeftOut, logPath, 0,
-               "the table of " + std::to_string(areaSlots) +
-                   " areas was full: " + std::to_string(leftOut_.size()) + " more area" +
-                   (leftOut_.size() == 1 ? "" : "s") + " not counted, the first " + firstLeftOut_);
+               "the table of " + std::to_string(areaSlots) + " areas was full: " + count +
+                   " more area" + (leftOut_.size() == 1 ? "" : "s") + " not counted, the first " +
+                   firstLeftOut_);
 }
 
 bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
@@ -263,10 +273,11 @@ bool scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* b
 }  // namespace
 
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
-                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings) {
+                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
+                  ScanTier wantedTier) {
   LogScan scan(logFiles.back().path.path, days, state, table, files, console, warnings, 0);
   // The block path's memory is large: made only for a scan that uses it.
-  const ScanTier tier = scanTierInUse();
+  const ScanTier tier = runnableScanTier(wantedTier);
   std::unique_ptr<BlockScanMemory> blockMemory;
   if (tier != ScanTier::exactSteps) blockMemory = std::make_unique<BlockScanMemory>();
   for (const LogFile& file : logFiles) {

@@ -33,11 +33,10 @@ namespace {
 // Read views small enough for the random logs to cross several.
 constexpr std::size_t smallReadView = 8192;
 
-// The scan on one tier, chosen through the test hook.
+// The scan on one tier.
 auto scanOn(ScanTier tier) {
   return [tier](std::string_view logPath, auto&&... arguments) {
-    const ScanTierForTests choice(tier);
-    scanLogFiles({LogFile{ConfiguredPath(logPath)}}, arguments...);
+    scanLogFiles({LogFile{ConfiguredPath(logPath)}}, arguments..., tier);
   };
 }
 constexpr ScanTier blockTiers[] = {ScanTier::plainBlocks, ScanTier::avx2Blocks};
@@ -144,7 +143,10 @@ void referenceScan(std::string_view logPath, Single days, ScanState& state, Area
           warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
                        passedOverText(outcome.reason));
         } else if (outcome.result == TallyResult::leftOut) {
-          if (leftOut.empty()) firstLeftOut = std::string(outcome.name);
+          if (leftOut.empty()) {
+            firstLeftOut =
+                std::string(outcome.name.substr(0, 64)) + (outcome.name.size() > 64 ? "..." : "");
+          }
           leftOut.emplace(outcome.name);
         }
       }

@@ -1,18 +1,10 @@
-// The choice of the scan's tier: the processor asked once, and the test
-// hook's choice over it while one lives.
+// The choice of the scan's tier: the processor asked once.
 #include "scan/scan_tier.hpp"
 
 #include "basic/build_config.hpp"
 #include "basic/byte_scan.hpp"
-#include "log_blocks.hpp"
 
 namespace quorvex {
-namespace {
-
-bool testChoiceMade = false;
-ScanTier testChoice = ScanTier::exactSteps;
-
-}  // namespace
 
 ScanTier bestScanTier() {
 #if QUORVEX_HAS_AVX2_TIER
@@ -22,19 +14,15 @@ ScanTier bestScanTier() {
   return ScanTier::plainBlocks;
 }
 
-ScanTierForTests::ScanTierForTests(ScanTier tier)
-    : hadChoice_(testChoiceMade), previous_(testChoice) {
-  testChoiceMade = true;
-  testChoice = tier == ScanTier::avx2Blocks ? bestScanTier() : tier;
+ScanTier runnableScanTier(ScanTier tier) {
+  return tier == ScanTier::avx2Blocks ? bestScanTier() : tier;
 }
 
-ScanTierForTests::~ScanTierForTests() {
-  testChoiceMade = hadChoice_;
-  testChoice = previous_;
-}
-
-ScanTier scanTierInUse() {
-  return testChoiceMade ? testChoice : bestScanTier();
+std::optional<ScanTier> scanTierNamed(std::string_view name) {
+  if (name == "exact") return ScanTier::exactSteps;
+  if (name == "plain") return ScanTier::plainBlocks;
+  if (name == "avx2") return ScanTier::avx2Blocks;
+  return std::nullopt;
 }
 
 }  // namespace quorvex

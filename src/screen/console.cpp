@@ -1,6 +1,6 @@
-// The console: the output chosen once from the setup, the checks of the
-// window and colour requests, the colour attribute, the key poll, the date
-// text and the moment of the clock.
+// The console: the output picked once from the setup, the checks of window
+// and colour requests, the colour attribute, the key poll, and the date and
+// time read from the clock.
 #include "screen/console.hpp"
 
 #include <algorithm>
@@ -61,39 +61,8 @@ CalendarDate Console::currentDate() {
   return clock_ != nullptr ? clock_->today() : CalendarDate{};
 }
 
-Text dateTextOf(CalendarDate date) {
-  // The digits by hand for the dates a clock can give.
-  if (date.month >= 0 && date.month <= 99 && date.day >= 0 && date.day <= 99 && date.year >= 0 &&
-      date.year <= 9999) {
-    Text text = "00-00-0000";
-    const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
-    text[0] = digit(date.month / 10);
-    text[1] = digit(date.month);
-    text[3] = digit(date.day / 10);
-    text[4] = digit(date.day);
-    text[6] = digit(date.year / 1000);
-    text[7] = digit(date.year / 100);
-    text[8] = digit(date.year / 10);
-    text[9] = digit(date.year);
-    return text;
-  }
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", date.month, date.day, date.year);
-  return buffer;
-}
-
 LocalTime Console::currentTime() {
   return clock_ != nullptr ? clock_->now() : LocalTime{};
-}
-
-Text isoTextOf(const LocalTime& time) {
-  const int offset = time.utcOffsetMinutes;
-  const int offsetMagnitude = offset < 0 ? -offset : offset;
-  char buffer[80];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", time.date.year,
-                time.date.month, time.date.day, time.hour, time.minute, time.second,
-                offset < 0 ? '-' : '+', offsetMagnitude / 60, offsetMagnitude % 60);
-  return buffer;
 }
 
 ByteSink* Console::streamAtLineStart() {

@@ -1,9 +1,9 @@
-// The two outputs of the console, one of which a Console chooses when it is
-// made: the screen model (drawn by a painter when there is one) for a
-// console on a display, and the byte stream of redirected standard output.
-// The console's checks, keys and date stay in Console; an output only
-// carries out what it is told. The item and zone rules that both share are
-// here too.
+// The two outputs of the console, of which a Console picks one at
+// construction: the screen model (drawn by a painter when there is one) for
+// a console on a display, and the byte stream of redirected standard
+// output. The checks of requests, the keys and the date stay in Console; an
+// output only carries out the calls it receives. The item and zone rules
+// that both outputs share are here too.
 #pragma once
 
 #include <chrono>
@@ -18,22 +18,22 @@ namespace quorvex {
 
 inline constexpr int zoneWidth = 14;
 
-// The item rule: whether an item of that length, printed with `used`
-// columns of the row taken, starts on a new row: one that does not fit on
-// the rest of the row, or any of 256 characters or more, unless the row is
-// still empty.
+// The item rule: whether an item of that length, printed when `used`
+// columns of the row are taken, starts on a new row. It does when it does
+// not fit on the rest of the row, or when it is 256 characters or longer,
+// unless the row is still empty.
 inline bool itemStartsNewRow(std::size_t length, int used, int columns) {
   constexpr std::size_t longItem = 256;
   if (used == 0) return false;
   return length >= longItem || static_cast<long>(length) > static_cast<long>(columns - used);
 }
 
-// The columns against which the redirected stream counts.
+// The row width that the redirected stream counts columns against.
 inline constexpr int streamColumns = 80;
 
-// What a next-zone ending does with `used` columns of the row taken: the
-// blanks up to the next zone, or none and a new row (only when the row is
-// not empty) when no whole zone is left.
+// What a next-zone ending does when `used` columns of the row are taken:
+// print blanks up to the next zone or, when no whole zone is left, no
+// blanks and a new row (only when the row is not empty).
 struct ZoneStep {
   bool newRow = false;
   int blanks = 0;
@@ -52,30 +52,32 @@ class ConsoleOutput {
     for (std::size_t i = 0; i < times; ++i) printItem(text, ending);
   }
   virtual void clearScreen() = 0;
-  // Rows already checked against the screen.
+  // The caller has already checked the rows against the screen.
   virtual void setTextWindow(int top, int bottom) = 0;
   virtual void setAttribute(std::uint8_t attribute) = 0;
-  // A line end, the line and a line end, from the print position.
+  // Prints a line end, the line and another line end from the print position.
   virtual void reportLine(std::string_view line) = 0;
-  // An empty row and the text, shown for the pause, then a line end.
+  // Prints an empty row and the string, shows them for the pause, then
+  // prints a line end.
   virtual void closingLine(std::string_view text, std::chrono::milliseconds pause) = 0;
   virtual ScreenState screen() const = 0;
   virtual ByteSink* streamAtLineStart() { return nullptr; }
-  // Recording the stream's bytes from a row's start: true when begun (the
-  // bytes from now on also go into `into`); the end gives the column. A
-  // replay puts such bytes out and takes their column, at a row's start.
+  // Records the stream's bytes from the start of a row. beginRecording
+  // returns true when recording has begun, after which the bytes also go
+  // into `into`; endRecording returns the column they leave. replay writes
+  // such bytes at the start of a row and takes on their column.
   virtual bool beginRecording(Text& /*into*/) { return false; }
   virtual int endRecording() { return 0; }
   virtual bool replay(std::string_view /*bytes*/, int /*column*/) { return false; }
-  // Draws what is still pending, flushes the stream.
+  // Draws what is still pending and flushes the stream.
   virtual void finish() = 0;
 };
 
-// The screen model: every rule of the character, the item, the zones, the
-// window and its scrolling acts on the model, which a painter draws. The
-// console's model keeps its rows as text (TextScreen); the rules themselves
-// are in screen_output_rules.hpp, which the tests also build on the plain
-// cells (ScreenState) to check the text model against.
+// The screen model: the rules of characters, items, zones, the window and
+// its scrolling all act on the model, which a painter draws. The console's
+// model keeps its rows as strings of codes (TextScreen); the rules
+// themselves are in screen_output_rules.hpp, which the tests also build on
+// the plain cells (ScreenState) to check the string model against.
 template <class Model>
 class ScreenOutputOn final : public ConsoleOutput {
  public:
@@ -107,12 +109,12 @@ class ScreenOutputOn final : public ConsoleOutput {
 
 using ScreenOutput = ScreenOutputOn<TextScreen>;
 
-// Redirected standard output: printed characters go to the stream as they
-// are (CR and LF each become CR LF), counted against 80 columns by the item
-// and zone rules but never wrapped; to a terminal, each other control byte
-// goes as '?'. The window is left alone; clearing and colours still act on
-// the model, where only the latest clear can show, so a clear is noted and
-// carried out on the copy that screen() gives.
+// Redirected standard output: printed characters go to the stream unchanged
+// (CR and LF each become CR LF), counted against 80 columns by the item and
+// zone rules but never wrapped; on a terminal, every other control byte is
+// sent as '?'. The window is ignored. Clearing and colours still act on the
+// model, where only the latest clear can show, so a clear is only noted and
+// is carried out on the copy that screen() returns.
 class StreamOutput final : public ConsoleOutput {
  public:
   StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& stream, bool toTerminal);
@@ -125,7 +127,8 @@ class StreamOutput final : public ConsoleOutput {
   void reportLine(std::string_view line) override;
   void closingLine(std::string_view text, std::chrono::milliseconds pause) override;
   ScreenState screen() const override;
-  // Not to a terminal: what a caller puts there would reach it unchanged.
+  // Never for a terminal: what a caller writes there would reach it
+  // unchanged.
   ByteSink* streamAtLineStart() override {
     return column_ == 1 && !toTerminal_ ? &stream_ : nullptr;
   }
@@ -135,7 +138,7 @@ class StreamOutput final : public ConsoleOutput {
   void finish() override { out_->flush(); }
 
  private:
-  // The stream and, while printing is recorded, a copy of its bytes.
+  // Writes to the stream and, while printing is recorded, to a copy.
   class RecordingSink final : public ByteSink {
    public:
     RecordingSink(ByteSink& stream, Text& copy) : stream_(stream), copy_(copy) {}
@@ -161,7 +164,7 @@ class StreamOutput final : public ConsoleOutput {
   ByteSink* out_ = &stream_;  // where the printed bytes go
   std::optional<RecordingSink> recording_;
   const bool toTerminal_;
-  Text visible_;  // a piece made visible for a terminal, kept for the next
+  Text visible_;  // a piece made safe for a terminal; kept to reuse its buffer
   bool touched_ = false;
   int column_ = 1;
 };

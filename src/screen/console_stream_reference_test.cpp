@@ -1,9 +1,9 @@
-// The redirected stream against the stream rules written out one character
-// at a time, on random items: the printer finds line ends many bytes at a
-// time and stores pieces straight into the output, and none of that may
-// change a byte. Lines end in CR LF, each CR and LF of a text becomes CR LF,
-// the column counts along the stream and never wraps; only the item rule and
-// the zones break lines, with 80 columns.
+// Compares the redirected stream, on random items, with the stream rules
+// written out one character at a time. The printer finds line ends many
+// bytes at a time and stores pieces straight into the output, and none of
+// that may change a byte. Lines end in CR LF, each CR and LF of a string
+// becomes CR LF, and the column counts along the stream and never wraps;
+// only the item rule and the zones break lines, at 80 columns.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,7 +67,7 @@ TEST(ConsoleStreamAgainstItsRules, RandomItemsGiveTheSameBytes) {
     Console console(setup);
     ReferenceStream reference;
     for (int item = 0; item < 60; ++item) {
-      // Mostly short log-like texts, now and then long ones and line ends.
+      // Mostly short log-like strings, now and then long ones and line ends.
       const int lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 79, 80, 81, 255, 256, 300};
       const int length = pick(4) == 0 ? lengths[pick(17)] : pick(60);
       std::string text;
@@ -79,8 +79,8 @@ TEST(ConsoleStreamAgainstItsRules, RandomItemsGiveTheSameBytes) {
       }
       const auto ending = static_cast<PrintEnding>(pick(3));
       if (pick(8) == 0) {
-        // The same item many times over, as a log passed over prints its
-        // dots: one character most often.
+        // The same item many times over, as the dots for the lines before
+        // the window are printed: most often a single character.
         if (pick(2) == 0) text.resize(1, '.');
         const auto times = static_cast<std::size_t>(pick(4) == 0 ? pick(3) : pick(400));
         console.printTextRepeated(text, ending, times);

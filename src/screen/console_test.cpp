@@ -163,9 +163,9 @@ TEST_F(ConsoleModel, ClearScreenBlanksTheWindowAndTheLastRow) {
   EXPECT_EQ(position(*console), std::make_pair(1, 1));
 }
 
-// Long runs of glyphs are stored many cells at a time: every code that is
-// not a control, at every column, with its attribute and the written mark,
-// the cells after the run untouched.
+// Long runs of glyphs are stored many cells at a time. Check every code
+// that is not a control, at every column, with its attribute and written
+// mark, and that the cells after the run stay untouched.
 TEST_F(ConsoleModel, LongGlyphRunsFillEveryCell) {
   auto console = make();
   console->setColour(14, 1);
@@ -195,9 +195,9 @@ TEST_F(ConsoleModel, LongGlyphRunsFillEveryCell) {
   }
 }
 
-// A text printed at once fills the model exactly as its characters printed
-// one by one: runs of every length from every column, with a control at
-// each place of the run or none, and glyph codes below 32.
+// A string printed at once must fill the model exactly as its characters
+// printed one by one: runs of every length from every column, with a
+// control at each position of the run or none, and glyph codes below 32.
 TEST_F(ConsoleModel, TextAtOnceMatchesCharacterByCharacter) {
   const std::string glyphs =
       "\x01Log line 04-07-93 \x7f\xdb\x1b area GENERAL exported 1:234/5 "
@@ -217,7 +217,7 @@ TEST_F(ConsoleModel, TextAtOnceMatchesCharacterByCharacter) {
             c->setColour(14, 1);
           }
           whole->printText(text, PrintEnding::noLineEnd);
-          // A text that does not fit in the row starts a new one.
+          // A string that does not fit in the row starts a new one.
           if (column > 1 && static_cast<int>(length) > 81 - column)
             single->printText("\r", PrintEnding::noLineEnd);
           for (char ch : text) single->printText(std::string(1, ch), PrintEnding::noLineEnd);
@@ -369,18 +369,8 @@ TEST_F(ConsoleModel, KeysAndDate) {
   EXPECT_EQ(console->currentDateText(), "05-09-10123");
 }
 
-// The stamp of a run: the offset's sign and minutes, and a clock that knows
-// only the date.
-TEST(LocalTimeText, IsoFormWithTheOffset) {
-  const struct {
-    LocalTime time;
-    const char* text{};
-  } cases[] = {
-      {{{1993, 4, 7}, 12, 0, 5, 120}, "1993-04-07T12:00:05+02:00"},
-      {{{2026, 12, 23}, 23, 59, 59, -210}, "2026-12-23T23:59:59-03:30"},
-      {{{2000, 1, 1}, 0, 0, 0, 0}, "2000-01-01T00:00:00+00:00"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isoTextOf(c.time), c.text);
+// A clock that knows only the date stamps its midnight in UTC.
+TEST(LocalTimeText, ADateOnlyClockGivesMidnightInUtc) {
   FixedClock dateOnly{CalendarDate{1993, 4, 7}};
   EXPECT_EQ(isoTextOf(dateOnly.now()), "1993-04-07T00:00:00+00:00");
 }
@@ -442,10 +432,10 @@ TEST_F(ConsoleStream, ClearAndColourActOnTheModelWindowDoesNothing) {
   EXPECT_FAILS_WITH(console->setTextWindow(0, 3), FailureCode::illegalFunctionCall);
 }
 
-// A record of printing from a row's start puts out the same bytes and
-// leaves the same column as the prints (the item rule of the next print
-// sees it); none is made or replayed away from a row's start, on a
-// terminal's stream or on the screen.
+// Replaying a record of printing from the start of a row writes the same
+// bytes and leaves the same column as the prints (the item rule of the
+// next print depends on it). No record is made or replayed away from the
+// start of a row, on a terminal's stream or on the screen.
 TEST(ConsoleStreamRecord, ReplaysWhatThePrintsGave) {
   auto prints = [](Console& console) {
     console.printText("Start -=> ", PrintEnding::noLineEnd);
@@ -495,9 +485,9 @@ TEST(ConsoleStreamRecord, ReplaysWhatThePrintsGave) {
   EXPECT_FALSE(notMade.holdsPrinting());
 }
 
-// A terminal that gets the stream acts on control bytes: each one, C1
-// included, goes as '?' (and counts its one column), line ends as CR LF,
-// and no caller may write into the stream past the console.
+// A terminal that receives the stream acts on control bytes, so each one,
+// C1 included, goes as '?' (counting one column), line ends go as CR LF,
+// and no caller may write into the stream behind the console's back.
 TEST(ConsoleStreamToATerminal, ControlBytesGoAsQuestionMarks) {
   StringSink sink;
   ConsoleSetup setup;
@@ -519,9 +509,9 @@ TEST(ConsoleStreamToATerminal, ControlBytesGoAsQuestionMarks) {
   EXPECT_EQ(console.streamAtLineStart(), nullptr);
 }
 
-// With the output redirected a clear is carried out when the model is looked
-// at: the cells must be those of a console that clears at once, each clear
-// in the attribute of its own moment.
+// With the output redirected, a clear is carried out only when the model is
+// read. The cells must be those of a console that clears at once, each
+// clear in the attribute current at its own moment.
 TEST(ConsoleStreamModel, ClearsLookTheSameAsOnTheScreenModel) {
   StringSink sink;
   ConsoleSetup streamed;
@@ -558,7 +548,7 @@ TEST(ConsoleStreamModel, ClearsLookTheSameAsOnTheScreenModel) {
 }
 
 // A sink that lends a small buffer of its own, as standard output does, so
-// that texts cross its bounds at every offset.
+// that strings cross its bounds at every offset.
 class LendingSink final : public ByteSink {
  public:
   explicit LendingSink(std::size_t capacity) : buffer_(capacity) { lend(); }
@@ -578,9 +568,9 @@ class LendingSink final : public ByteSink {
   std::string bytes_;
 };
 
-// Every line-end byte at every place of texts up to 40 bytes long (the
-// stream looks for them 16 bytes at a time), through sinks with and without
-// a buffer of their own: each becomes 13 10, nothing else changes.
+// Every line-end byte at every position of strings up to 40 bytes long
+// (the stream looks for them 16 bytes at a time), through sinks with and
+// without a buffer of their own: each becomes CR LF, nothing else changes.
 TEST(ConsoleStreamBytes, LineEndBytesAnywhereAndAcrossBufferBounds) {
   std::string expected;
   std::vector<std::string> texts;

@@ -1,4 +1,5 @@
-// The console of the program on its text model of the screen.
+// The console's rules instantiated on the program's string model of the
+// screen.
 #include "screen_output_rules.hpp"
 
 namespace quorvex {

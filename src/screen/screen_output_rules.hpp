@@ -1,9 +1,9 @@
-// The console rules on a screen model, written once for any model that has
-// the operations of ScreenModel: the character rule with its controls, the
-// line end and the window's scrolling, the item rule that never breaks an
-// item that fits, the 14-column zones, clearing and the window. The program
-// builds them on its text model (screen_output.cpp); the tests build them
-// on the plain cells as well, and hold the two to each other.
+// The console's rules on a screen model, written once for any model with
+// the operations of ScreenModel: characters and their controls, the line
+// end and the window's scrolling, the item rule that never breaks an item
+// that fits, the 14-column zones, clearing and the window. The program
+// instantiates them on its string model (screen_output.cpp); the tests also
+// instantiate them on the plain cells and compare the two.
 #pragma once
 
 #include <algorithm>
@@ -26,9 +26,9 @@ ScreenOutputOn<Model>::ScreenOutputOn(int rows, int cursorRow, int cursorColumn,
   screen_.printColumn = std::clamp(cursorColumn, 1, screen_.columns);
 }
 
-// The first operation that shows something: the painter takes the display
-// over, and a cursor on the last row moves up into the window, which scrolls
-// by one row to make room.
+// At the first operation that shows something, the painter takes over the
+// display, and a cursor on the last row moves up into the window, which
+// scrolls by one row to make room.
 template <class Model>
 void ScreenOutputOn<Model>::touch() {
   if (touched_) return;
@@ -136,8 +136,8 @@ void ScreenOutputOn<Model>::putCode(std::uint8_t code) {
   }
 }
 
-// The character rule for a whole text: runs of glyphs are copied into the
-// row at once, controls one by one.
+// The character rule for a whole string: runs of glyphs are copied into the
+// row at once, controls are handled one by one.
 template <class Model>
 void ScreenOutputOn<Model>::putText(std::string_view text) {
   const char* p = text.data();
@@ -151,8 +151,8 @@ void ScreenOutputOn<Model>::putText(std::string_view text) {
     // Glyphs up to the next control or the end of the row, in one go.
     const std::ptrdiff_t room = screen_.columns - screen_.printColumn + 1;
     const char* const stop = p + std::min(room, end - p);
-    // The run ends at the first control; every control is below 32, so
-    // only the bytes below 32 are looked up.
+    // The run ends at the first control. Every control is below 32, so only
+    // the bytes below 32 need a look in the table.
     const char* q = findByteBelow32(p, stop);
     while (q != stop && !controlCodes[codeOf(*q)]) q = findByteBelow32(q + 1, stop);
     const auto count = static_cast<std::size_t>(q - p);
@@ -165,7 +165,8 @@ void ScreenOutputOn<Model>::putText(std::string_view text) {
 template <class Model>
 void ScreenOutputOn<Model>::printItem(std::string_view text, PrintEnding ending) {
   touch();
-  // The echo of a log line: glyphs only, a row at most, from column 1.
+  // The echo of a log line (glyphs only, at most a row, from column 1)
+  // takes a short path.
   if (ending == PrintEnding::lineEnd && screen_.printColumn == 1 &&
       static_cast<long>(text.size()) <= screen_.columns &&
       !holdsByteBelow32(text.data(), text.data() + text.size())) {

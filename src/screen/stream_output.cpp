@@ -1,7 +1,7 @@
-// The console rules on redirected standard output: the item rule and the
-// zones counted against 80 columns, CR and LF each sent as CR LF, every
-// other byte as it is (or as '?' when it is a control and the stream goes to
-// a terminal); and the model, on which only clearing and colours act.
+// The console's rules on redirected standard output: the item rule and the
+// zones counted against 80 columns, CR and LF each sent as CR LF, and every
+// other byte sent unchanged (or as '?' when it is a control and the stream
+// goes to a terminal). Only clearing and colours act on the model here.
 #include <algorithm>
 #include <thread>
 
@@ -16,8 +16,8 @@ StreamOutput::StreamOutput(int rows, int cursorRow, int cursorColumn, ByteSink& 
   screen_.printColumn = std::clamp(cursorColumn, 1, screen_.columns);
 }
 
-// As on the screen: a cursor on the last row moves up into the window,
-// which scrolls by one row, at the first operation that touches the model.
+// As on the screen, the first operation that touches the model moves a
+// cursor on the last row up into the window, which scrolls by one row.
 void StreamOutput::touch() {
   if (touched_) return;
   touched_ = true;
@@ -32,8 +32,8 @@ void StreamOutput::lineEnd() {
   column_ = 1;
 }
 
-// A piece without line ends. A terminal gets every control in it as '?',
-// the C1 controls too: it would act on any of them.
+// Writes a piece that holds no line ends. A terminal gets every control in
+// it as '?', C1 controls included, since it would act on any of them.
 void StreamOutput::putPiece(std::string_view piece) {
   if (!toTerminal_) {
     out_->put(piece);
@@ -44,8 +44,8 @@ void StreamOutput::putPiece(std::string_view piece) {
   out_->put(visible_);
 }
 
-// Bytes go out as they are, except that 13 and 10 each become 13 10; the
-// column counts on past the row's end.
+// Bytes go out unchanged, except that CR and LF each become CR LF. The
+// column keeps counting past the end of the row.
 void StreamOutput::putText(std::string_view text) {
   const char* begin = text.data();
   const char* const end = begin + text.size();
@@ -83,8 +83,9 @@ void StreamOutput::printItem(std::string_view text, PrintEnding ending) {
   }
 }
 
-// One character without a line end, many times: as many as the row has
-// room for at once, then the new row that the item rule starts.
+// A single character without a line end, repeated: writes as many as the
+// row has room for at once, then starts the new row that the item rule asks
+// for.
 void StreamOutput::printItemRepeated(std::string_view text, PrintEnding ending, std::size_t times) {
   if (text.size() != 1 || ending != PrintEnding::noLineEnd || isLineEnd(text[0]) ||
       (toTerminal_ && isControlByte(text[0], ControlBytes::withC1))) {
@@ -105,8 +106,8 @@ void StreamOutput::printItemRepeated(std::string_view text, PrintEnding ending, 
 
 void StreamOutput::clearScreen() {
   touch();
-  // Only the window (never moved here) and the last row are cleared, which
-  // is the whole model: the latest clear's attribute is all that shows.
+  // A clear covers the window (which never moves here) and the last row,
+  // that is the whole model, so only the latest clear's attribute shows.
   clearedWith_ = screen_.attribute;
   screen_.printRow = screen_.windowTop;
   screen_.printColumn = 1;
@@ -131,8 +132,8 @@ void StreamOutput::closingLine(std::string_view text, std::chrono::milliseconds 
   lineEnd();
 }
 
-// Only the stream's bytes and the column change in printing: a record of
-// them from a row's start is the whole of what its prints did there.
+// Printing changes only the stream's bytes and the column, so a record of
+// both from the start of a row captures everything its prints did there.
 bool StreamOutput::beginRecording(Text& into) {
   if (column_ != 1 || toTerminal_ || recording_) return false;
   into.clear();

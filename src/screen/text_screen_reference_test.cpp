@@ -1,9 +1,9 @@
-// The console's model keeps its rows as text and builds cells only when they
-// are asked for; the same rules on a model of plain cells must give the same
-// picture after every step, and a painter must see the same rows, scrolls
-// and clears at every moment it is told of. Random items with every control,
-// long runs that wrap, other colours beside a row's text, clears, windows
-// that move and a cursor that starts anywhere.
+// The console's model keeps its rows as strings of codes and builds cells
+// only when they are asked for. The same rules on a model of plain cells
+// must give the same screen after every step, and a painter must see the
+// same rows, scrolls and clears at every notification. The steps are random
+// items with every control, long runs that wrap, other colours beside a
+// row's codes, clears, windows that move and a cursor that starts anywhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,7 @@
 namespace quorvex {
 
 // The plain form of the screen output: the same rules on the cells
-// themselves, built here only.
+// themselves, instantiated only here.
 template <>
 ScreenState ScreenOutputOn<ScreenState>::screen() const {
   return screen_;
@@ -40,8 +40,8 @@ std::string cellText(const ScreenCell& cell) {
          (cell.written ? "w" : "") + (cell.unused != 0 ? "!" : "");
 }
 
-// Writes down everything it is told and every row it can read, and lets
-// some changes pass unseen, as a painter that defers its drawing does.
+// Logs every notification and every row it can read, and skips some
+// changes, as a painter that defers its drawing does.
 class RecordingPainter final : public ScreenPainter {
  public:
   std::string seen;
@@ -88,7 +88,7 @@ class RecordingPainter final : public ScreenPainter {
   int looks_ = 0;
 };
 
-// The same record of both painters; else the record in which they part.
+// Passes when both painters logged the same; else shows where they differ.
 void expectSameDrawings(const std::string& expected, const std::string& actual) {
   if (expected == actual) return;
   const auto at = static_cast<std::size_t>(

@@ -29,10 +29,10 @@ Entry* findPart(const Entry& directory, const std::string& part) {
   if (auto exact = directory.children.find(part); exact != directory.children.end()) {
     return exact->second.get();
   }
-  for (const auto& [name, entry] : directory.children) {
-    if (sameIgnoringCase(name, part)) return entry.get();
-  }
-  return nullptr;
+  EntryLookup lookup(part);
+  for (const auto& child : directory.children) lookup.offer(child.first);
+  if (!lookup.found()) return nullptr;
+  return directory.children.at(*lookup.found()).get();
 }
 
 struct Resolved {

@@ -8,8 +8,10 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +255,9 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
   if (child == 0) {
     becomeStandardStreams(input.readEnd, outputFile >= 0 ? outputFile : output.writeEnd,
                           error.writeEnd);
+    // A descriptor the test's own parent left open (a lock held by a
+    // wrapper) would take one of the handles a limit allows.
+    ::close_range(3, ~0U, 0);
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
     if (options.runAsNobody &&
         (setgroups(0, nullptr) != 0 || setgid(nobodyGroup) != 0 || setuid(nobodyUser) != 0)) {
@@ -265,6 +270,10 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
     std::signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
     if (limited && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     if (handlesLimited && setrlimit(RLIMIT_NOFILE, &handles) != 0) _exit(126);
+    // The program starts with its three standard streams alone, whatever
+    // the test's own process holds open (a lock of the caller, say), so
+    // that a limit on its handles counts only its own.
+    ::close_range(3, ~0U, 0);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -350,6 +359,40 @@ std::string configText(const std::string& log, const std::string& plain, const s
 
 std::string sentinelOf(const std::string& name) {
   return "sentinel of " + name + ", left by the test\r\n";
+}
+
+std::string inSmallFileSystem(const std::filesystem::path& where, const std::string& options,
+                              const std::function<std::string()>& call) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string said = "refused";
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      // The child must end here whatever happens: past this frame it would
+      // go on with the parent's tests.
+      try {
+        said = call();
+      } catch (const std::exception& error) {
+        said = std::string("threw: ") + error.what();
+      }
+    }
+    (void)!::write(report[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  return said;
 }
 
 }  // namespace quorvex::testing

@@ -23,10 +23,6 @@ std::string_view cp437Glyph(std::uint8_t code);
 // terminal; none when code page 437 has no such glyph.
 std::optional<std::uint8_t> cp437CodeOf(char32_t character);
 
-// The UTF-8 form of a character of the basic multilingual plane appended
-// to out (the forms of the glyphs, and the page's control pictures).
-void appendUtf8(std::string& out, char32_t character);
-
 // The bytes appended to out with each byte of 128 or more written as the
 // UTF-8 form of its code page 437 character; the bytes below 128, control
 // bytes included, stay as they are.

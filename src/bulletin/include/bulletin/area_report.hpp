@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/calendar_date.hpp"
 #include "basic/single_real.hpp"
 #include "basic/text_ops.hpp"
 #include "bulletin/bar_scale.hpp"
 #include "scan/area_table.hpp"
 #include "scan/scan_state.hpp"
-#include "screen/console.hpp"
 
 namespace quorvex {
 

@@ -4,8 +4,11 @@
 // page 437 characters in UTF-8, for the callers' UTF-8 terminals).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "basic/single_real.hpp"
 #include "basic/text_ops.hpp"
@@ -44,6 +47,42 @@ struct BulletinFiles {
 Text padNumber(std::string_view text);
 // Fills a text with blanks to 79 characters.
 Text padTo79(std::string_view text);
+
+// A colour of the coloured bulletin in the ANSI numbers 0 to 7 (black, red,
+// green, yellow, blue, magenta, cyan, white), the foreground bright or not.
+struct TextColour {
+  int foreground = 7;
+  int background = 0;
+  bool bright = false;
+  friend bool operator==(const TextColour&, const TextColour&) = default;
+};
+
+// One line of a bulletin: its text in a colour that ends with the line, or
+// in the reader's own colours when it has none.
+struct BulletinLine {
+  std::optional<TextColour> colour;
+  Text text;
+  bool areaRow = false;
+};
+
+enum class BulletinStyle : std::uint8_t {
+  plain,     // no colours, bars of '*'
+  coloured,  // heading and row colours, bars of block characters
+};
+
+using BulletinLineSink = std::function<void(const BulletinLine&)>;
+
+// The lines of a bulletin in its style, each handed to the sink as it is
+// made: the one layout that the plain and the ANSI bulletin and every other
+// form of them are written from. The scale is the one the plain bulletin
+// was drawn with.
+void forEachBulletinLine(BulletinStyle style, const BulletinFiles& files, const ScanState& state,
+                         const AreaTable& table, const BarScale& scale,
+                         const BulletinLineSink& sink);
+// The same lines, kept.
+std::vector<BulletinLine> bulletinLines(BulletinStyle style, const BulletinFiles& files,
+                                        const ScanState& state, const AreaTable& table,
+                                        const BarScale& scale);
 
 // Gives the export total and the bar scale that the rows were drawn with.
 BarScale writeBulletins(const BulletinFiles& files, const ScanState& state, const AreaTable& table,

@@ -1,10 +1,10 @@
-// The bytes of a gzip file as they were before it was compressed: a
-// streaming inflater that takes the compressed bytes a block at a time from
-// a source and gives the inflated ones a block at a time, member after
-// member (`cat a.gz b.gz` is one gzip file too). A stream that is damaged,
-// or cut before its last member ends, is an error (the checksum and length
-// of every member are checked). Built on ISA-L's igzip, which inflates
-// these logs about 2.6 times as fast as zlib (bench/README.md).
+// A streaming gzip inflater. It pulls compressed bytes from a source a
+// block at a time and returns the inflated bytes a block at a time, member
+// after member (`cat a.gz b.gz` is a valid gzip file too). A stream that is
+// damaged, or cut before its last member ends, is an error: the checksum
+// and length of every member are checked. It is built on ISA-L's igzip
+// rather than zlib because igzip inflates these logs faster
+// (bench/README.md has the figures).
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,8 @@ namespace quorvex {
 
 class GzipInflater {
  public:
-  // The next compressed bytes, valid until the next call; empty at the end
-  // of the file.
+  // Returns the next compressed bytes, valid until the next call; empty at
+  // the end of the file.
   using Source = std::function<DiskResult<std::string_view>()>;
 
   explicit GzipInflater(std::size_t outputSize);
@@ -28,18 +28,30 @@ class GzipInflater {
   GzipInflater(const GzipInflater&) = delete;
   GzipInflater& operator=(const GzipInflater&) = delete;
 
-  // The next inflated bytes, valid until the next call; empty at the end
-  // of the stream. DiskError::damagedData (and what was wrong) for a stream
-  // that is damaged or cut; an error of the source as it came.
+  // Returns the next inflated bytes, valid until the next call; empty at
+  // the end of the stream. A damaged or cut stream gives
+  // DiskError::damagedData (with damage() saying what was wrong); an error
+  // of the source is passed on unchanged.
   DiskResult<std::string_view> next(const Source& source);
   // What was wrong with a damaged stream, for the diagnostics.
   const std::string& damage() const { return damage_; }
-  // From the start of the stream again (the source is rewound by the caller).
+  // Starts again from the beginning of the stream; the caller rewinds the
+  // source.
   void restart();
+  // Saves the stream's current state for returnToKept to restore. Returns
+  // how many of the compressed bytes supplied so far were not consumed; the
+  // source must supply them again after the restore.
+  std::size_t keep();
+  // Restores the saved state; the caller has rewound the source to the
+  // first compressed byte that was not consumed at the save. The bytes
+  // inflated since the save are inflated again, without starting over from
+  // the beginning of the stream.
+  void returnToKept();
 
  private:
   struct State;
   std::unique_ptr<State> state_;
+  std::unique_ptr<State> kept_;
   std::unique_ptr<char[]> output_;
   std::size_t outputSize_;
   std::string damage_;

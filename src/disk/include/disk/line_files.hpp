@@ -162,10 +162,8 @@ class FileTable {
   // Looks one byte ahead: true at the end of the data (no byte, or byte 26).
   bool meetsEnd(OpenFile& file, const Where& where);
   // Whether the byte 26 at the position ends the data; when it does not,
-  // the position is at it again.
+  // the position is at it again. Time in proportion to the bytes read.
   bool isEndMark(OpenFile& file, const Where& where);
-  // Reads the input file again from the offset (of its data) on.
-  void rewindTo(OpenFile& file, std::int64_t offset, const Where& where);
   void gatherLine(OpenFile& file, Text& line, const Where& where);
   void writeOut(int number, OpenFile& file, const Where& where);
   void giveUp(int number);

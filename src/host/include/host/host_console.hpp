@@ -1,8 +1,9 @@
-// The console of a real run: standard output drawn as the screen when it is
-// a terminal that TERM names (not "dumb") and a buffered stream otherwise,
-// the keyboard from standard input, the host's local date. The terminal's modes are restored when
-// this ends and on every signal that ends the process (faults and aborts included); a stop gives
-// the terminal back until the process goes on.
+// The console of a real run. Standard output is drawn as the screen when it
+// is a terminal that TERM names (other than "dumb"), and is a buffered
+// stream otherwise; keys come from standard input and the date from the
+// host's local clock. The terminal's modes are restored when this object is
+// destroyed and on every signal that ends the process (faults and aborts
+// included); a stop gives the terminal back until the process continues.
 #pragma once
 
 #include <memory>

@@ -6,7 +6,8 @@
 // the superuser. An output that is a regular file with one name, or a
 // missing one, is replaced: written to an unnamed file in its directory (or,
 // where the file system has none, to ".<name>.quorvex-<pid>", which a later
-// run removes once that process is gone) that takes the old one's
+// run writing into that directory removes once that process is gone, and
+// which fits the host's limit on a name) that takes the old one's
 // permission bits, owner and group, reaches the disk and is renamed over
 // it. A symbolic link is followed to the file it names, which is replaced
 // (or created) while the link stays. Other outputs are written in place
@@ -15,10 +16,14 @@
 // thread of its own (BlockReader) while the caller scans the block before.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "disk/file_system.hpp"
 #include "host/block_reader.hpp"
@@ -83,10 +88,14 @@ class HostFileSystem final : public FileSystem {
   // Closes a handle's descriptors and drops a replacement's temporary name;
   // the errno of a failed close, or 0.
   static int release(DiskHandle handle, Handle& open);
+  // Removes the named new files that gone processes left in an output's
+  // directory, the first time the run writes into it.
+  void sweepOnce(int directory);
 
   bool unnamedReplacements_ = true;
   bool readerThreads_ = true;
   std::map<DiskHandle, Handle> handles_;
+  std::set<std::pair<dev_t, ino_t>> swept_;  // the directories swept
 };
 
 }  // namespace quorvex

@@ -1,8 +1,8 @@
-// The keyboard under the console: standard input as a PC keyboard. On a
-// terminal in raw mode, the escape sequences of function and cursor keys
-// become code 0 and the PC scan code, UTF-8 characters become their code
-// page 437 codes; redirected input gives one byte per poll. A poll never
-// waits.
+// The keyboard behind the console: standard input read as a PC keyboard.
+// On a terminal in raw mode, the escape sequences of function and cursor
+// keys become code 0 followed by the PC scan code, and UTF-8 characters
+// become their code page 437 codes; redirected input gives one byte per
+// poll. A poll never waits.
 #pragma once
 
 #include <optional>
@@ -14,11 +14,11 @@
 
 namespace quorvex {
 
-// Turns the bytes that a terminal sends for keys into PC key texts.
+// Decodes the bytes that a terminal sends for keys into PC key strings.
 class KeyDecoder {
  public:
   void feed(std::string_view bytes);
-  // The next whole key, or the empty text when none is buffered.
+  // The next whole key, or an empty string when none is buffered.
   Text next();
   bool empty() const { return head_ >= pending_.size(); }
 
@@ -27,17 +27,17 @@ class KeyDecoder {
   std::size_t head_ = 0;
 };
 
-// Keys from a file descriptor: a terminal (raw mode, decoded) or redirected
-// input (byte by byte; used-up input gives the empty text every time).
-// Reading is cheap to ask for: when nothing was ready, the descriptor is
-// asked again only after the coarse clock has moved on (a few milliseconds).
+// Keys read from a file descriptor: a terminal (raw mode, decoded) or
+// redirected input (byte by byte; input at its end gives an empty string
+// every time). A poll is cheap: when nothing was ready, the descriptor is
+// read again only after the coarse clock has ticked.
 class InputKeys final : public KeySource {
  public:
   InputKeys(int fd, bool terminal) : fd_(fd), terminal_(terminal) {}
   Text takeKey() override;
 
   // Reads the answer to a cursor position request (ESC [ row ; column R)
-  // within the time-out; bytes of keys read meanwhile are kept.
+  // within the time-out; key bytes read meanwhile are kept for takeKey.
   std::optional<std::pair<int, int>> readCursorAnswer(int timeoutMilliseconds);
 
  private:
@@ -45,7 +45,7 @@ class InputKeys final : public KeySource {
 
   int fd_;
   bool terminal_;
-  bool inputEnded_ = false;  // the descriptor reported its end (or an error)
+  bool inputEnded_ = false;  // the descriptor reported end of file or an error
   long lastEmptyTick_ = -1;
   KeyDecoder decoder_;
   std::string bytes_;  // redirected input read ahead

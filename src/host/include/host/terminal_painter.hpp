@@ -1,14 +1,15 @@
 // Draws the screen model on a terminal that understands the usual ANSI
-// sequences: each written cell as its code page 437 glyph in UTF-8 with one
-// of sixteen colours and blink, only the cells that changed since the last
-// drawing, the window's scrolling mirrored by the terminal's scrolling region
-// so that rows the program never wrote keep what the terminal showed there.
-// The first clear scrolls the rows that hold the terminal's own lines (those
-// down to the print position) up into its history instead of blanking them,
-// and every clear blanks a wider terminal's rows past the model's columns.
-// Drawing is deferred: the model may change many times between two drawings,
-// and a drawing happens when a change arrives after the interval has passed
-// (and at the end), so a fast scan is not held back by the terminal.
+// sequences. Each written cell is sent as its code page 437 glyph in UTF-8,
+// with one of sixteen colours and blink, and only the cells that changed
+// since the last drawing are sent. The window's scrolling is mirrored by the
+// terminal's scrolling region, so that rows the program never wrote keep
+// what the terminal showed there. The first clear scrolls the rows that
+// hold the terminal's own lines (those down to the print position) up into
+// its history instead of blanking them, and every clear blanks the columns
+// of a wider terminal past the model's. Drawing is deferred: the model may
+// change many times between two drawings, and a drawing happens when a
+// change arrives after the interval has passed (and at the end), so that
+// the terminal does not hold a fast scan back.
 #pragma once
 
 #include <chrono>
@@ -30,8 +31,8 @@ struct TerminalSize {
 
 class TerminalPainter final : public ScreenPainter {
  public:
-  // Asks the terminal where its cursor is (row and column, 1-based); none
-  // when it did not answer in time.
+  // Asks the terminal where its cursor is (row and column, 1-based);
+  // nullopt when it did not answer in time.
   using CursorAnswer = std::function<std::optional<std::pair<int, int>>()>;
 
   TerminalPainter(ByteSink& out, TerminalSize size, CursorAnswer askCursor,
@@ -44,9 +45,9 @@ class TerminalPainter final : public ScreenPainter {
 
   bool started() const { return started_; }
 
-  // A flag that a signal handler sets when the terminal's picture can no
-  // longer be trusted (after a stop): the next drawing sends every written
-  // cell again and assumes nothing of the terminal's state.
+  // A flag that a signal handler sets when what the terminal shows can no
+  // longer be trusted (after a stop). The next drawing then sends every
+  // written cell again and assumes nothing about the terminal's state.
   void watchRepaintFlag(volatile std::sig_atomic_t* flag) { repaintFlag_ = flag; }
 
  private:
@@ -78,18 +79,19 @@ class TerminalPainter final : public ScreenPainter {
   int skipStep_ = 0;
   bool started_ = false;
   bool historyKept_ = false;
-  // Terminal rows cleared since the last drawing, whose columns past the
-  // model's are still to be blanked (only on a terminal wider than it).
+  // Terminal rows cleared since the last drawing whose columns past the
+  // model's still need blanking (only on a terminal wider than the model).
   std::vector<bool> blankPastModel_;
   // What the terminal shows in each of its cells, as far as the program drew
-  // it; written = false: not drawn by the program (or scrolled in since).
+  // it; written is false for a cell the program has not drawn (or that was
+  // scrolled in since).
   std::vector<ScreenCell> shown_;
   std::vector<ScreenCell> rowCells_;  // the model's row being drawn
-  int regionTop_ = 0;                 // 0: the whole screen
+  int regionTop_ = 0;                 // 0 for the whole screen
   int regionBottom_ = 0;
-  int cursorRow_ = 0;  // 0: not known
+  int cursorRow_ = 0;  // 0 when unknown
   int cursorColumn_ = 0;
-  int attribute_ = -1;  // -1: not known; -2: the terminal's own, after a reset
+  int attribute_ = -1;  // -1 when unknown; -2 for the terminal's own, after a reset
   std::string bytes_;
 };
 

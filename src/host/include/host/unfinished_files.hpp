@@ -1,10 +1,10 @@
-// The new files that have a name of their own while they are written (a
-// replacement on a file system without unnamed files, and every replacement
-// for the moment between its link and its rename): a signal from outside
-// that ends the process removes them first, so that such a name is left
-// behind only by a kill that cannot be caught. The table is fixed and the
-// removal async-signal-safe; the signals that end a run are blocked while a
-// name is made or taken away, so that no name exists unlisted.
+// Output files that have a name of their own while they are being written:
+// a replacement on a file system without unnamed temporary files, and every
+// replacement between its link and its rename. A signal from outside that
+// ends the process removes them first, so that only an uncatchable kill
+// can leave such a name behind. The table has a fixed size and the removal
+// is async-signal-safe; the signals that end a run are blocked while a name
+// is created or removed, so that no such name ever exists unlisted.
 #pragma once
 
 #include <csignal>
@@ -14,7 +14,7 @@ namespace quorvex {
 // The catchable signals from outside that end a run.
 inline constexpr int endingSignalsOfARun[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
-// Blocks the signals that end a run for its lifetime.
+// Blocks the signals that end a run for the lifetime of the object.
 class EndingSignalsBlocked {
  public:
   EndingSignalsBlocked();
@@ -26,17 +26,17 @@ class EndingSignalsBlocked {
   sigset_t previous_{};
 };
 
-// Lists the entry `name` of the directory `directory` as unfinished; the
-// number to forget it by, or -1 when the table is full (the name is then
-// left to the next run, as after a kill). Called with the ending signals
-// blocked, right after the name is made. It also makes sure that those
-// signals, where their action is still the default one, remove the listed
-// names before they end the process.
-int listUnfinished(int directory, const char* name);
-// The name is gone or has become the output: no longer listed.
-void forgetUnfinished(int number);
-// Removes every listed name; async-signal-safe, for the handlers of the
-// ending signals (the console's, which replace the default ones).
+// Lists the entry `name` of the directory open as `directoryFd` as
+// unfinished. Returns the slot to pass to forgetUnfinished, or -1 when the
+// table is full (the name is then left for the next run, as after a kill).
+// Call it with the ending signals blocked, right after the name is created.
+// It also makes those signals, where their action is still the default,
+// remove the listed names before they end the process.
+int listUnfinished(int directoryFd, const char* name);
+// Unlists a name once it is removed or has become the output.
+void forgetUnfinished(int slot);
+// Removes every listed name. It is async-signal-safe, for the handlers of
+// the ending signals (the console's, which replace the default ones).
 void removeUnfinishedFiles();
 
 }  // namespace quorvex

@@ -2,6 +2,8 @@
 // marker, lines 6 to 9 turned into the settings. One instance per run.
 #pragma once
 
+#include <sysexits.h>
+
 #include <array>
 
 #include "basic/single_real.hpp"
@@ -31,7 +33,12 @@ inline constexpr int configLineSlots = 20;
 struct ConfigLines {
   std::array<Text, configLineSlots + 1> lines;  // 1..20; 0 unused
   Single configLineCount = 0;
+  bool created = false;  // it was missing and was created empty
 };
+
+// The exit status of a run that found no configuration (EX_CONFIG of
+// sysexits.h): nothing was made, and cron or a service manager must see it.
+inline constexpr int configurationMissingStatus = EX_CONFIG;
 
 // Creates QUORVEX.CFG empty when missing (an existing one is only read,
 // without a lock), reads it up to its end or its end

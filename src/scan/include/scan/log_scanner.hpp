@@ -10,15 +10,17 @@
 #include "scan/area_table.hpp"
 #include "scan/log_copies.hpp"
 #include "scan/scan_state.hpp"
+#include "scan/scan_tier.hpp"
 #include "screen/console.hpp"
 
 namespace quorvex {
 
 // Scans the files of the log (log_copies.hpp: oldest first, each opened
 // and closed here) as one log over a window of days, filling the state and
-// the table; what it passes over goes to warnings. The tier it reads on is
-// the best one of the processor (scan_tier.hpp).
+// the table; what it passes over goes to warnings. It reads on the tier
+// given (scan_tier.hpp), the best one of the processor unless told otherwise.
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
-                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings);
+                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
+                  ScanTier tier = bestScanTier());
 
 }  // namespace quorvex

@@ -1,11 +1,14 @@
 // The tiers on which the log scan reads a log: the exact steps for every
 // line, or the block path (which hands the lines it cannot take to the same
 // steps) in one of its two builds. Every tier leaves the same of everything;
-// they differ only in speed. The program scans on the best tier that the
-// processor runs, chosen once per process.
+// they differ only in speed. A run scans on the tier of its options, the
+// best one that the processor runs unless a test or a benchmark chose
+// another.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace quorvex {
 
@@ -18,21 +21,15 @@ enum class ScanTier : std::uint8_t {
 // The fastest tier this processor runs; the processor is asked once.
 ScanTier bestScanTier();
 
-// The test hook, and the only way to choose a tier: while one lives, every
-// scan of the process runs on the tier it names (avx2Blocks on a processor
-// without AVX2 gives plainBlocks) instead of the best one. For the tests,
-// the whole-run fuzz target and the benchmarks' exact run, which hold the
-// block builds to the exact steps; one at a time, on one thread.
-class ScanTierForTests {
- public:
-  explicit ScanTierForTests(ScanTier tier);
-  ~ScanTierForTests();
-  ScanTierForTests(const ScanTierForTests&) = delete;
-  ScanTierForTests& operator=(const ScanTierForTests&) = delete;
+// The tier a scan asked for tier runs on: avx2Blocks on a processor without
+// AVX2 gives plainBlocks.
+ScanTier runnableScanTier(ScanTier tier);
 
- private:
-  bool hadChoice_;
-  ScanTier previous_;
-};
+// The tier named "exact", "plain" or "avx2"; none for any other name.
+std::optional<ScanTier> scanTierNamed(std::string_view name);
+
+// The environment variable through which the tests of the whole program
+// and the benchmarks choose the tier of a run, read once at its entry.
+inline constexpr const char* scanTierVariable = "QUORVEX_SCAN_TIER";
 
 }  // namespace quorvex

@@ -1,9 +1,9 @@
-// The console: the progress screen, the key poll and the date text. Printing
-// acts on the screen model (screen_state.hpp), which a ScreenPainter may draw
-// on a terminal; with standard output redirected the printed characters go
-// to a byte stream instead. Keys, the date, the stream and the painter come
-// through small interfaces (the ports a host fills in), so that tests can
-// script them.
+// The console: the progress screen, the key poll and today's date. Printing
+// changes the screen model (screen_state.hpp), which a ScreenPainter may draw
+// on a terminal; when standard output is redirected, the printed characters
+// go to a byte stream instead. Keys, the clock, the stream and the painter
+// are small interfaces that the host implements, so that tests can script
+// them.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "basic/calendar_date.hpp"
 #include "basic/failure.hpp"
 #include "basic/single_real.hpp"
 #include "basic/text_ops.hpp"
@@ -22,48 +23,25 @@ namespace quorvex {
 
 enum class PrintEnding : std::uint8_t { noLineEnd, nextZone, lineEnd };
 
-struct CalendarDate {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
-  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
-};
-
-// A date as MM-DD-YYYY.
-Text dateTextOf(CalendarDate date);
-
-// A moment on the local clock, with the local time's offset from UTC.
-struct LocalTime {
-  CalendarDate date;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int utcOffsetMinutes = 0;
-  friend bool operator==(const LocalTime&, const LocalTime&) = default;
-};
-
-// A moment as ISO 8601 with its offset: "1993-04-07T12:00:00+02:00".
-Text isoTextOf(const LocalTime& time);
-
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual CalendarDate today() = 0;
-  // The moment, for what is stamped with the time of the run; a clock that
-  // only knows the date gives its midnight in UTC.
+  // The current time, for outputs stamped with the time of the run; a
+  // clock that only knows the date returns its midnight in UTC.
   virtual LocalTime now() { return LocalTime{today()}; }
 };
 
 class KeySource {
  public:
   virtual ~KeySource() = default;
-  // One waiting key as its text (code 0 and the scan code for a key without a
-  // character), or the empty text at once when none is waiting.
+  // One waiting key as a string (code 0 then the scan code for a key without
+  // a character), or an empty string at once when no key is waiting.
   virtual Text takeKey() = 0;
 
-  // Set by a source that will give no key any more (redirected input at its
-  // end, every byte read before it taken): the poll then answers without
-  // asking it.
+  // Set by a source that will give no more keys (redirected input at its
+  // end, with every byte before the end taken), so that the poll answers
+  // without asking it.
   bool usedUp() const { return usedUp_; }
 
  protected:
@@ -74,8 +52,8 @@ class KeySource {
 };
 
 // A byte stream. A sink may lend the writer a buffer of its own (setRoom):
-// put() then stores straight into it, and write() is only called for what
-// does not fit; a sink without one gets every piece through write().
+// put() then copies straight into it, and write() is only called for what
+// does not fit; a sink without a buffer gets every piece through write().
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
@@ -104,9 +82,9 @@ class ByteSink {
   char* roomEnd_ = nullptr;
 };
 
-// Draws the model on a real display; told of every change so that it can
-// defer and batch the drawing. The cells are built only for the rows that a
-// drawing asks for (ScreenModel::rowInto).
+// Draws the model on a real display. It is notified of every change so that
+// it can defer and batch the drawing. The cells are built only for the rows
+// that a drawing asks for (ScreenModel::rowInto).
 class ScreenPainter {
  public:
   virtual ~ScreenPainter() = default;
@@ -120,9 +98,9 @@ class ScreenPainter {
   // Draw everything now (end of run).
   virtual void finish(const ScreenModel& screen) = 0;
 
-  // Rows top..bottom moved up by count rows. Scrolls of one window in a row
-  // are summed here, inline (once per line of a scan); a scroll of another
-  // window first hands the sum on (scrollsEnded).
+  // Rows top..bottom moved up by count rows. Consecutive scrolls of one
+  // window are added up here, inline because a scan scrolls once per line;
+  // a scroll of another window first hands the sum on (scrollsEnded).
   void noteScroll(int top, int bottom, int count) {
     if (scroll_.count > 0 && (scroll_.top != top || scroll_.bottom != bottom)) scrollsEnded();
     scroll_.top = top;
@@ -130,9 +108,9 @@ class ScreenPainter {
     scroll_.count = std::min(scroll_.count + count, bottom - top + 1);
   }
 
-  // Told after every operation that changed the model. A scan makes one
-  // every few nanoseconds, so the painter may let a number of them pass
-  // unseen (passChanges) without a call.
+  // Called after every operation that changed the model. A scan changes it
+  // once per log line, so the painter may skip a given count of changes
+  // (passChanges) without a virtual call for each.
   void noteChange(const ScreenModel& screen) {
     if (changesToPass_ > 0) {
       --changesToPass_;
@@ -147,14 +125,14 @@ class ScreenPainter {
     int bottom = 0;
     int count = 0;  // 0: none
   };
-  // The scrolls not yet handed on; the painter takes them (and resets them)
-  // when it draws.
+  // The scrolls not yet handed on; the painter takes and resets them when
+  // it draws.
   Scroll& pendingScroll() { return scroll_; }
   // The pending scrolls must be handed on before another window scrolls.
   virtual void scrollsEnded() = 0;
-  // A change that the painter looks at.
+  // A change that the painter did not skip.
   virtual void changed(const ScreenModel& screen) = 0;
-  // The next count changes pass without a call to changed().
+  // The next `count` changes are skipped without a call to changed().
   void passChanges(int count) { changesToPass_ = count; }
 
  private:
@@ -163,21 +141,21 @@ class ScreenPainter {
 };
 
 struct ConsoleSetup {
-  // Output: a painter for the screen model (null: model only), or a stream
-  // when standard output is not the console.
+  // Output: a painter for the screen model (null for the model alone), or
+  // a stream when standard output is not the console.
   ScreenPainter* painter = nullptr;
   ByteSink* stream = nullptr;
-  // The stream goes to a terminal (one that cannot be drawn on): no control
-  // byte that is printed may reach it, so each is sent as '?'.
+  // The stream goes to a terminal that cannot be drawn on. No printed
+  // control byte may reach it, so each is sent as '?'.
   bool streamToTerminal = false;
   KeySource* keys = nullptr;
   Clock* clock = nullptr;
   bool inputIsConsole = false;
   bool outputIsConsole = false;
   int rows = 25;
-  // Where the display's cursor stood at start (1-based); the last row moves
-  // the print position up by one and scrolls at the first touch. A painter
-  // may tell a better position when it starts.
+  // Where the display's cursor stood at start (1-based). A cursor on the
+  // last row moves the print position up by one and scrolls the window at
+  // the first output. A painter may report a better position when it starts.
   int cursorRow = 1;
   int cursorColumn = 1;
   // How long the closing line stands before its line end.
@@ -186,10 +164,10 @@ struct ConsoleSetup {
 
 class ConsoleOutput;
 
-// The console of a run. Its output is chosen once, when it is made: the
+// The console of a run. Its output is chosen once, at construction: the
 // screen model (drawn by the setup's painter, if any), or the redirected
-// stream when the setup gives one. The checks of the window and colour
-// requests, the key poll and the date are the same for both.
+// stream when the setup gives one. Both share the checks of window and
+// colour requests, the key poll and the date.
 class Console {
  public:
   explicit Console(const ConsoleSetup& setup);
@@ -198,15 +176,15 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   void printText(std::string_view text, PrintEnding ending);
-  // The same as printText that many times over (the dots of a log passed
-  // over, which the stream takes a row at a time).
+  // Prints `text` `times` times over, as printText would (the dots for the
+  // lines before the window, which the stream writes a row at a time).
   void printTextRepeated(std::string_view text, PrintEnding ending, std::size_t times);
   void printNumber(Single value, PrintEnding ending);
   void clearScreen();
   void setTextWindow(int top, int bottom, const Where& where = Where::current());
   void setColour(int foreground, int background, const Where& where = Where::current());
-  // Inline: polled once per log line, and redirected input at its end
-  // answers at once.
+  // Inline because it is polled once per log line; redirected input at its
+  // end answers without a call.
   Text pollKey() {
     if (keys_ == nullptr || keys_->usedUp()) return Text();
     return keys_->takeKey();
@@ -216,19 +194,20 @@ class Console {
   Text currentDateText() { return dateTextOf(currentDate()); }
   // The moment by the clock, read afresh.
   LocalTime currentTime();
-  // Whether every poll will give the empty text without asking anything.
+  // Whether every poll will return an empty string without asking anything.
   bool keysUsedUp() const { return keys_ == nullptr || keys_->usedUp(); }
-  // The redirected stream when standard output is redirected to a file or
-  // a pipe (not a terminal) and the print column is 1, else null. There, a
-  // text without CR or LF printed with a line end is its bytes and CR LF; a
-  // caller may put such lines into the stream itself, which leaves the
-  // column at 1 and the model unchanged.
+  // The redirected stream when standard output goes to a file or a pipe
+  // (not a terminal) and the print column is 1, else null. There, a string
+  // without CR or LF printed with a line end comes out as its bytes and
+  // CR LF; a caller may write such lines into the stream itself, which
+  // leaves the column at 1 and the model unchanged.
   ByteSink* streamAtLineStart();
 
-  // Printing that is repeated unchanged line after line (the status header
-  // before its dated line) recorded as the redirected stream's bytes and
-  // the column they leave, and put out again without printing it: the
-  // same bytes and column as the prints, which act on nothing else there.
+  // Printing that repeats unchanged line after line (the status header
+  // before each dated line), recorded as the bytes it puts on the
+  // redirected stream and the column it leaves. Replaying the record gives
+  // the same bytes and column as printing again, since on the stream the
+  // prints change nothing else.
   class StreamRecord {
    public:
     bool holdsPrinting() const { return column_ != 0; }
@@ -238,8 +217,8 @@ class Console {
     Text bytes_;
     int column_ = 0;  // 0: nothing recorded
   };
-  // Runs the prints; where streamAtLineStart() is not null, also records
-  // what they put on the stream (and otherwise empties the record).
+  // Runs the prints. Where streamAtLineStart() is not null it also records
+  // what they put on the stream; elsewhere it empties the record.
   template <class Prints>
   void printRecorded(StreamRecord& record, Prints&& prints) {
     record.column_ = 0;
@@ -247,7 +226,7 @@ class Console {
       prints();
       return;
     }
-    // Ended however the prints end.
+    // Ends the recording even when the prints throw.
     struct Recording {
       Console* console;
       ~Recording() {
@@ -258,20 +237,20 @@ class Console {
     recording.console = nullptr;
     record.column_ = endRecording();
   }
-  // Puts a record on the stream in place of its prints, where
-  // streamAtLineStart() is not null; false, with nothing done, elsewhere or
-  // for an empty record.
+  // Writes a record to the stream in place of its prints, where
+  // streamAtLineStart() is not null. Returns false and does nothing
+  // elsewhere or for an empty record.
   bool replayRecorded(const StreamRecord& record);
 
-  // The failure report: a line end, the line and a line end, through
-  // standard output at the print position.
+  // Prints the failure report at the print position: a line end, the line
+  // and another line end.
   void reportLine(std::string_view line);
   // The closing line after a report, shown when input and output are both
-  // the console: an empty row, the text, a short pause, a line end.
+  // the console: an empty row, the string, a short pause, a line end.
   void closingLine(std::string_view text);
 
   bool inputAndOutputAreConsole() const { return inputIsConsole_ && outputIsConsole_; }
-  // The screen model as it stands, its cells built into a copy.
+  // A copy of the screen model as it stands, with its cells built.
   ScreenState screen() const;
   // Draws everything still pending and flushes the stream.
   void finish();

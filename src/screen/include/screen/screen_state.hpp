@@ -3,13 +3,13 @@
 // console rule acts on this model; drawing it on a terminal is separate.
 //
 // It comes in two forms with the same operations. ScreenState holds the
-// cells themselves: it is the picture that the console hands out, and the
-// plain form of the model. TextScreen keeps each row as the text printed on
-// it from column 1, in one attribute, over blanks cleared in another, and
-// builds the cells only when they are asked for: a scan prints, scrolls and
-// clears once per log line, while the cells are needed once per drawing.
-// Rows of either form are reached through a row table, so that scrolling a
-// window moves row numbers rather than rows.
+// cells themselves: it is the snapshot that the console hands out, and the
+// plain form of the model. TextScreen keeps each row as the character codes
+// printed on it from column 1 in one attribute, followed by blanks cleared
+// in another, and builds the cells only when they are asked for: a scan
+// prints, scrolls and clears once per log line, while the cells are needed
+// only once per drawing. Both forms reach their rows through a row table,
+// so that scrolling a window moves row indexes rather than rows.
 #pragma once
 
 #include <algorithm>
@@ -27,14 +27,14 @@ namespace quorvex {
 struct ScreenCell {
   std::uint8_t code = ' ';
   std::uint8_t attribute = 7;
-  bool written = false;     // the program has put something here
-  std::uint8_t unused = 0;  // four bytes a cell: rows fill and copy as words
+  bool written = false;     // the program has written this cell
+  std::uint8_t unused = 0;  // pads the cell to four bytes, so rows fill and copy as words
 
   friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 
-// Everything of the model but its cells: the size, the print position, the
-// window and the attribute.
+// The model without its cells: the size, the print position, the window
+// and the current attribute.
 struct ScreenLayout {
   int rows = 25;
   int columns = 80;
@@ -45,7 +45,7 @@ struct ScreenLayout {
   std::uint8_t attribute = 7;
 
  protected:
-  // The size of a fresh screen, its window rows 1 to rows - 1.
+  // Sets the size of a fresh screen, with the window on rows 1 to rows - 1.
   void resizeLayout(int rowCount, int columnCount) {
     rows = rowCount;
     columns = columnCount;
@@ -55,7 +55,7 @@ struct ScreenLayout {
 };
 
 // What a painter reads of the model: the layout, and the cells of a row,
-// which the text form builds at that moment.
+// which TextScreen builds only when asked.
 class ScreenModel : public ScreenLayout {
  public:
   virtual ~ScreenModel() = default;
@@ -107,7 +107,7 @@ struct ScreenState final : ScreenModel {
     return text;
   }
 
-  // count glyph codes written from (row, column) on, all inside the row.
+  // Writes `count` glyph codes from (row, column) on; they all fit in the row.
   void writeCodes(int row, int column, const char* codes, std::size_t count,
                   std::uint8_t withAttribute) {
     // Each code widened into its cell: code, attribute, written, 0.
@@ -115,13 +115,13 @@ struct ScreenState final : ScreenModel {
                   offsetof(ScreenCell, attribute) == 1 && offsetof(ScreenCell, written) == 2);
     widenCodes(codes, count, CellTail{withAttribute, 1, 0}, &at(row, column));
   }
-  // Row becomes blanks in the given attribute (written by the program).
+  // Fills the row with blanks in the given attribute, marked as written.
   void clearRow(int row, std::uint8_t withAttribute) {
     if (blankRow_.empty() || blankRow_.front().attribute != withAttribute)
       blankRow_.assign(static_cast<std::size_t>(columns), ScreenCell{' ', withAttribute, true});
     std::memcpy(rowCells(row), blankRow_.data(), blankRow_.size() * sizeof(ScreenCell));
   }
-  // Rows top..bottom move up by count rows; the rows that come in at the
+  // Moves rows top..bottom up by count rows; the rows that come in at the
   // bottom are cleared in the given attribute.
   void scrollUp(int top, int bottom, int count, std::uint8_t withAttribute) {
     count = std::min(count, bottom - top + 1);
@@ -129,13 +129,13 @@ struct ScreenState final : ScreenModel {
     for (int row = bottom - count + 1; row <= bottom; ++row) clearRow(row, withAttribute);
   }
 
-  // Rows top..bottom of a row table move up by count rows, the lost ones
-  // coming in at the bottom.
+  // Rotates rows top..bottom of a row table up by count rows: the rows that
+  // leave at the top come back in at the bottom.
   static void rotateRows(std::vector<int>& table, int top, int bottom, int count) {
     const int height = bottom - top + 1;
     auto first = table.begin() + (top - 1);
     if (count == 1) {
-      // The common case, once per line of a scan.
+      // The common case: a scan scrolls by one row per line.
       const int lost = *first;
       std::copy(first + 1, first + height, first);
       first[height - 1] = lost;
@@ -155,11 +155,11 @@ struct ScreenState final : ScreenModel {
   std::vector<ScreenCell> blankRow_;  // a cleared row in the last attribute used
 };
 
-// The model with its rows kept as text. A row is the codes of columns 1 to
-// length in one attribute, then blanks in the attribute of its latest clear
-// (or cells never written); a write that this cannot hold (a gap after the
-// text, another attribute beside it) turns that row into cells until it is
-// cleared again.
+// The model with each row kept as a string of character codes. A row is the
+// codes of columns 1 to length in one attribute, then blanks in the
+// attribute of its latest clear (or cells never written). A write that this
+// cannot represent (a gap after the codes, or another attribute beside
+// them) turns that row into cells until it is cleared again.
 class TextScreen final : public ScreenModel {
  public:
   explicit TextScreen(int rowCount = 25, int columnCount = 80) { resize(rowCount, columnCount); }
@@ -201,7 +201,7 @@ class TextScreen final : public ScreenModel {
     const int height = bottom - top + 1;
     count = std::min(count, height);
     if (count == 1 && top == ringTop_ && height == ringHeight_) {
-      // The echo window: its first slot comes in at the bottom.
+      // The echo window scrolls as a ring: its top slot moves to the bottom.
       const std::size_t first = ringStart_;
       ring_[first + static_cast<std::size_t>(height)] = ring_[first];
       if (++ringStart_ == static_cast<std::size_t>(height)) {
@@ -249,9 +249,9 @@ class TextScreen final : public ScreenModel {
   struct Line {
     std::size_t length = 0;  // columns 1 to length hold codes_ in textAttribute
     std::uint8_t textAttribute = 7;
-    std::uint8_t blankAttribute = 7;  // the cells past the text
+    std::uint8_t blankAttribute = 7;  // the cells past the codes
     bool blankWritten = false;        // false: cells the program never wrote
-    bool asCells = false;             // the row is in cells_ instead
+    bool asCells = false;             // the row is held in cells_ instead
   };
 
   int slotOf(int row) const {
@@ -259,25 +259,25 @@ class TextScreen final : public ScreenModel {
     if (inRing < static_cast<unsigned>(ringHeight_)) return ring_[ringStart_ + inRing];
     return slotOf_[static_cast<std::size_t>(row - 1)];
   }
-  // The rows of the window that scrolls line by line are a ring: ring_ holds
-  // their slots in order from ringStart_, with room for a second round
-  // behind them. A scroll puts the top slot after the bottom one and moves
-  // the start; once a round the ring is copied back to the front.
+  // The rows of the window that scrolls line by line form a ring: ring_
+  // holds their slots in order from ringStart_, with room for a second lap
+  // behind them. A scroll appends the top slot after the bottom one and
+  // advances the start; once per lap the ring is copied back to the front.
   void startRing(int top, int height) {
     std::copy_n(slotOf_.begin() + (top - 1), height, ring_.begin());
     ringTop_ = top;
     ringHeight_ = height;
     ringStart_ = 0;
   }
-  // A scroll of another window, or by several rows: through the row table,
-  // and a window scrolled by one row becomes the ring. Out of line, so that
-  // the ring's scroll inlines.
+  // Scrolls another window, or by several rows, through the row table; a
+  // window scrolled by one row becomes the ring. Kept out of line so that
+  // the ring's scroll is inlined.
   [[gnu::noinline]] void scrollRowTable(int top, int bottom, int count) {
     foldRing();
     ScreenState::rotateRows(slotOf_, top, bottom, count);
     if (count == 1) startRing(top, bottom - top + 1);
   }
-  // The ring's order back into the row table.
+  // Copies the ring's order back into the row table.
   void foldRing() {
     if (ringHeight_ == 0) return;
     std::copy_n(ring_.begin() + static_cast<std::ptrdiff_t>(ringStart_), ringHeight_,
@@ -292,8 +292,8 @@ class TextScreen final : public ScreenModel {
   ScreenCell* slotCells(int slot) { return cells_.data() + start(slot); }
   const ScreenCell* slotCells(int slot) const { return cells_.data() + start(slot); }
 
-  // A write that the row's text cannot hold: the row becomes cells. Out of
-  // line, so that the common write inlines where it is made.
+  // A write that the row's codes cannot represent: the row becomes cells.
+  // Kept out of line so that the common write is inlined where it is made.
   [[gnu::noinline]] void writeCells(int slot, std::size_t offset, const char* codes,
                                     std::size_t count, std::uint8_t withAttribute) {
     Line& line = lines_[static_cast<std::size_t>(slot)];
@@ -303,7 +303,7 @@ class TextScreen final : public ScreenModel {
     }
     widenCodes(codes, count, CellTail{withAttribute, 1, 0}, slotCells(slot) + offset);
   }
-  // The cells of a row kept as text.
+  // Builds the cells of a row kept as codes.
   void buildCells(int slot, ScreenCell* cells) const {
     const Line& line = lines_[static_cast<std::size_t>(slot)];
     widenCodes(slotCodes(slot), line.length, CellTail{line.textAttribute, 1, 0}, cells);
@@ -312,8 +312,8 @@ class TextScreen final : public ScreenModel {
   }
 
   std::vector<Line> lines_;        // by slot
-  std::vector<char> codes_;        // columns codes a slot
-  std::vector<ScreenCell> cells_;  // columns cells a slot, for the rows held as cells
+  std::vector<char> codes_;        // `columns` codes per slot
+  std::vector<ScreenCell> cells_;  // `columns` cells per slot, for the rows held as cells
   std::vector<int> slotOf_;        // the slot that shows each row outside the ring
   std::vector<int> ring_;
   int ringTop_ = 0;

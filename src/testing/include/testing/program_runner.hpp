@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,5 +112,12 @@ inline const std::array<std::string, 3> outputNames = {"BULLETIN.TXT", "BULLETIN
 
 // What a test puts in an output beforehand, to tell whether the run touched it.
 std::string sentinelOf(const std::string& name);
+
+// Runs a call in a forked child that has a tmpfs of its own (mounted with
+// the options) on `where`; what the call gives comes back through a pipe.
+// "refused" when the system allows no such mount (it needs root or a user
+// namespace).
+std::string inSmallFileSystem(const std::filesystem::path& where, const std::string& options,
+                              const std::function<std::string()>& call);
 
 }  // namespace quorvex::testing

@@ -1,0 +1,82 @@
+// The coloured bulletin's lines in pipe codes and Ctrl-A codes.
+#include "bulletin/board_codes.hpp"
+
+#include <array>
+
+namespace quorvex {
+namespace {
+
+// The PC's colour order of the pipe codes (black, blue, green, cyan, red,
+// magenta, brown, grey) for each ANSI colour number.
+constexpr std::array<int, 8> pcColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+// Ctrl-A letters and digits are in the ANSI order.
+constexpr std::string_view ctrlALetters = "KRGYBMCW";
+constexpr char ctrlA = 1;
+// The normal colours: grey on black.
+constexpr std::string_view pipeNormal = "|07|16";
+
+void appendTwoDigits(Text& out, int value) {
+  out.push_back(static_cast<char>('0' + value / 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
+
+void appendPipeColour(Text& out, const TextColour& colour) {
+  out.push_back('|');
+  appendTwoDigits(
+      out, pcColourOfAnsi[static_cast<std::size_t>(colour.foreground)] + (colour.bright ? 8 : 0));
+  out.push_back('|');
+  appendTwoDigits(out, 16 + pcColourOfAnsi[static_cast<std::size_t>(colour.background)]);
+}
+
+void appendCtrlACode(Text& out, char code) {
+  out.push_back(ctrlA);
+  out.push_back(code);
+}
+
+void appendCtrlAColour(Text& out, const TextColour& colour) {
+  if (colour.bright) appendCtrlACode(out, 'H');
+  appendCtrlACode(out, ctrlALetters[static_cast<std::size_t>(colour.foreground)]);
+  appendCtrlACode(out, static_cast<char>('0' + colour.background));
+}
+
+// The text with the one byte that would start a code replaced.
+void appendText(Text& out, BoardCodes codes, std::string_view text) {
+  const char starter = codes == BoardCodes::pipe ? '|' : ctrlA;
+  const char standIn = codes == BoardCodes::pipe ? pipeStandIn : '?';
+  for (const char c : text) out.push_back(c == starter ? standIn : c);
+}
+
+}  // namespace
+
+void appendBoardCodeLine(Text& out, BoardCodes codes, const BulletinLine& line) {
+  if (line.colour) {
+    if (codes == BoardCodes::pipe) {
+      appendPipeColour(out, *line.colour);
+    } else {
+      appendCtrlAColour(out, *line.colour);
+    }
+  }
+  appendText(out, codes, line.text);
+  if (line.colour) {
+    if (codes == BoardCodes::pipe) {
+      out.append(pipeNormal);
+    } else {
+      appendCtrlACode(out, 'N');
+    }
+  }
+}
+
+void writeBoardCodeBulletin(const ConfiguredPath& path, BoardCodes codes,
+                            const std::vector<BulletinLine>& lines, FileTable& files) {
+  const int number = files.freeFileNumber();
+  files.openLineFile(path, number, FileMode::output);
+  Text out;
+  for (const BulletinLine& line : lines) {
+    out.clear();
+    appendBoardCodeLine(out, codes, line);
+    files.writeLine(number, out);
+  }
+  files.closeFile(number);
+}
+
+}  // namespace quorvex

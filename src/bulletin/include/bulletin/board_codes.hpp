@@ -1,0 +1,37 @@
+// The coloured bulletin in the colour codes that board software reads in
+// its display files, instead of ANSI sequences: pipe codes ("|07": two
+// decimal digits, 00 to 15 the foreground in the PC's colour order, 16 to
+// 23 the background) and Ctrl-A codes (byte 1 and a letter K R G Y B M C W
+// for the foreground, a digit 0 to 7 for the background, H for bright, N
+// for the normal colours). Code page 437 bytes as they are, lines ended by
+// CR LF; no SAUCE record, which describes ANSI files.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "basic/text_ops.hpp"
+#include "bulletin/bulletin_writer.hpp"
+#include "disk/line_files.hpp"
+
+namespace quorvex {
+
+enum class BoardCodes : std::uint8_t { pipe, ctrlA };
+
+// In pipe codes a '|' of a text is written as the box character of code
+// page 437 that looks like it (179), so that no text starts a code of any
+// board (two letters after a '|' are codes on some); in Ctrl-A codes a
+// byte 1 of a text is written as '?'.
+inline constexpr char pipeStandIn = static_cast<char>(179);
+
+// One line in the codes: its colour set first and the normal colours set
+// again at its end; a line without a colour is its text alone.
+void appendBoardCodeLine(Text& out, BoardCodes codes, const BulletinLine& line);
+
+// The lines of the coloured bulletin written to the path in the codes,
+// replaced whole as every output is.
+void writeBoardCodeBulletin(const ConfiguredPath& path, BoardCodes codes,
+                            const std::vector<BulletinLine>& lines, FileTable& files);
+
+}  // namespace quorvex
