@@ -104,7 +104,7 @@ Outcome withGzipInflater(const char* path) {
     return quorvex::DiskResult<std::string_view>{reader.next()};
   };
   for (;;) {
-    const quorvex::DiskResult<std::string_view> got = inflater.next(source);
+    const quorvex::DiskResult<std::string_view> got = inflater.next(source, outputSize);
     if (!got.ok()) {
       std::fprintf(stderr, "GzipInflater: %s\n", inflater.damage().c_str());
       std::exit(1);

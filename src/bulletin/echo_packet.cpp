@@ -31,17 +31,6 @@ void putText(std::string& out, std::string_view text, std::size_t longest) {
   out.push_back('\0');
 }
 
-// No control byte of a text from outside reaches the message: a byte 1
-// would start a kludge line, a NUL end the text.
-std::string visible(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) c = '?';
-  }
-  return shown;
-}
-
 std::string twoDigits(int value) {
   std::array<char, 4> digits{};
   std::snprintf(digits.data(), digits.size(), "%02d", value % 100);
@@ -110,11 +99,14 @@ std::string hexText(std::uint32_t value) {
 // A bulletin's line as lines of the message: cut into pieces that fit,
 // and one that a tosser would read as its own SEEN-BY line moved right.
 void addBodyLines(std::vector<std::string>& lines, std::string_view bulletinLine) {
-  std::string line = visible(bulletinLine);
+  // No control byte reaches the message: a byte 1 would start a kludge
+  // line, a NUL end the text.
+  std::string line = visibleText(bulletinLine);
   do {
-    std::string piece = line.substr(0, messageLineWidth);
-    line.erase(0, piece.size());
-    if (piece.starts_with("SEEN-BY:")) piece.insert(0, " ");
+    const bool seenBy = line.starts_with("SEEN-BY:");
+    std::string piece = seenBy ? " " : "";
+    piece.append(line, 0, messageLineWidth - piece.size());
+    line.erase(0, piece.size() - (seenBy ? 1 : 0));
     lines.push_back(std::move(piece));
   } while (!line.empty());
 }
@@ -147,7 +139,7 @@ std::vector<std::string> messageLines(const EchoPost& post,
   const std::string originEnd = " (" + address + ")";
   const std::size_t nameRoom =
       messageLineWidth - std::min(messageLineWidth, originStart.size() + originEnd.size());
-  lines.push_back(originStart + visible(post.boardName).substr(0, nameRoom) + originEnd);
+  lines.push_back(originStart + visibleText(post.boardName).substr(0, nameRoom) + originEnd);
   lines.push_back("SEEN-BY: " + netNodeText(post.from));
   lines.push_back(kludge + ("PATH: " + netNodeText(post.from)));
   return lines;
@@ -166,7 +158,7 @@ std::string echoPacketBytes(const EchoPost& post, const std::vector<Text>& bulle
   putText(out, toName, longestName);
   putText(out, fromName, longestName);
   std::string subject(subjectStart);
-  if (!post.period.empty()) subject += " " + visible(post.period);
+  if (!post.period.empty()) subject += " " + visibleText(post.period);
   putText(out, subject, longestSubject);
   for (const std::string& line : messageLines(post, bulletinLines)) {
     out.append(line);

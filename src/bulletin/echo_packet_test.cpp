@@ -160,18 +160,20 @@ TEST(EchoPacket, LongLinesAndControlBytesAreMadeFitForTheMessage) {
   EchoPost post = examplePost();
   post.boardName = std::string(100, 'B') + "\x01";
   const std::string longRow = std::string(79, 'x') + "(-1.234568E+07%)";
-  const std::vector<std::string> lines =
-      messageLines(post, {longRow, "SEEN-BY:     7 =     1 (100%)",
-                          Text("A\x01"
-                               "B\0"
-                               "C",
-                               5)});
-  ASSERT_EQ(lines.size(), 4u + 4u + 5u);
+  const std::vector<std::string> lines = messageLines(
+      post, {longRow, "SEEN-BY:     7 =     1 (100%)", "SEEN-BY:" + std::string(75, '*'),
+             Text("A\x01"
+                  "B\0"
+                  "C",
+                  5)});
+  ASSERT_EQ(lines.size(), 4u + 6u + 5u);
   EXPECT_EQ(lines[4], std::string(79, 'x'));
   EXPECT_EQ(lines[5], "(-1.234568E+07%)");
   EXPECT_EQ(lines[6], " SEEN-BY:     7 =     1 (100%)");
-  EXPECT_EQ(lines[7], "A?B?C");
-  const std::string& origin = lines[10];
+  EXPECT_EQ(lines[7], " SEEN-BY:" + std::string(70, '*'));
+  EXPECT_EQ(lines[8], std::string(5, '*'));
+  EXPECT_EQ(lines[9], "A?B?C");
+  const std::string& origin = lines[12];
   EXPECT_EQ(origin.size(), 79u);
   EXPECT_EQ(origin, " * Origin: " + std::string(54, 'B') + " (2:5020/1042)");
 }

@@ -124,16 +124,15 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   state.startKey = 0;
   state.lastKey = 0;
   console.clearScreen();
-  const std::vector<LogFile> logFiles = logFilesToRead(
-      settings.logPath, settings.days, options.readRotatedCopies, files, console, record.warnings);
+  // A copy that this run does not read may be read by the next one.
+  const LogCopiesFound found = findLogCopies(settings.logPath, files);
   std::vector<NamedInput> copies;
-  for (const LogFile& file : logFiles) {
-    if (!file.live) {
-      copies.push_back({&file.path, "a rotated copy of the log that the scan reads, " +
-                                        configLineText(file.path.configLine)});
-    }
+  for (const ConfiguredPath& copy : found.paths) {
+    copies.push_back({&copy, "a rotated copy of the log, " + configLineText(copy.configLine)});
   }
   refuseOutputsOver(copies, outputs, files);
+  const std::vector<LogFile> logFiles = chooseLogFiles(
+      found, settings.days, options.readRotatedCopies, files, console, record.warnings);
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
                options.scanTier);
   sortAreas(record.table, 1, roundToInt16(state.areaCount),

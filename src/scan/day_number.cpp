@@ -114,4 +114,23 @@ std::optional<std::int32_t> readableLineDayNumber(std::string_view keyText,
   return number;
 }
 
+std::string lineDateTextOf(std::int32_t dayNumber) {
+  // The inverse of dayNumber, by the same authors.
+  std::int64_t l = std::int64_t{dayNumber} + 68569;
+  const std::int64_t n = 4 * l / 146097;
+  l -= (146097 * n + 3) / 4;
+  const std::int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const std::int64_t j = 80 * l / 2447;
+  const std::int64_t day = l - 2447 * j / 80;
+  l = j / 11;
+  const std::int64_t month = j + 2 - 12 * l;
+  const std::int64_t year = 100 * (n - 49) + i + l;
+  auto twoDigits = [](std::int64_t value) {
+    const auto digits = static_cast<int>((value % 100 + 100) % 100);
+    return std::string{static_cast<char>('0' + digits / 10), static_cast<char>('0' + digits % 10)};
+  };
+  return twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year);
+}
+
 }  // namespace quorvex

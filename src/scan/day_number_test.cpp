@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "testing/failure_assertions.hpp"
 
@@ -52,6 +53,9 @@ TEST(DayNumber, EveryDayOfTheTwoCenturiesFollowsTheCalendar) {
     const std::int32_t number = dayNumber(y, m, dd);
     ASSERT_EQ(number, d.time_since_epoch().count() + julianDayOfUnixEpoch)
         << y << "-" << m << "-" << dd;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", m, dd, y % 100);
+    ASSERT_EQ(lineDateTextOf(number), text);
     if (previous != 0) {
       ASSERT_EQ(number, previous + 1) << y << "-" << m << "-" << dd;
     }

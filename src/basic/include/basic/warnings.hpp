@@ -26,10 +26,12 @@ enum class WarningKind : std::uint8_t {
   unfinishedLastLine,    // the live log's last export line has no line end yet
   datedAfterToday,       // the line that opened the window is dated after today
   rotatedCopyNotRead,    // a rotated copy of the log was skipped
+  liveLogMissing,        // the log was not there while its rotated copies were
+  daysMissing,           // days of the window in no file of the log
 };
 
 inline constexpr std::size_t warningKindCount =
-    static_cast<std::size_t>(WarningKind::rotatedCopyNotRead) + 1;
+    static_cast<std::size_t>(WarningKind::daysMissing) + 1;
 
 class Warnings {
  public:

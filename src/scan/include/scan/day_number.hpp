@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "basic/failure.hpp"
@@ -38,5 +39,8 @@ std::int32_t lineDayNumber(std::string_view keyText, std::string_view dateText,
 // one beyond the 32-bit range, leaves the line without a date (nullopt).
 std::optional<std::int32_t> readableLineDayNumber(std::string_view keyText,
                                                   std::string_view dateText);
+
+// The date of a day number as a log line writes it: "MM-DD-YY".
+std::string lineDateTextOf(std::int32_t dayNumber);
 
 }  // namespace quorvex
