@@ -278,7 +278,7 @@ int __open64_2(const char* path, int flags) {
 
 DIR* opendir(const char* path) {
   static const auto real = next<DIR* (*)(const char*)>("opendir");
-  if (stepHold().asked() && path != nullptr) stepOn("list", pathAt(AT_FDCWD, path) + "/");
+  if (stepHold().asked()) stepOn("list", pathAt(AT_FDCWD, path) + "/");
   return real(path);
 }
 
