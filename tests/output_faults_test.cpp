@@ -86,7 +86,8 @@ int configLineOf(std::size_t output) {
   return output < 2 ? 7 + static_cast<int>(output) : 0;
 }
 
-// A lock stops only a file written in place: here one with a second name.
+// A lock can only stop an output that is written in place, which here is one
+// with a second (hard-linked) name.
 enum class Fault { readOnly, lockedWithSecondName, directory, fullDevice };
 
 TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenOrFirstWriteAndLeavesItAsItWas) {
