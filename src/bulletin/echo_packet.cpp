@@ -118,18 +118,17 @@ std::uint32_t messageSerial(const LocalTime& time, std::uint32_t processId) {
   const sys_days day{year{time.date.year} / month{static_cast<unsigned>(time.date.month)} /
                      std::chrono::day{static_cast<unsigned>(time.date.day)}};
   const std::int64_t seconds = day.time_since_epoch().count() * std::int64_t{86400} +
-                               time.hour * 3600 + time.minute * 60 + time.second -
-                               std::int64_t{time.utcOffsetMinutes} * 60;
+                               std::int64_t{time.hour} * 3600 + std::int64_t{time.minute} * 60 +
+                               time.second - std::int64_t{time.utcOffsetMinutes} * 60;
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds) * 32 + processId % 32);
 }
 
-std::vector<std::string> messageLines(const EchoPost& post,
+std::vector<std::string> messageLines(const EchoPost& post, std::uint32_t serial,
                                       const std::vector<Text>& bulletinLines) {
   const std::string address = ftnAddressText(post.from);
   std::vector<std::string> lines;
   lines.push_back("AREA:" + upperCase(post.area));
-  lines.push_back(kludge +
-                  ("MSGID: " + address + " " + hexText(messageSerial(post.time, post.processId))));
+  lines.push_back(kludge + ("MSGID: " + address + " " + hexText(serial)));
   lines.push_back(kludge + ("TZUTC: " + utcOffsetText(post.time.utcOffsetMinutes)));
   lines.push_back(kludge + ("PID: Quorvex " + post.version.text));
   for (const Text& line : bulletinLines) addBodyLines(lines, line);
@@ -145,7 +144,8 @@ std::vector<std::string> messageLines(const EchoPost& post,
   return lines;
 }
 
-std::string echoPacketBytes(const EchoPost& post, const std::vector<Text>& bulletinLines) {
+std::string echoPacketBytes(const EchoPost& post, std::uint32_t serial,
+                            const std::vector<Text>& bulletinLines) {
   std::string out = header(post);
   putWord(out, 2);  // message type
   putWord(out, post.from.node);
@@ -160,7 +160,7 @@ std::string echoPacketBytes(const EchoPost& post, const std::vector<Text>& bulle
   std::string subject(subjectStart);
   if (!post.period.empty()) subject += " " + visibleText(post.period);
   putText(out, subject, longestSubject);
-  for (const std::string& line : messageLines(post, bulletinLines)) {
+  for (const std::string& line : messageLines(post, serial, bulletinLines)) {
     out.append(line);
     out.push_back('\r');
   }
@@ -185,7 +185,7 @@ std::string writeEchoPacket(const ConfiguredPath& outbound, const EchoPost& post
   path += name;
   const int number = files.freeFileNumber();
   files.openLineFile(ConfiguredPath(path), number, FileMode::output);
-  files.writeBytes(number, echoPacketBytes(post, bulletinLines));
+  files.writeBytes(number, echoPacketBytes(post, serial, bulletinLines));
   files.closeFile(number);
   return path;
 }
