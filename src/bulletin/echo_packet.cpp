@@ -31,17 +31,6 @@ void putText(std::string& out, std::string_view text, std::size_t longest) {
   out.push_back('\0');
 }
 
-// No control byte of a text from outside reaches the message: a byte 1
-// would start a kludge line, a NUL end the text.
-std::string visible(std::string_view text) {
-  std::string shown(text);
-  for (char& c : shown) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) c = '?';
-  }
-  return shown;
-}
-
 std::string twoDigits(int value) {
   std::array<char, 4> digits{};
   std::snprintf(digits.data(), digits.size(), "%02d", value % 100);
@@ -110,11 +99,14 @@ std::string hexText(std::uint32_t value) {
 // A bulletin's line as lines of the message: cut into pieces that fit,
 // and one that a tosser would read as its own SEEN-BY line moved right.
 void addBodyLines(std::vector<std::string>& lines, std::string_view bulletinLine) {
-  std::string line = visible(bulletinLine);
+  // No control byte reaches the message: a byte 1 would start a kludge
+  // line, a NUL end the text.
+  std::string line = visibleText(bulletinLine);
   do {
-    std::string piece = line.substr(0, messageLineWidth);
-    line.erase(0, piece.size());
-    if (piece.starts_with("SEEN-BY:")) piece.insert(0, " ");
+    const bool seenBy = line.starts_with("SEEN-BY:");
+    std::string piece = seenBy ? " " : "";
+    piece.append(line, 0, messageLineWidth - piece.size());
+    line.erase(0, piece.size() - (seenBy ? 1 : 0));
     lines.push_back(std::move(piece));
   } while (!line.empty());
 }
@@ -126,18 +118,17 @@ std::uint32_t messageSerial(const LocalTime& time, std::uint32_t processId) {
   const sys_days day{year{time.date.year} / month{static_cast<unsigned>(time.date.month)} /
                      std::chrono::day{static_cast<unsigned>(time.date.day)}};
   const std::int64_t seconds = day.time_since_epoch().count() * std::int64_t{86400} +
-                               time.hour * 3600 + time.minute * 60 + time.second -
-                               std::int64_t{time.utcOffsetMinutes} * 60;
+                               std::int64_t{time.hour} * 3600 + std::int64_t{time.minute} * 60 +
+                               time.second - std::int64_t{time.utcOffsetMinutes} * 60;
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds) * 32 + processId % 32);
 }
 
-std::vector<std::string> messageLines(const EchoPost& post,
+std::vector<std::string> messageLines(const EchoPost& post, std::uint32_t serial,
                                       const std::vector<Text>& bulletinLines) {
   const std::string address = ftnAddressText(post.from);
   std::vector<std::string> lines;
   lines.push_back("AREA:" + upperCase(post.area));
-  lines.push_back(kludge +
-                  ("MSGID: " + address + " " + hexText(messageSerial(post.time, post.processId))));
+  lines.push_back(kludge + ("MSGID: " + address + " " + hexText(serial)));
   lines.push_back(kludge + ("TZUTC: " + utcOffsetText(post.time.utcOffsetMinutes)));
   lines.push_back(kludge + ("PID: Quorvex " + post.version.text));
   for (const Text& line : bulletinLines) addBodyLines(lines, line);
@@ -147,13 +138,14 @@ std::vector<std::string> messageLines(const EchoPost& post,
   const std::string originEnd = " (" + address + ")";
   const std::size_t nameRoom =
       messageLineWidth - std::min(messageLineWidth, originStart.size() + originEnd.size());
-  lines.push_back(originStart + visible(post.boardName).substr(0, nameRoom) + originEnd);
+  lines.push_back(originStart + visibleText(post.boardName).substr(0, nameRoom) + originEnd);
   lines.push_back("SEEN-BY: " + netNodeText(post.from));
   lines.push_back(kludge + ("PATH: " + netNodeText(post.from)));
   return lines;
 }
 
-std::string echoPacketBytes(const EchoPost& post, const std::vector<Text>& bulletinLines) {
+std::string echoPacketBytes(const EchoPost& post, std::uint32_t serial,
+                            const std::vector<Text>& bulletinLines) {
   std::string out = header(post);
   putWord(out, 2);  // message type
   putWord(out, post.from.node);
@@ -166,9 +158,9 @@ std::string echoPacketBytes(const EchoPost& post, const std::vector<Text>& bulle
   putText(out, toName, longestName);
   putText(out, fromName, longestName);
   std::string subject(subjectStart);
-  if (!post.period.empty()) subject += " " + visible(post.period);
+  if (!post.period.empty()) subject += " " + visibleText(post.period);
   putText(out, subject, longestSubject);
-  for (const std::string& line : messageLines(post, bulletinLines)) {
+  for (const std::string& line : messageLines(post, serial, bulletinLines)) {
     out.append(line);
     out.push_back('\r');
   }
@@ -193,7 +185,7 @@ std::string writeEchoPacket(const ConfiguredPath& outbound, const EchoPost& post
   path += name;
   const int number = files.freeFileNumber();
   files.openLineFile(ConfiguredPath(path), number, FileMode::output);
-  files.writeBytes(number, echoPacketBytes(post, bulletinLines));
+  files.writeBytes(number, echoPacketBytes(post, serial, bulletinLines));
   files.closeFile(number);
   return path;
 }

@@ -41,11 +41,13 @@ EchoPost examplePost() {
   return post;
 }
 
+constexpr std::uint32_t exampleSerial = 0x7864bca3;
+
 const std::vector<Text> bulletin = {"     Starting", "LOCAL        7 =    20 ***(41%)",
                                     "Bulletin Courtesy Of Quorvex"};
 
 TEST(EchoPacket, TheHeaderFieldByField) {
-  const std::string bytes = echoPacketBytes(examplePost(), bulletin);
+  const std::string bytes = echoPacketBytes(examplePost(), exampleSerial, bulletin);
   struct Field {
     std::size_t offset;
     std::uint16_t value;
@@ -84,7 +86,7 @@ TEST(EchoPacket, TheHeaderFieldByField) {
 }
 
 TEST(EchoPacket, TheMessageAndItsLines) {
-  const std::string bytes = echoPacketBytes(examplePost(), bulletin);
+  const std::string bytes = echoPacketBytes(examplePost(), exampleSerial, bulletin);
   const std::size_t message = 58;
   const std::uint16_t words[] = {2, 1042, 1, 5020, 5020, 0, 0};
   for (std::size_t k = 0; k < std::size(words); ++k) {
@@ -100,7 +102,8 @@ TEST(EchoPacket, TheMessageAndItsLines) {
   EXPECT_EQ(bytes.substr(at), std::string(2, '\0')) << "the end of the packet";
   // 1993-04-07 19:05:09 UTC is 734209509 seconds after 1970.
   const std::string serial = "7864bca3";
-  ASSERT_EQ(messageSerial(examplePost().time, 4099), 734209509u * 32 + 3);
+  ASSERT_EQ(messageSerial(examplePost().time, 4099), exampleSerial);
+  ASSERT_EQ(exampleSerial, 734209509u * 32 + 3);
   EXPECT_EQ(text,
             "AREA:FIDO.STATS\r"
             "\x01MSGID: 2:5020/1042 " +
@@ -123,7 +126,7 @@ TEST(EchoPacket, APointsHeaderAndLines) {
   post.from = {2, 5020, 1042, 7};
   post.to = {1, 10, 20, 3};
   post.password.clear();
-  const std::string bytes = echoPacketBytes(post, bulletin);
+  const std::string bytes = echoPacketBytes(post, exampleSerial, bulletin);
   EXPECT_EQ(wordAt(bytes, 0), 1042);
   EXPECT_EQ(wordAt(bytes, 20), 65535) << "origin net of a point";
   EXPECT_EQ(wordAt(bytes, 38), 5020) << "auxiliary net";
@@ -131,7 +134,7 @@ TEST(EchoPacket, APointsHeaderAndLines) {
   EXPECT_EQ(wordAt(bytes, 52), 3);
   EXPECT_EQ(wordAt(bytes, 36), 1);
   EXPECT_EQ(bytes.substr(26, 8), std::string(8, '\0'));
-  const std::vector<std::string> lines = messageLines(post, bulletin);
+  const std::vector<std::string> lines = messageLines(post, exampleSerial, bulletin);
   EXPECT_EQ(lines[1], "\x01MSGID: 2:5020/1042.7 7864bca3");
   EXPECT_EQ(lines[lines.size() - 3], " * Origin: The Quiet Board (2:5020/1042.7)");
   EXPECT_EQ(lines[lines.size() - 2], "SEEN-BY: 5020/1042");
@@ -143,7 +146,7 @@ TEST(EchoPacket, TheOffsetFromUtc) {
   for (const auto& [minutes, text] : cases) {
     EchoPost post = examplePost();
     post.time.utcOffsetMinutes = minutes;
-    EXPECT_EQ(messageLines(post, {})[2], "\x01TZUTC: " + text);
+    EXPECT_EQ(messageLines(post, exampleSerial, {})[2], "\x01TZUTC: " + text);
   }
 }
 
@@ -161,17 +164,20 @@ TEST(EchoPacket, LongLinesAndControlBytesAreMadeFitForTheMessage) {
   post.boardName = std::string(100, 'B') + "\x01";
   const std::string longRow = std::string(79, 'x') + "(-1.234568E+07%)";
   const std::vector<std::string> lines =
-      messageLines(post, {longRow, "SEEN-BY:     7 =     1 (100%)",
-                          Text("A\x01"
-                               "B\0"
-                               "C",
-                               5)});
-  ASSERT_EQ(lines.size(), 4u + 4u + 5u);
+      messageLines(post, exampleSerial,
+                   {longRow, "SEEN-BY:     7 =     1 (100%)", "SEEN-BY:" + std::string(75, '*'),
+                    Text("A\x01"
+                         "B\0"
+                         "C",
+                         5)});
+  ASSERT_EQ(lines.size(), 4u + 6u + 5u);
   EXPECT_EQ(lines[4], std::string(79, 'x'));
   EXPECT_EQ(lines[5], "(-1.234568E+07%)");
   EXPECT_EQ(lines[6], " SEEN-BY:     7 =     1 (100%)");
-  EXPECT_EQ(lines[7], "A?B?C");
-  const std::string& origin = lines[10];
+  EXPECT_EQ(lines[7], " SEEN-BY:" + std::string(70, '*'));
+  EXPECT_EQ(lines[8], std::string(5, '*'));
+  EXPECT_EQ(lines[9], "A?B?C");
+  const std::string& origin = lines[12];
   EXPECT_EQ(origin.size(), 79u);
   EXPECT_EQ(origin, " * Origin: " + std::string(54, 'B') + " (2:5020/1042)");
 }
@@ -184,8 +190,11 @@ TEST(EchoPacket, IsWrittenUnderANewNameInTheOutbound) {
   const EchoPost post = examplePost();
   disk.addFile("C:\\BBS\\OUT\\7864BCA3.PKT", "someone else's");
   const std::string path = writeEchoPacket({"OUT"}, post, bulletin, files);
+  // The MSGID has the serial of the name, as a run in the same second that
+  // gave the packet beside it would not.
   EXPECT_EQ(path, "OUT/7864bca4.pkt");
-  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT\\7864bca4.pkt"), echoPacketBytes(post, bulletin));
+  EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT\\7864bca4.pkt"),
+            echoPacketBytes(post, exampleSerial + 1, bulletin));
   EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT\\7864BCA3.PKT"), "someone else's");
   EXPECT_EQ(disk.openHandleCount(), 0u);
 }

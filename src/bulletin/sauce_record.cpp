@@ -59,7 +59,7 @@ std::array<char, sauceRecordSize> sauceRecord(const SauceFields& fields) {
   RecordBuilder build(record);
   build.characters("SAUCE", 5);
   build.characters("00", 2);
-  build.characters(fields.title, 35);
+  build.characters(fields.title, sauceTitleSize);
   build.characters("", 20);  // author
   build.characters("", 20);  // group
   const std::array<char, 8> date = dateField(fields.date);

@@ -4,6 +4,7 @@
 // a refusal. Each table reads its command lines one after another, so a
 // reading that kept state from the one before shows here too.
 #include "run/command_line.hpp"
+#include "run/output_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,11 @@ std::string summaryOf(const CommandLine& line) {
     add(directory.option + ":" + directory.value);
   if (options.top != 0) add("top=" + std::to_string(options.top));
   for (const std::string& pattern : options.excludes) add("exclude=" + pattern);
-  if (options.utf8Path) add("utf8=" + *options.utf8Path);
-  if (options.htmlPath) add("html=" + *options.htmlPath);
-  if (options.jsonPath) add("json=" + *options.jsonPath);
-  if (options.pipePath) add("pipe=" + *options.pipePath);
-  if (options.ctrlAPath) add("ctrl-a=" + *options.ctrlAPath);
+  for (const FurtherOutput& output : furtherOutputs()) {
+    if (const auto path = pathOf(output, options)) {
+      add(std::string(output.option) + "=" + std::string(*path));
+    }
+  }
   if (options.sauce) add("sauce");
   if (options.post) {
     const EchoPostOptions& post = *options.post;
@@ -41,8 +42,22 @@ std::string summaryOf(const CommandLine& line) {
         " to=" + ftnAddressText(post.to) + " outbound=" + post.outbound +
         (post.password.empty() ? "" : " password=" + post.password));
   }
+  if (!options.title.empty()) add("title=" + options.title);
+  if (options.quiet) add("quiet");
+  if (line.optionsFile) add("options=" + *line.optionsFile);
   for (const std::string& argument : line.ignoredArguments) add("[" + argument + "]");
   return text;
+}
+
+// The command line as a run without an options file reads it: the options
+// that belong together checked at the end.
+CommandLine readAlone(std::span<const std::string_view> arguments) {
+  CommandLine line = readCommandLine(arguments);
+  if (line.action == CommandLineAction::run) {
+    line.problem = checkRunOptions(line.options, line.options);
+    if (!line.problem.empty()) line.action = CommandLineAction::refuse;
+  }
+  return line;
 }
 
 TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
@@ -81,6 +96,9 @@ TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
        "post=B from=1:1/2 to=1:1/1 outbound=out password=12345678"},
       {{"--sauce", "--no-rotated"}, "no-rotated sauce"},
       {{"--exclude==x"}, "exclude==x"},  // only the first "=" divides
+      {{"-qn", "--title", "The Harbour BBS"}, "dry-run title=The Harbour BBS quiet"},
+      {{"--options=my.conf"}, "options=my.conf"},
+      {{"--options="}, "options="},  // reads none
       // Arguments that are no option, in their order, the options among them still read.
       {{"BBS", "extra"}, "[BBS] [extra]"},
       {{"a", "-n", "b"}, "dry-run [a] [b]"},
@@ -91,7 +109,7 @@ TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
       {{"--exclude", "--", "x"}, "exclude=-- [x]"},
   };
   for (const Case& c : cases) {
-    const CommandLine line = readCommandLine(c.arguments);
+    const CommandLine line = readAlone(c.arguments);
     EXPECT_EQ(line.action, CommandLineAction::run) << testing::PrintToString(c.arguments);
     EXPECT_EQ(summaryOf(line), c.summary) << testing::PrintToString(c.arguments);
   }
@@ -128,7 +146,7 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
       {{"--help=x"}, A::refuse},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(readCommandLine(c.arguments).action, c.action) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(readAlone(c.arguments).action, c.action) << testing::PrintToString(c.arguments);
   }
 }
 
@@ -160,6 +178,9 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
       {{"--top=5 "}, "option '--top': '5 ' is no whole number of 1 or more"},
       {{"--top=1.5"}, "option '--top': '1.5' is no whole number of 1 or more"},
       {{"--dry-run=yes"}, "option '--dry-run' takes no value"},
+      {{"--title="}, "option '--title' needs a value, not an empty one"},
+      {{"--title=A\tB"}, "option '--title': the title holds a control character"},
+      {{"--title=caf\xe9"}, "option '--title': the title is not valid UTF-8"},
       {{"--sau=1"}, "option '--sau' takes no value"},
       {{"--d=/bbs"}, "option '--d' is ambiguous: it may be --directory or --dry-run"},
       {{"--top=0", "--bogus"}, "option '--top': '0' is no whole number of 1 or more"},
@@ -185,7 +206,7 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
        "option '--packet-password': the password is longer than 8 bytes"},
   };
   for (const Case& c : cases) {
-    const CommandLine line = readCommandLine(c.arguments);
+    const CommandLine line = readAlone(c.arguments);
     EXPECT_EQ(line.action, CommandLineAction::refuse) << testing::PrintToString(c.arguments);
     EXPECT_EQ(line.problem, c.problem) << testing::PrintToString(c.arguments);
   }

@@ -40,13 +40,25 @@ bool AreaExclusions::excludes(std::string_view name) {
     if (sameName(known, name)) return true;
   }
   subject_.assign(name);
-  for (const std::string& pattern : patterns_) {
-    if (fnmatch(pattern.c_str(), subject_.c_str(), FNM_CASEFOLD) == 0) {
-      if (excludedNames_.size() < namesKept) excludedNames_.push_back(subject_);
-      return true;
+  // Every pattern is tried, not only up to the first match, so that each
+  // one that matches some name is known to.
+  bool excluded = false;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (fnmatch(patterns_[i].c_str(), subject_.c_str(), FNM_CASEFOLD) == 0) {
+      matched_[i] = true;
+      excluded = true;
     }
   }
-  return false;
+  if (excluded && excludedNames_.size() < namesKept) excludedNames_.push_back(subject_);
+  return excluded;
+}
+
+std::vector<std::string_view> AreaExclusions::unmatchedPatterns() const {
+  std::vector<std::string_view> unmatched;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (!matched_[i]) unmatched.emplace_back(patterns_[i]);
+  }
+  return unmatched;
 }
 
 std::string_view areaIdentity(const AreaRecord& record) {
@@ -68,7 +80,7 @@ AreaNameIndex::NameKey AreaNameIndex::keyOf(std::string_view name) {
     hash ^= hash >> 29;
   };
   if (name.size() <= areaNameWidth) {
-    std::array<char, areaNameWidth> field;
+    std::array<char, areaNameWidth> field{};
     field.fill(' ');
     if (name.size() >= 4) {
       // Two overlapping loads of four bytes, so no loop over the characters.

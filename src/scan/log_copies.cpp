@@ -118,7 +118,7 @@ void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText) 
 // most this much of its data, and that for so many files, so that the
 // memory stays small however many copies there are. A file beyond either
 // is read from its start again by the scan.
-constexpr std::size_t keptBytesPerFile = 64 * 1024;
+constexpr std::size_t keptBytesPerFile = std::size_t{64} * 1024;
 constexpr int filesKept = 32;
 // File numbers left for the outputs while copies are held open.
 constexpr int numbersForOutputs = 16;

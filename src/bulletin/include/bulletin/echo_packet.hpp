@@ -35,29 +35,33 @@ struct EchoPost {
   std::string boardName;
   std::string period;  // the bulletin's dates, for the subject
   LocalTime time;      // of the run, on the local clock
-  // Makes the message's MSGID serial with the time, so that two runs at
-  // the same second give two serials.
+  // Makes the first serial with the time, so that two runs at the same
+  // second start from two serials.
   std::uint32_t processId = 0;
   ProgramVersion version;
 };
 
-// The serial of the MSGID: the seconds since 1970 (UTC) times 32 and the
-// process's number modulo 32, modulo 2^32, so that a serial comes again
-// only after more than four years.
+// The first serial a post tries: the seconds since 1970 (UTC) times 32 and
+// the process's number modulo 32, modulo 2^32, so that it comes again only
+// after more than four years.
 std::uint32_t messageSerial(const LocalTime& time, std::uint32_t processId);
 
 // The message's text lines without their CR: AREA, the kludges (with byte
-// 1), the bulletin's lines cut to messageLineWidth, the tear line, the
-// origin line, SEEN-BY and PATH.
-std::vector<std::string> messageLines(const EchoPost& post, const std::vector<Text>& bulletinLines);
+// 1; the serial in the MSGID), the bulletin's lines cut to
+// messageLineWidth, the tear line, the origin line, SEEN-BY and PATH.
+std::vector<std::string> messageLines(const EchoPost& post, std::uint32_t serial,
+                                      const std::vector<Text>& bulletinLines);
 
 // The packet's bytes: header, the one packed message, two zero bytes.
-std::string echoPacketBytes(const EchoPost& post, const std::vector<Text>& bulletinLines);
+std::string echoPacketBytes(const EchoPost& post, std::uint32_t serial,
+                            const std::vector<Text>& bulletinLines);
 
-// Writes the packet into the directory under a new name (eight hexadecimal
-// digits and ".pkt", starting from the message's serial, none that the
-// directory holds), replaced into place whole as every output is. Gives
-// the packet's path.
+// Writes the packet into the directory under a new name: its serial in
+// eight hexadecimal digits and ".pkt", the serial the first from
+// messageSerial on whose name the directory does not hold, so that runs
+// that post into one outbound in the same second still give their
+// messages serials of their own. Replaced into place whole as every output
+// is. Gives the packet's path.
 std::string writeEchoPacket(const ConfiguredPath& outbound, const EchoPost& post,
                             const std::vector<Text>& bulletinLines, FileTable& files);
 

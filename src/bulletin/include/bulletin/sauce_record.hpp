@@ -18,6 +18,7 @@ inline constexpr std::size_t sauceRecordSize = 128;
 inline constexpr char endOfFileMark = 26;
 inline constexpr std::uint16_t sauceColumns = 80;
 inline constexpr std::string_view sauceFont = "IBM VGA";
+inline constexpr std::size_t sauceTitleSize = 35;
 
 struct SauceFields {
   std::string_view title;      // truncated to the field's 35 characters

@@ -35,7 +35,7 @@ inline constexpr std::size_t fileBufferSize = 512;
 // path hands to the exact steps). A whole multiple of 512 that divides the
 // host's read-ahead, so that the host reads the same blocks at the same
 // lines as with 512. Tests of the views' edges give a smaller size.
-inline constexpr std::size_t defaultReadViewSize = 1024 * 1024;
+inline constexpr std::size_t defaultReadViewSize = std::size_t{1024} * 1024;
 
 struct OpenFile;
 

@@ -43,7 +43,7 @@ class HostFileSystem final : public FileSystem {
 
   // Input handles read ahead this much at a time into a page-aligned block:
   // the kernel copies into an unaligned one several times slower.
-  static constexpr std::size_t readAheadSize = 1024 * 1024;
+  static constexpr std::size_t readAheadSize = std::size_t{1024} * 1024;
   static constexpr std::size_t blockAlignment = 4096;
 
   std::optional<std::string> currentDirectory() override;

@@ -96,9 +96,14 @@ class AreaNameIndex {
 // ? and [...], matched by the C library's fnmatch, ignoring case).
 class AreaExclusions {
  public:
-  void add(std::string_view pattern) { patterns_.emplace_back(pattern); }
+  void add(std::string_view pattern) {
+    patterns_.emplace_back(pattern);
+    matched_.push_back(false);
+  }
   bool empty() const { return patterns_.empty(); }
   bool excludes(std::string_view name);
+  // The patterns that no name has matched so far, in the order added.
+  std::vector<std::string_view> unmatchedPatterns() const;
 
  private:
   // An excluded name takes no slot, so each of its export lines is checked
@@ -106,6 +111,7 @@ class AreaExclusions {
   // before the patterns are tried.
   static constexpr std::size_t namesKept = 32;
   std::vector<std::string> patterns_;
+  std::vector<bool> matched_;  // of each pattern, whether a name matched it
   std::vector<std::string> excludedNames_;
   std::string subject_;  // the name with its terminating NUL, for fnmatch
 };
