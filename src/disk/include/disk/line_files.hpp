@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,7 @@ inline constexpr std::size_t fileBufferSize = 512;
 // that divides the host's read-ahead, so that the host reads the same
 // blocks as it would with 512. Tests of the views' edges pass a smaller
 // size.
-inline constexpr std::size_t defaultReadViewSize = 1024 * 1024;
+inline constexpr std::size_t defaultReadViewSize = std::size_t{1024} * 1024;
 
 struct OpenFile;
 
@@ -80,6 +81,9 @@ class FileTable {
   // entriesOf gives the names of a directory's entries, spelled as on disk.
   Text fullNameOf(const ConfiguredPath& path, const Where& where = Where::current());
   std::vector<std::string> entriesOf(std::string_view directoryFullName);
+  // Whether the path names an existing entry (a dangling link included);
+  // false for a path that breaks the rules for file names.
+  bool hasEntry(const ConfiguredPath& path);
   // The subject that a failure on a path names: the path as written, its
   // configuration line and the host path (the path must follow the rules
   // for file names).
@@ -95,6 +99,9 @@ class FileTable {
   // to it counts), or, for a missing file, the same full name. A path that
   // breaks the rules for full names leads to no file.
   bool sameFile(std::string_view first, std::string_view second);
+  // The identity of the file open under a file number, whatever its names
+  // are now; none when the disk cannot tell.
+  std::optional<FileIdentity> identityOf(int number, const Where& where = Where::current());
   bool atEnd(int number, const Where& where = Where::current());
   // Reads the next line into a string that the caller keeps, so that
   // reading a long file allocates no new string per line.
