@@ -1,4 +1,5 @@
-// Messages of the failure codes and the address scheme of the report line.
+// The messages of the failure codes, and how the report line encodes where
+// a failure happened.
 #include "basic/failure.hpp"
 
 #include <array>
@@ -57,8 +58,8 @@ std::string_view failureMessage(FailureCode code) {
 }
 
 FailurePlace placeOf(const Where& where) {
-  // The file number is a 16-bit FNV-1a hash of the path from its "src/" on,
-  // so that it does not depend on where the tree was checked out.
+  // The file id is a 16-bit FNV-1a hash of the path from "src/" on, so that
+  // it does not depend on where the tree was checked out.
   std::string_view path = where.file_name();
   if (auto pos = path.rfind("src/"); pos != std::string_view::npos) path.remove_prefix(pos);
   std::uint32_t hash = 2166136261U;

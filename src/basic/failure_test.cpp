@@ -1,5 +1,5 @@
-// The failure that ends a run: the messages and numbers of its codes, the
-// place of the failing call, and the address text of the report line.
+// The failure that ends a run: the messages and values of its codes, the
+// location of the failing call, and how the report line prints it.
 #include "basic/failure.hpp"
 
 #include <gtest/gtest.h>

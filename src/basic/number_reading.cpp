@@ -1,10 +1,11 @@
-// Reading a number from the start of a text: the decimal form (sign,
+// Parsing a number from the start of a string: the decimal form (sign,
 // mantissa, exponent, with blanks, tabs, line feeds and carriage returns
-// ignored inside it), the radix forms &H, &O and &, and the type mark that may
-// follow. This runs on every log line, so the common short texts of plain
-// digits take a path of their own, and no path allocates: digits are gathered
-// into a 64-bit whole number and only values that one exact multiplication or
-// division cannot give are handed to strtod, through a text on the stack.
+// ignored inside it), the radix forms &H, &O and &, and the type suffix
+// that may follow. This runs on every log line, so the common short
+// strings of plain digits take a path of their own, and no path allocates:
+// digits are gathered into a 64-bit integer, and only values that one exact
+// multiplication or division cannot produce are handed to strtod, through
+// a buffer on the stack.
 #include "basic/number_reading.hpp"
 
 #include "number_reading_general.hpp"
@@ -21,11 +22,11 @@ namespace {
 
 using Refusal = std::optional<FailureCode>;
 
-// A number ends after this many characters counted from its first one.
+// A number ends after this many characters, counted from its first one.
 constexpr std::size_t numberCharLimit = 255;
 // Digits of the mantissa beyond these are dropped without rounding.
 constexpr int significantDigitLimit = 18;
-// The exponent's value stops growing here.
+// The exponent's value saturates here.
 constexpr int exponentLimit = 32767;
 
 constexpr std::uint64_t low32Mask = 0xFFFFFFFFu;
@@ -55,14 +56,14 @@ bool isExponentLetter(char c) {
   return u == 'E' || u == 'D';
 }
 
-bool isTypeMark(char c) {
+bool isTypeSuffix(char c) {
   return c == '#' || c == '!' || c == '%' || c == '&';
 }
 
-// Whether a whole number, its sign applied, fits the size of a "%" or "&"
-// mark. `tooLarge` stands for a magnitude beyond every range here.
-bool fitsMark(char mark, bool negative, std::uint64_t magnitude, bool tooLarge,
-              std::int64_t highestPositive) {
+// Whether an integer, with its sign applied, fits the size of a "%" or "&"
+// suffix. `tooLarge` stands for a magnitude beyond every range here.
+bool fitsSuffix(char mark, bool negative, std::uint64_t magnitude, bool tooLarge,
+                std::int64_t highestPositive) {
   if (tooLarge) return false;
   std::int64_t lowest = mark == '%' ? -32768 : -2147483648LL;
   if (negative) return -static_cast<std::int64_t>(magnitude) >= lowest;
@@ -75,8 +76,8 @@ double scaledValue(std::uint64_t digits, long exponent) {
   if (exponent == 0) return static_cast<double>(digits);  // rounds to nearest, ties to even
   if (digits <= largestExactWhole && exponent >= -largestExactPower &&
       exponent <= largestExactPower) {
-    // Both operands are exact, so the one rounding of the operation is the
-    // only one.
+    // Both operands are exact, so the operation's own rounding is the only
+    // one.
     double whole = static_cast<double>(digits);
     return exponent > 0 ? whole * exactPowersOfTen[exponent] : whole / exactPowersOfTen[-exponent];
   }
@@ -122,13 +123,13 @@ double readRadixForm(std::string_view t, std::size_t pos, Refusal& refusal) {
     negative = t[pos] == '-';
     ++pos;
   }
-  // The magnitude is kept to its low 32 bits; `tooLarge` remembers whether
-  // it ever went beyond them.
+  // Only the low 32 bits of the magnitude are kept; `tooLarge` records
+  // whether it ever went beyond them.
   std::uint64_t magnitude = 0;
   bool tooLarge = false;
   for (; pos < limit; ++pos) {
     char c = upperLetter(t[pos]);
-    unsigned value = radix;  // no digit
+    unsigned value = radix;  // not a digit
     if (isDigit(c)) {
       value = static_cast<unsigned>(c - '0');
     } else if (c >= 'A' && c <= 'F') {
@@ -142,8 +143,8 @@ double readRadixForm(std::string_view t, std::size_t pos, Refusal& refusal) {
     }
   }
   const char after = pos < t.size() ? t[pos] : '\0';
-  if ((after == '%' && !fitsMark('%', negative, magnitude, tooLarge, 65535)) ||
-      (after == '&' && !fitsMark('&', negative, magnitude, tooLarge, 2147483647))) {
+  if ((after == '%' && !fitsSuffix('%', negative, magnitude, tooLarge, 65535)) ||
+      (after == '&' && !fitsSuffix('&', negative, magnitude, tooLarge, 2147483647))) {
     refusal = FailureCode::typeMismatch;
     return 0.0;
   }
@@ -173,8 +174,8 @@ double readDecimalForm(std::string_view t, std::size_t start, Refusal& refusal) 
   }
   const bool beginsWithDigit = isDigit(c);
 
-  // The whole part before any point, for the "%" and "&" marks; past 10^10
-  // it fits neither.
+  // The integer part before any point, for the "%" and "&" suffixes; past
+  // 10^10 it fits neither.
   std::uint64_t wholePart = 0;
   bool wholeTooLarge = false;
   std::uint64_t digits = 0;
@@ -195,7 +196,7 @@ double readDecimalForm(std::string_view t, std::size_t start, Refusal& refusal) 
         ++significantCount;
         if (sawPoint) --scale;
       } else if (!sawPoint) {
-        ++scale;  // dropped, but it still moves the point
+        ++scale;  // dropped, but it still shifts the point
       }
       ++pos;
     } else if (c == '.' && !sawPoint) {
@@ -225,13 +226,13 @@ double readDecimalForm(std::string_view t, std::size_t start, Refusal& refusal) 
     if (exponentNegative) exponent = -exponent;
   }
 
-  // The type mark, after any ignored characters that follow the number.
+  // The type suffix, after any ignored characters that follow the number.
   while (pos < t.size() && isIgnoredInNumber(t[pos])) ++pos;
   const char mark = pos < t.size() ? t[pos] : '\0';
   if (mark == '%' || mark == '&') {
     const bool fits =
         beginsWithDigit && !hasExponent &&
-        fitsMark(mark, negative, wholePart, wholeTooLarge, mark == '%' ? 32767 : 2147483647);
+        fitsSuffix(mark, negative, wholePart, wholeTooLarge, mark == '%' ? 32767 : 2147483647);
     if (!fits) {
       refusal = FailureCode::typeMismatch;
       return 0.0;
@@ -244,7 +245,7 @@ double readDecimalForm(std::string_view t, std::size_t start, Refusal& refusal) 
     refusal = FailureCode::overflow;
     return 0.0;
   }
-  if (magnitude == 0.0) return 0.0;  // too small: 0, never a negative zero
+  if (magnitude == 0.0) return 0.0;  // underflow gives 0, never a negative zero
   return negative ? -magnitude : magnitude;
 }
 
@@ -256,16 +257,16 @@ double readByGeneralRules(std::string_view t, Refusal& refusal) {
 }
 
 double readWithFastPath(std::string_view t, Refusal& refusal) {
-  // Most texts read here are log lines' key texts and counts: junk that
-  // cannot begin a number, or a few plain digits.
+  // Most strings parsed here are the key fields and counts of log lines:
+  // junk that cannot begin a number, or a few plain digits.
   if (t.empty() || !mayBeginNumber(t.front())) return 0.0;
   std::size_t pos = 0;
   while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\n')) ++pos;
   if (pos < t.size() && t[pos] == '&') return readRadixForm(t, pos, refusal);
 
   // Plain digits, at most 15 of them (exact as a real), then the end of the
-  // text or, after any blanks, a character that cannot go on the number.
-  // Anything else takes the general path.
+  // string or, after any blanks, a character that cannot continue the
+  // number. Anything else takes the general path.
   const std::size_t first = pos;
   std::uint64_t value = 0;
   while (pos < t.size() && pos - first < 15 && isDigit(t[pos])) {
@@ -277,7 +278,7 @@ double readWithFastPath(std::string_view t, Refusal& refusal) {
     while (next < t.size() && (t[next] == ' ' || t[next] == '\t')) ++next;
     if (next == t.size()) return static_cast<double>(value);
     char c = t[next];
-    if (!isDigit(c) && c != '.' && !isExponentLetter(c) && !isTypeMark(c) &&
+    if (!isDigit(c) && c != '.' && !isExponentLetter(c) && !isTypeSuffix(c) &&
         !isIgnoredInNumber(c)) {
       return static_cast<double>(value);
     }

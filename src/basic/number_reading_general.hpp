@@ -1,6 +1,6 @@
-// The reading of a number by its general rules alone, which the shortcut of
-// numberFromText for a few plain digits falls back on. The tests of the
-// reading and the number fuzz target hold the shortcut to it.
+// Parses a number by the general rules alone, without the fast path of
+// numberFromText for a few plain digits, which falls back on it. The parser
+// tests and the number fuzz target compare the fast path against it.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,6 @@
-// Reading numbers from texts: the decimal and radix forms, the digit limits,
-// rounding to the nearest real, and the failures of type marks and range.
+// Parsing numbers from strings: the decimal and radix forms, the digit
+// limits, rounding to the nearest real, and the failures for type suffixes
+// and range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,7 +114,7 @@ TEST(NumberFromText, RadixValuesBeyond32Bits) {
   // Only the low 32 bits of a longer value are kept ...
   EXPECT_EQ(numberFromText("&H100000001"), 1);
   EXPECT_EQ(numberFromText("&H1FFFFFFFF"), -1);
-  // ... and a negative value below the 32-bit range stays what it reads.
+  // ... and a negative value below the 32-bit range keeps its parsed value.
   EXPECT_EQ(numberFromText("&H-80000001"), -2147483649.0);
 }
 
@@ -121,7 +122,7 @@ TEST(NumberFromText, KeepsEighteenSignificantDigits) {
   // The 19th and later digits are dropped, not rounded ...
   EXPECT_EQ(numberFromText("1.000000000000000009"), 1.0);
   EXPECT_EQ(numberFromText("0.0001234567890123456789"), 0.0001234567890123456780);
-  // ... but digits before the point still place it.
+  // ... but dropped digits before the point still shift it.
   EXPECT_EQ(numberFromText("12345678901234567890123"), 1.23456789012345678e22);
   EXPECT_EQ(numberFromText("123456789012345678999.5"), 1.23456789012345678e20);
   // Leading zeros are not significant.
@@ -141,7 +142,7 @@ TEST(NumberFromText, RoundsToNearestTiesToEven) {
 }
 
 TEST(NumberFromText, AgreesWithTheExactReaderOnManyTexts) {
-  // Texts of at most 17 digits read exactly like strtod (nothing is dropped).
+  // Strings of at most 17 digits parse exactly like strtod (nothing is dropped).
   std::srand(7);
   for (int i = 0; i < 20000; ++i) {
     std::string digits;
@@ -158,9 +159,9 @@ TEST(NumberFromText, AgreesWithTheExactReaderOnManyTexts) {
   }
 }
 
-// The quick answer for texts that cannot hold a number must be what the
-// whole reading gives: every first character, with tails that read as a
-// number, a type mark or nothing.
+// The quick answer for strings that cannot hold a number must match the
+// full parse: every first character, followed by tails that parse as a
+// number, a type suffix or nothing.
 TEST(NumberFromText, FirstCharacterShortcutAgreesWithTheWholeReading) {
   auto outcome = [](auto read, const std::string& text) -> std::string {
     double value = 0;

@@ -1,10 +1,10 @@
-// Text forms of 4-byte and 8-byte reals. The exact binary value is rounded
-// to 16 significant digits, a remainder of half a unit or more rounding up;
-// a 4-byte real is then rounded to 7 digits by its 8th digit alone. Whole
-// numbers below 10^16 (the counts of the bulletins, above all) need no
-// rounding to 16 digits and are taken apart as integers; every other value
-// gets its exact decimal expansion from std::to_chars, which rounds nothing
-// when asked for as many digits as the expansion has.
+// Formatting 4-byte and 8-byte reals as strings. The exact binary value is
+// rounded to 16 significant digits, a remainder of half a unit or more
+// rounding up; a 4-byte real is then rounded to 7 digits by its 8th digit
+// alone. Integers below 10^16 (above all, the bulletins' counts) need no
+// rounding to 16 digits and are split into digits as integers; every other
+// value gets its exact decimal expansion from std::to_chars, which rounds
+// nothing when asked for as many digits as the expansion has.
 #include "basic/number_text.hpp"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 namespace quorvex {
 namespace {
 
-// The digits of a value and their place: |x| = digits x 10^exponent, with
+// The digits of a value and their scale: |x| = digits x 10^exponent, with
 // `count` digits and no trailing zero.
 struct DecimalDigits {
   std::uint64_t digits = 0;
@@ -40,9 +40,9 @@ int digitCount(std::uint64_t v) {
 }
 
 // Rounds `leading`, the first digits of a value whose next digit is `next`,
-// up when that digit is 5 or more. `leading` has `width` digits and stands
-// for the place 10^`exponent` of its last digit; a carry out of the first
-// digit leaves the single digit 1 one place higher.
+// up when that digit is 5 or more. `leading` has `width` digits, and its
+// last digit has the place value 10^`exponent`; a carry out of the first
+// digit leaves the single digit 1, one place higher.
 void roundHalfUp(std::uint64_t& leading, int width, int& exponent, int next) {
   if (next < 5) return;
   ++leading;
@@ -73,7 +73,7 @@ DecimalDigits fromSixteenDigits(std::uint64_t v, int exponent, int precision) {
   return d;
 }
 
-// The digits of a finite non-zero |x|, rounded as the text forms want.
+// The digits of a finite non-zero |x|, rounded as the string forms require.
 DecimalDigits decimalDigits(double magnitude, int precision) {
   if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
     return fromSixteenDigits(static_cast<std::uint64_t>(magnitude), 0, precision);
@@ -117,8 +117,8 @@ void appendDigits(char*& out, std::uint64_t digits, int count) {
 Text numberText(double x, int precision, char exponentLetter) {
   if (x == 0) return " 0";
   const double magnitude = std::fabs(x);
-  // Whole numbers of at most P digits are their digits: the bulletins'
-  // counts, days, percentages and colour numbers.
+  // Integers of at most `precision` digits print as their digits: the
+  // bulletins' counts, days, percentages and colour numbers.
   const double wholeLimit = precision == 7 ? 1e7 : 1e16;
   if (magnitude < wholeLimit && magnitude == std::floor(magnitude)) {
     char digits[20];

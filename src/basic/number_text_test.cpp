@@ -1,5 +1,5 @@
-// The text forms of 4-byte and 8-byte reals, checked on a table of values and
-// against an independent exact decimal expansion (glibc printf) of many
+// The string forms of 4-byte and 8-byte reals, checked on a table of values
+// and against an independent exact decimal expansion (glibc printf) of many
 // random values of both widths, with the rounding rule written out here.
 #include "basic/number_text.hpp"
 
@@ -99,8 +99,9 @@ TEST(NumberText, WholeNumbersAreTheirDigits) {
 // when the 8th is 5 or more, then the layout rules.
 std::string referenceText(double x, int precision, char letter) {
   if (x == 0) return " 0";
-  // 41 digits; only when a carry could have reached the 17th digit (digits
-  // 18 to 41 all zero) the full expansion, which 800 digits always hold.
+  // 41 digits are enough unless a carry could reach the 17th digit (digits
+  // 18 to 41 all zero); then take the full expansion, which always fits in
+  // 800 digits.
   char exact[1100];
   std::snprintf(exact, sizeof exact, "%.40e", std::fabs(x));
   if (std::string_view(exact + 18, 24).find_first_not_of('0') == std::string_view::npos) {

@@ -1,4 +1,4 @@
-// Gathering the warnings of a run and their text for standard error.
+// Collecting the warnings of a run and formatting them for standard error.
 #include "basic/warnings.hpp"
 
 #include "basic/text_ops.hpp"
@@ -23,19 +23,19 @@ std::string_view pluralOf(WarningKind kind) {
 
 void Warnings::add(WarningKind kind, std::string_view subject, std::int64_t lineNumber,
                    std::string_view message) {
-  // The subject is a path and the message may name an area of the log:
-  // neither reaches standard error with its control bytes.
+  // The subject is a path and the message may name an area from the log,
+  // so control bytes in either are replaced before reaching standard error.
   const std::int64_t seen = ++counts_[index(kind)];
-  if (seen == 1) subjects_[index(kind)] = visibleText(subject);
+  if (seen == 1) subjects_[index(kind)] = visibleText(subject, standardErrorControls);
   if (seen > shownPerKind) return;
   std::string line = "quorvex: warning: ";
-  appendVisible(line, subject);
+  appendVisible(line, subject, standardErrorControls);
   if (lineNumber != 0) {
     line += " line ";
     line += std::to_string(lineNumber);
   }
   line += ": ";
-  appendVisible(line, message);
+  appendVisible(line, message, standardErrorControls);
   line += '\n';
   shown_.push_back(std::move(line));
 }

@@ -1,5 +1,5 @@
-// The warnings' lines for standard error: their form, and the summary that
-// stands for all beyond the first ten of a kind.
+// The warnings' lines for standard error: their format, and the summary
+// that replaces all warnings of a kind beyond the first ten.
 #include "basic/warnings.hpp"
 
 #include <gtest/gtest.h>
@@ -20,18 +20,20 @@ TEST(Warnings, LinesNameTheSubjectAndTheLineWhenThereIsOne) {
 }
 
 // A path and an area name come from outside: standard error gets their
-// control bytes as '?', in the line and in the summary of a kind.
+// control bytes as '?' (the C1 controls 128 to 159 too, not the bytes
+// around them), in the line and in the summary of a kind.
 TEST(Warnings, ControlBytesOfTheSubjectAndTheMessageAreShownAsQuestionMarks) {
   Warnings warnings;
   for (int line = 1; line <= 11; ++line) {
-    warnings.add(WarningKind::exportLineNotCounted, "MAIL\x1b]0;X\x07.LOG", line, "bad");
+    warnings.add(WarningKind::exportLineNotCounted, "MAIL\x1b]0;X\x07.LOG\x9f", line, "bad");
   }
-  warnings.add(WarningKind::areasLeftOut, "LOG\x7f", 0, "the first \x1b[?1049hAREA\x9b");
+  warnings.add(WarningKind::areasLeftOut, "LOG\x7f", 0,
+               "the first \x1b[?1049hAREA\x9b\x7e\x80\xa0");
   const std::string text = warnings.text();
-  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "quorvex: warning: MAIL?]0;X?.LOG line 1: bad\n");
-  EXPECT_NE(text.find("quorvex: warning: LOG?: the first ?[?1049hAREA\x9b\n"), std::string::npos)
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "quorvex: warning: MAIL?]0;X?.LOG? line 1: bad\n");
+  EXPECT_NE(text.find("quorvex: warning: LOG?: the first ?[?1049hAREA?~?\xa0\n"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("quorvex: warning: MAIL?]0;X?.LOG: 1 more export lines not counted\n"),
+  EXPECT_NE(text.find("quorvex: warning: MAIL?]0;X?.LOG?: 1 more export lines not counted\n"),
             std::string::npos)
       << text;
 }
@@ -50,7 +52,7 @@ TEST(Warnings, BeyondTenOfAKindOnlyTheirNumberIsGiven) {
   expected += "quorvex: warning: MAIL.LOG: 15 more export lines not counted\n";
   EXPECT_EQ(warnings.count(WarningKind::exportLineNotCounted), 25);
   EXPECT_EQ(warnings.count(WarningKind::lineCut), 1);
-  EXPECT_EQ(warnings.total(), 26);  // the ones only counted too
+  EXPECT_EQ(warnings.total(), 26);  // including the ones only counted
   EXPECT_EQ(warnings.text(), expected);
 }
 

@@ -72,7 +72,7 @@ TEST(AreaReport, RowsCarryTheBulletinsFigures) {
   EXPECT_EQ(report.areas[2].barCells, 35);
   EXPECT_FALSE(report.areas[2].removed);
   ASSERT_EQ(report.unused.size(), 1U);
-  EXPECT_EQ(report.unused[0], "EMPTY");
+  EXPECT_EQ(report.unused[0].name, "EMPTY");
 }
 
 }  // namespace

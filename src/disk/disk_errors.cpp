@@ -1,4 +1,4 @@
-// The table of disk refusals: host errors, causes and messages.
+// The table of disk errors: errno values, causes and failures.
 #include "disk/disk_errors.hpp"
 
 #include <array>
@@ -11,14 +11,14 @@ using F = FailureCode;
 
 struct DiskErrorRow {
   DiskError cause;
-  std::array<int, 3> hostErrors;  // 0 where unused
-  // By DiskStep: open input, open output, create for output, create a
-  // missing input, transfer.
+  std::array<int, 3> hostErrors;  // errno values; 0 where unused
+  // Indexed by DiskStep: open input, open output, create for output,
+  // create a missing input, transfer.
   std::array<FailureCode, 5> failures;
 };
 
-// A missing last part is never a failure when opening for output (the file
-// is created); the cells say what a refusal of that kind would be.
+// A missing last part never fails an open for output, since the file is
+// then created; those cells say what such an error would be if it came.
 constexpr std::array diskErrorTable = {
     DiskErrorRow{DiskError::fileNotFound,
                  {ENOENT},
@@ -36,9 +36,9 @@ constexpr std::array diskErrorTable = {
                  {EWOULDBLOCK, ETXTBSY},
                  {F::permissionDenied, F::permissionDenied, F::permissionDenied,
                   F::permissionDenied, F::permissionDenied}},
-    // Whatever the step, and also while the directories of a path are looked
-    // up: the operator has to know that handles ran out, not that a file is
-    // missing or refused.
+    // At every step, and also while the directories of a path are looked
+    // up: the operator has to learn that file handles ran out, not that a
+    // file is missing or refused.
     DiskErrorRow{
         DiskError::tooManyOpenFiles,
         {EMFILE, ENFILE},
@@ -62,7 +62,7 @@ constexpr std::array diskErrorTable = {
                  {EMEDIUMTYPE},
                  {F::diskMediaError, F::diskMediaError, F::diskMediaError, F::diskMediaError,
                   F::diskMediaError}},
-    // Linux reports a write fault as EIO; the row serves other file systems.
+    // Linux reports a write fault as EIO; this row is for other file systems.
     DiskErrorRow{DiskError::writeFault,
                  {},
                  {F::deviceFault, F::deviceFault, F::deviceFault, F::deviceFault, F::deviceFault}},

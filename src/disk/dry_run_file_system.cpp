@@ -1,5 +1,5 @@
-// The dry run's file system: reads passed to the disk below, every file
-// made kept in memory.
+// The dry run's file system: reads go to the disk below, and every file
+// the run creates is kept in memory.
 #include "disk/dry_run_file_system.hpp"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 namespace quorvex {
 namespace {
 
-// One spelling for the names of one file: upper case, "\" between parts.
+// One spelling for every name of one file: upper case, "\" between parts.
 std::string keyOf(std::string_view fullName) {
   std::vector<std::string> parts;
   if (!splitFullName(fullName, parts)) return comparableName(fullName);
@@ -20,7 +20,8 @@ std::string keyOf(std::string_view fullName) {
   return key;
 }
 
-// The directory that holds the last part of a full name; none for the root.
+// The directory that holds the last part of a full name; nullopt for the
+// root.
 std::optional<std::string> directoryOf(std::string_view fullName) {
   std::vector<std::string> parts;
   if (!splitFullName(fullName, parts) || parts.size() < 2) return std::nullopt;
@@ -90,7 +91,7 @@ DiskStatus DryRunFileSystem::commitOutput(DiskHandle handle) {
   std::shared_ptr<MemoryFile> file = std::move(open->file);
   handles_.erase(handle);
   committed_.push_back(file);
-  // The null device keeps nothing that a later reading would find.
+  // The null device keeps nothing for a later read to find.
   if (!namesNullDevice(file->key)) made_[file->key] = std::move(file);
   return DiskError::none;
 }
@@ -118,7 +119,7 @@ DiskResult<std::size_t> DryRunFileSystem::write(DiskHandle handle, const char* b
                                                 std::size_t size) {
   Handle* open = handleOf(handle);
   if (open == nullptr) return {0, DiskError::other};
-  // The disk below is only read, as a file system mounted read-only is.
+  // The disk below is only read, like a file system mounted read-only.
   if (open->below >= 0) return {0, DiskError::writeProtected, EROFS};
   std::string& file = open->file->bytes;
   if (file.size() < open->position) file.resize(open->position);

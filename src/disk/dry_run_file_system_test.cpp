@@ -1,7 +1,6 @@
 // The dry run's file system over the in-memory disk: the disk below is
-// read and never changed, whatever the line files do on top; what was
-// written is there to take afterwards, and to read again while the run
-// goes on.
+// read and never changed, whatever the line files do on top, and what was
+// written can be taken afterwards and read again while the run continues.
 #include "disk/dry_run_file_system.hpp"
 
 #include <gtest/gtest.h>
@@ -64,13 +63,13 @@ TEST_F(DryRun, InputsAreReadFromTheDiskUntilTheRunHasMadeThatFile) {
   EXPECT_EQ(testing::nextLine(files, 1), "log line");
   files.closeFile(1);
 
-  // What the run made stands for the file from then on, as on the disk.
+  // What the run created replaces the file from then on, as on the disk.
   writeLines("mail.log", {"made by the run"});
   files.openLineFile("MAIL.LOG", 1, FileMode::input);
   EXPECT_EQ(testing::nextLine(files, 1), "made by the run");
   files.closeFile(1);
 
-  // A missing configuration is made empty, in memory only.
+  // A missing configuration is created empty, in memory only.
   EXPECT_TRUE(files.openInputCreating("QUORVEX.CFG", 1));
   EXPECT_TRUE(files.atEnd(1));
   files.closeFile(1);
@@ -81,7 +80,7 @@ TEST_F(DryRun, InputsAreReadFromTheDiskUntilTheRunHasMadeThatFile) {
 }
 
 TEST_F(DryRun, TheFirstOutputOfANameIsKeptAndTheLastOneIsRead) {
-  // Both bulletins may name one file: the plain one can still be told apart.
+  // Both bulletins may name the same file; the plain one can still be found.
   writeLines("BULL.TXT", {"plain"});
   writeLines("bull.txt", {"ansi"});
   EXPECT_EQ(dry.committedOutput("c:/bbs/Bull.Txt"), "plain\r\n");

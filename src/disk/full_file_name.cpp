@@ -1,5 +1,6 @@
-// Working out full file names: the parts of the path against the current
-// directory and the disk, the device names, the shaping to 8.3.
+// Building full file names: resolving the parts of a path against the
+// current directory and the disk, recognising device names, and shaping
+// names to 8.3.
 #include "disk/full_file_name.hpp"
 
 #include <algorithm>
@@ -13,18 +14,18 @@ namespace {
 
 struct NamePart {
   char separator;
-  std::string text;
+  std::string name;
 };
 
 bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// The longest part a Linux file system takes.
+// The longest name a Linux file system accepts for one part.
 constexpr std::size_t longestPart = 255;
 
-// Whether a part that names nothing could be meant as a Linux name: not too
-// long, no control byte, no wildcard.
+// Whether a part that names no existing entry is acceptable as a Linux
+// name: not too long, with no control byte and no wildcard.
 bool mayBeLinuxName(std::string_view part) {
   if (part.size() > longestPart) return false;
   for (char c : part) {
@@ -55,9 +56,9 @@ bool breaksDosRules(unsigned char c) {
   }
 }
 
-// The DOS shape of a part, eight characters, a dot and three, as a board
-// moved from DOS named its files ('BULLETIN1' is 'BULLETIN.1'); none when
-// the part is no DOS name.
+// The DOS form of a part, eight characters, a dot and three, as a board
+// moved over from DOS has named its files ('BULLETIN1' becomes
+// 'BULLETIN.1'); nullopt when the part is not a valid DOS name.
 std::optional<std::string> dosShapeOf(std::string_view written) {
   if (!written.empty() && written.front() == '.') return std::nullopt;
   int dots = 0;
@@ -67,9 +68,9 @@ std::optional<std::string> dosShapeOf(std::string_view written) {
   }
   if (dots > 1) return std::nullopt;
   std::string shaped(written);
-  // A name of more than eight characters before its dot (or without one).
+  // More than eight characters before the dot (or with no dot at all).
   if (std::min(shaped.find('.'), shaped.size()) > 8) {
-    if (dots != 0) return std::nullopt;  // the inserted dot makes the later one a second dot
+    if (dots != 0) return std::nullopt;  // the inserted dot would make the later one a second dot
     shaped.insert(8, 1, '.');
   }
   if (std::size_t dot = shaped.find('.'); dot != std::string::npos && shaped.size() > dot + 4) {
@@ -78,12 +79,12 @@ std::optional<std::string> dosShapeOf(std::string_view written) {
   return shaped;
 }
 
-// A name made of the parts, the drive in front: "C:\\" alone for no parts.
+// Joins the parts behind the drive; no parts give "C:\\" alone.
 Text joinParts(const std::vector<NamePart>& parts) {
   Text full = "C:";
   for (const NamePart& part : parts) {
     full += part.separator;
-    full += part.text;
+    full += part.name;
   }
   if (parts.empty()) full += '\\';
   return full;
@@ -91,7 +92,7 @@ Text joinParts(const std::vector<NamePart>& parts) {
 
 enum class Device : std::uint8_t { none, null, unavailable };
 
-// DOS devices are named by the part before the dot, in any directory.
+// A DOS device is named by the part before the dot, in any directory.
 Device deviceOf(std::string_view part) {
   const std::string_view base = part.substr(0, part.find('.'));
   if (sameIgnoringCase(base, nullDevicePart)) return Device::null;
@@ -111,9 +112,10 @@ void appendPart(std::vector<NamePart>& parts, char separator, std::string_view w
     parts.pop_back();
     return;
   }
-  // An entry that is there under the name as written is that entry,
-  // whatever its name; else the entry of its DOS shape, when that is there;
-  // else the name stands as written, for a file to be made under it.
+  // A part matches the entry found under the name as written, whatever that
+  // entry's own spelling; failing that, the entry under its DOS form, when
+  // there is one; failing that, the name stays as written, for a file to
+  // be created under it.
   auto names = [&](std::string_view name) {
     parts.push_back(NamePart{separator, std::string(name)});
     const Text candidate = joinParts(parts);
@@ -124,7 +126,7 @@ void appendPart(std::vector<NamePart>& parts, char separator, std::string_view w
   if (!written.empty() && !names(written)) {
     const std::optional<std::string> shaped = dosShapeOf(written);
     if (shaped && *shaped != written && names(*shaped)) {
-      part.text = *shaped;
+      part.name = *shaped;
     } else if (!mayBeLinuxName(written)) {
       failRun(FailureCode::badFileName, where);
     }
@@ -148,7 +150,7 @@ Text fullFileName(std::string_view path, FileSystem& disk, const Where& where) {
   if (path.empty() || !isSeparator(path.front())) {
     std::optional<std::string> current = disk.currentDirectory();
     if (!current) failRun(FailureCode::deviceUnavailable, where);
-    // The current directory is taken as the system gives it.
+    // The current directory is used as the system reports it.
     std::string_view rest = *current;
     while (!rest.empty()) {
       std::size_t end = std::min(rest.find('\\'), rest.size());
@@ -172,9 +174,9 @@ Text fullFileName(std::string_view path, FileSystem& disk, const Where& where) {
   // The last part of the name, once "." and ".." are resolved, may be a
   // device ("PRN\." is the printer).
   if (!parts.empty()) {
-    switch (deviceOf(parts.back().text)) {
+    switch (deviceOf(parts.back().name)) {
       case Device::null:
-        parts.back().text = std::string(nullDevicePart);
+        parts.back().name = std::string(nullDevicePart);
         break;
       case Device::unavailable:
         failRun(FailureCode::deviceUnavailable, where);

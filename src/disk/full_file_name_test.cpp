@@ -1,6 +1,7 @@
-// Full file names: drive, current directory, existing entries found as they
-// are, the DOS shape of a name found on disk, new names as written and the
-// few that no Linux name can be, device names and the length limits.
+// Full file names: the drive, the current directory, existing entries found
+// under their own spelling, the DOS form of a name found on disk, new names
+// kept as written and the few that are no valid Linux name, device names,
+// and the length limits.
 #include "disk/full_file_name.hpp"
 
 #include <gtest/gtest.h>
@@ -70,8 +71,8 @@ TEST(FullFileName, DotsAndParentParts) {
                     });
 }
 
-// A part that names nothing stands as written, unless no Linux name could
-// be meant by it: a wildcard, a control byte, more than 255 bytes.
+// A part that names nothing stays as written, unless it cannot be a Linux
+// name: a wildcard, a control byte, more than 255 bytes.
 TEST(FullFileName, NewNamesStandAsWrittenButForWhatNoLinuxNameHolds) {
   MemoryFileSystem disk;
   disk.setCurrentDirectory("BBS");
@@ -95,8 +96,8 @@ TEST(FullFileName, NewNamesStandAsWrittenButForWhatNoLinuxNameHolds) {
                     });
 }
 
-// A board moved from DOS keeps its files: a name whose DOS shape (eight
-// characters, a dot and three) is on disk is that entry.
+// A board moved over from DOS keeps its files: a name whose DOS form (eight
+// characters, a dot and three) exists on disk resolves to that entry.
 TEST(FullFileName, TheDosShapeOfANameFindsTheFileOfABoardMovedFromDos) {
   MemoryFileSystem disk;
   disk.setCurrentDirectory("BBS");
@@ -108,13 +109,13 @@ TEST(FullFileName, TheDosShapeOfANameFindsTheFileOfABoardMovedFromDos) {
                         {"bulletin1", "C:\\BBS\\bulletin.1"},
                         {"LOGFILE.TEXT", "C:\\BBS\\LOGFILE.TEX"},
                         {"LONGDIRNAME\\X", "C:\\BBS\\LONGDIRN.AME\\X"},
-                        // Nothing of either name there: as written.
+                        // Neither name exists: kept as written.
                         {"BULLETIN2", "C:\\BBS\\BULLETIN2"},
                         {"ABCDEFGHIJKL", "C:\\BBS\\ABCDEFGHIJKL"},
                         {"BULLETINS.TXT", "C:\\BBS\\BULLETINS.TXT"},
                         {"OTHERDIRNAME\\X", "C:\\BBS\\OTHERDIRNAME\\X"},
                     });
-  // The name as written wins over its DOS shape.
+  // The name as written wins over its DOS form.
   disk.addFile("C:\\BBS\\BULLETIN1", "");
   expectNames(disk, {{"BULLETIN1", "C:\\BBS\\BULLETIN1"}});
 }
@@ -137,7 +138,7 @@ TEST(FullFileName, ExistingEntriesAreFoundAsTheyAre) {
                   {".hidden\\MAIL.LOG", "C:\\BBS\\.hidden\\MAIL.LOG"},
                   {"C:\\BBS\\.HIDDEN\\..\\weekly.bulletin.txt", "C:\\BBS\\weekly.bulletin.txt"},
                   {"bulletin1", "C:\\BBS\\bulletin1"},
-                  // Parts that name nothing stand as written.
+                  // Parts that name nothing stay as written.
                   {"Logs\\mailer_other.log", "C:\\BBS\\Logs\\mailer_other.log"},
                   {"Logs\\mailer_activity", "C:\\BBS\\Logs\\mailer_activity"},
                   {"Logs\\LOGFILE.TEXTS", "C:\\BBS\\Logs\\LOGFILE.TEXTS"},
@@ -187,7 +188,7 @@ TEST(FullFileName, LengthLimit) {
   };
   EXPECT_EQ(fullFileName(directories(454) + "\\ABCDEF", disk).size(), 4095U);
   EXPECT_FAILS_WITH(fullFileName(directories(454) + "\\ABCDEFG", disk), FailureCode::badFileName);
-  // An existing long name counts as it is.
+  // An existing long name is used unshaped and counts at its full length.
   const std::string existing = directories(400) + "\\" + std::string(488, 'F') + ".TXT";
   disk.addFile(existing, "");
   EXPECT_EQ(fullFileName(existing, disk), existing);

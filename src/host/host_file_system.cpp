@@ -674,9 +674,12 @@ DiskResult<std::int64_t> HostFileSystem::seek(DiskHandle handle, std::int64_t po
   Handle& open = it->second;
   open.blockPosition = 0;
   open.blockCount = 0;
-  // A reader reads from where it was started: a new one from here.
+  // A reader reads from where it was started: a new one from here. The
+  // block is given back too: a file read again later (or a log file put
+  // aside until the scan reaches it) holds no memory meanwhile.
   open.reader.reset();
   open.readerTried = false;
+  open.block.reset();
   off_t moved = ::lseek(handle, static_cast<off_t>(position), SEEK_SET);
   if (moved < 0) return refused(std::int64_t{0}, lastHostError());
   open.offsetAfter = static_cast<std::int64_t>(moved);

@@ -17,11 +17,11 @@ std::string failureDiagnostic(const RunFailure& failure) {
   // The paths come from the configuration and the disk: shown without
   // their control bytes.
   if (!subject.pathAsWritten.empty()) {
-    appendVisible(line, subject.pathAsWritten);
+    appendVisible(line, subject.pathAsWritten, standardErrorControls);
     std::string where = configLine;
     if (!subject.hostPath.empty()) {
       if (!where.empty()) where += ", ";
-      appendVisible(where, subject.hostPath);
+      appendVisible(where, subject.hostPath, standardErrorControls);
     }
     if (!where.empty()) line += " (" + where + ")";
     line += ": ";
@@ -35,7 +35,7 @@ std::string failureDiagnostic(const RunFailure& failure) {
     line += std::strerror(subject.hostError);
     line += ")";
   } else if (!subject.reason.empty()) {
-    line += " (" + visibleText(subject.reason) + ")";
+    line += " (" + visibleText(subject.reason, standardErrorControls) + ")";
   }
   line += '\n';
   return line;

@@ -34,8 +34,10 @@ TEST(Diagnostics, AFailureNamesThePartsItKnows) {
       {FailureCode::overflow, {"", 32768, "", 0}, "quorvex: QUORVEX.CFG line 32768: Overflow\n"},
       // Paths from the configuration and the disk, with their control bytes.
       {FailureCode::fileNotFound,
-       {"LOG\x1b]0;X\x07", 6, "/bbs/\x1b[2J\x7f/LOG\x1b]0;X\x07", ENOENT},
-       "quorvex: LOG?]0;X? (QUORVEX.CFG line 6, /bbs/?[2J?/LOG?]0;X?): File not found (No such "
+       {"LOG\x1b]0;X\x07\x9b", 6, "/bbs/\x1b[2J\x7f\x80/LOG\x1b]0;X\x07\x9b", ENOENT},
+       "quorvex: LOG?]0;X?? (QUORVEX.CFG line 6, /bbs/?[2J?"
+       "?/LOG?]0;X?"
+       "?): File not found (No such "
        "file or directory)\n"},
       {FailureCode::outOfMemory, {}, "quorvex: Out of memory\n"},
   };

@@ -30,12 +30,6 @@ inline bool olderThanWindow(std::int64_t ageDays, Single days) {
   return static_cast<Single>(ageDays) >= days - 1;
 }
 
-// Opens a file of the log (a free number, which it returns) as the scan
-// reads it: it is another program's file, so a line too long for a text is
-// cut rather than ending the run and a stray byte 26 is a character; a
-// gzip copy is read inflated.
-int openLogFile(const LogFile& file, FileTable& files);
-
 // The status header for the dated line rawLine: rows 1 to 23 cleared, the
 // status line, the line, then the echo window.
 void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console);
@@ -62,6 +56,11 @@ class DateKeyReader {
   std::uint64_t last_ = 0;  // no key packs to 0: the empty one never gets here
   Single lastValue_ = 0;
 };
+
+// The areas left out of a full table that are counted exactly; and how
+// much of the first one's name the warning quotes.
+inline constexpr std::size_t leftOutCountLimit = 10000;
+inline constexpr std::size_t quotedNameLength = 64;
 
 class LogScan {
  public:
@@ -135,9 +134,12 @@ class LogScan {
   WindowTest testedResult_ = WindowTest::inside;
   std::int64_t testedAge_ = 0;  // in days; below 0 for a date after today
   bool tested_ = false;
-  // The areas that found the table full, each counted once.
-  std::unordered_set<std::string> leftOut_;
-  std::string firstLeftOut_;
+  // The areas that found the table full, each counted once by a 64-bit
+  // hash of its name, so that memory stays bounded whatever the names'
+  // lengths; past leftOutCountLimit of them the warning says "more than".
+  std::unordered_set<std::uint64_t> leftOut_;
+  bool leftOutPastLimit_ = false;
+  std::string firstLeftOut_;  // its first quotedNameLength bytes
 };
 
 }  // namespace quorvex

@@ -145,7 +145,10 @@ void referenceScan(std::string_view logPath, Single days, ScanState& state, Area
           warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
                        passedOverText(outcome.reason));
         } else if (outcome.result == TallyResult::leftOut) {
-          if (leftOut.empty()) firstLeftOut = std::string(outcome.name);
+          if (leftOut.empty()) {
+            firstLeftOut =
+                std::string(outcome.name.substr(0, 64)) + (outcome.name.size() > 64 ? "..." : "");
+          }
           leftOut.emplace(outcome.name);
         }
       }

@@ -334,6 +334,39 @@ TEST(LogScanner, ExportLinesPassedOverAndAreasLeftOutGiveWarnings) {
                 "A1001\n");
 }
 
+// However many areas are left out and however long their names, the count
+// is exact up to its limit and "more than" it past it, and the warning
+// quotes the start of the first name only.
+TEST(LogScanner, AreasLeftOutAreCountedInBoundedMemory) {
+  const std::string longName = "L" + std::string(300, 'X');
+  struct Case {
+    std::size_t leftOut;
+    std::string counted;
+  };
+  // The limit, as the manual page gives it.
+  const std::size_t limit = 10000;
+  for (const Case& c : {Case{limit, "10000"}, Case{limit + 1, "more than 10000"}}) {
+    SCOPED_TRACE(c.leftOut);
+    std::vector<std::string> lines;
+    for (int n = 1; n <= areaSlots; ++n) {
+      lines.push_back("MESSAGES EXPORTED : 1 IN A" + std::to_string(n));
+    }
+    lines.push_back("MESSAGES EXPORTED : 1 IN " + longName);
+    for (std::size_t n = 1; n < c.leftOut; ++n) {
+      lines.push_back("MESSAGES EXPORTED : 1 IN " + longName + std::to_string(n));
+    }
+    lines.push_back("MESSAGES EXPORTED : 1 IN " + longName);  // counted once
+    ScanRun scan;
+    scan.run(lines);
+    EXPECT_EQ(scan.state.areaCount, areaSlots);
+    const std::string text = scan.warnings.text();
+    EXPECT_NE(text.find(": the table of 1000 areas was full: " + c.counted +
+                        " more areas not counted, the first " + longName.substr(0, 64) + "...\n"),
+              std::string::npos)
+        << text.substr(0, 400);
+  }
+}
+
 TEST(LogScanner, AScanWithoutADatedLineInsideTheWindowSaysSoUnlessQStoppedIt) {
   const std::string warning =
       std::string("quorvex: warning: ") + logPath + ": no dated line inside the window of 7 days\n";

@@ -53,6 +53,10 @@ bool NativeLogFormat::takeBufferedLines(LogScan& scan) {
   return plain_tier::takeBlockLines(scan, *blockMemory_);
 }
 
+void NativeLogFormat::startAgain() {
+  if (blockMemory_) blockMemory_ = std::make_unique<BlockScanMemory>();
+}
+
 std::unique_ptr<LogFormat> nativeLogFormat(ScanTier tier) {
   return std::make_unique<NativeLogFormat>(tier);
 }

@@ -26,6 +26,8 @@ class NativeLogFormat final : public LogFormat {
   // "EXPORTED :" gives an area's export count; any other is plain.
   LogLine readLine(std::string_view rawLine) override;
   bool takeBufferedLines(LogScan& scan) override;
+  // The block path's memory knows the slots of the areas met so far.
+  void startAgain() override;
 
  private:
   ScanTier tier_;

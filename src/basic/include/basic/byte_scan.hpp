@@ -1,13 +1,13 @@
 // Every byte-scanning primitive of the program in one place: the searches
-// for line bytes, line ends and controls, upper-casing, and
-// the widening of codes into four-byte cells. Each comes as a plain
-// reference (a loop over the bytes, which is what it means) and a fast body
-// that the program calls; a fast body in tiers (sixteen bytes with SSE2,
-// eight in one word, then byte by byte) names each tier, so that the tests
-// compare every one of them with the reference.
+// for line bytes, line ends and controls, upper-casing, and the widening of
+// codes into four-byte cells. Each comes as a plain reference (a loop over
+// the bytes, which states what it means) and a fast version that the
+// program calls. A fast version built from tiers (sixteen bytes with SSE2,
+// eight in one 64-bit word, then byte by byte) exposes each tier, so that
+// the tests can compare every one of them with the reference.
 //
-// The searches take the bytes [from, to) and give a pointer into them, or
-// to when there is no such byte. The tiers read only bytes inside the range.
+// The searches take the bytes [from, to) and return a pointer into them,
+// or `to` when there is no such byte. No tier reads outside the range.
 #pragma once
 
 #include <array>
@@ -27,9 +27,10 @@
 namespace quorvex {
 
 // ---------------------------------------------------------------------------
-// Eight bytes in one word. The marks are the top bit of each byte: exact for
-// the lowest marked byte and for whether any byte is marked (a byte above a
-// true one may be marked falsely by the borrow).
+// Eight bytes in one 64-bit word. A byte is marked by its top bit. The
+// marks are exact for the lowest marked byte and for whether any byte is
+// marked; a byte above a truly marked one may be marked falsely by the
+// borrow.
 
 constexpr std::uint64_t eachByte(std::uint8_t byte) {
   return 0x0101010101010101ULL * byte;
@@ -50,7 +51,7 @@ inline void storeEight(char* at, std::uint64_t word) {
   std::memcpy(at, &word, sizeof word);
 }
 
-// Bytes below bound (1 to 128).
+// Marks the bytes below bound (1 to 128).
 constexpr std::uint64_t markBytesBelow(std::uint64_t word, std::uint8_t bound) {
   return (word - eachByte(bound)) & ~word & byteTops;
 }
@@ -60,7 +61,7 @@ constexpr std::uint64_t markZeroBytes(std::uint64_t word) {
 constexpr std::uint64_t markBytesEqual(std::uint64_t word, std::uint8_t byte) {
   return markZeroBytes(word ^ eachByte(byte));
 }
-// The place (0 to 7) of the lowest marked byte of a word loaded from memory.
+// The index (0 to 7) of the lowest marked byte of a word loaded from memory.
 inline std::size_t firstMarkedByte(std::uint64_t marks) {
   static_assert(std::endian::native == std::endian::little);
   return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
@@ -122,16 +123,18 @@ inline const char* findLineByte(const char* from, const char* to) {
 #endif
 }
 
-// The line bytes of a whole block at once, and the other controls up to 26
-// with them: bit i of the mask is set when byte i is at most 26. The block
-// scan of the log walks a block's lines by the set bits, one mask per 64
-// bytes, passing over the few that are no line byte; two steps a sixteen
-// find them, where the line bytes alone take seven.
+// The line bytes of a whole block at once, together with the other
+// controls up to 26: bit i of the mask is set when byte i is at most 26.
+// The block scan of the log walks a block's lines by the set bits, one
+// mask per 64 bytes, skipping the few that are not line bytes. Testing for
+// "at most 26" takes two SSE2 instructions per sixteen bytes, where
+// testing for the line bytes alone takes seven.
 
 inline constexpr std::size_t lineMaskWidth = 64;
 inline constexpr unsigned char highestLineByte = 26;
 
-// The first count bytes (at most 64); the bits above count stay clear.
+// The mask of the first count bytes (at most 64); the bits above count
+// stay clear.
 inline std::uint64_t lowByteMaskReference(const char* at, std::size_t count) {
   std::uint64_t mask = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -155,8 +158,9 @@ inline std::uint64_t lowByteMaskSse2(const char* at) {
 #endif
 
 #if QUORVEX_HAS_AVX2_TIER
-// With AVX2, for the code built for it: two 32-byte halves. Its own target
-// makes it the same function in every unit that includes it.
+// The AVX2 version, for the code built for AVX2: two 32-byte halves. Its
+// own target attribute keeps it one function in every unit that includes
+// it.
 [[gnu::target("avx2")]] inline std::uint64_t lowByteMaskAvx2(const char* at) {
   const __m256i highest = _mm256_set1_epi8(static_cast<char>(highestLineByte));
   const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -167,14 +171,14 @@ inline std::uint64_t lowByteMaskSse2(const char* at) {
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(second, highest), second)));
   return std::uint64_t{high} << 32 | low;
 }
-// Whether the processor runs the code built for AVX2, BMI1 and BMI2.
+// Whether the processor can run the code built for AVX2, BMI1 and BMI2.
 inline bool hasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("bmi2");
 }
 #endif
 
-// 64 bytes.
+// The mask of 64 bytes.
 inline std::uint64_t lowByteMask(const char* at) {
 #if defined(__SSE2__)
   return lowByteMaskSse2(at);
@@ -184,7 +188,7 @@ inline std::uint64_t lowByteMask(const char* at) {
 }
 
 // ---------------------------------------------------------------------------
-// Line ends of printed text: bytes 10 and 13.
+// Line ends in printed strings: bytes 10 and 13.
 
 constexpr bool isLineEnd(char c) {
   return c == '\n' || c == '\r';
@@ -202,8 +206,9 @@ inline unsigned lineEndMask(const char* at) {
                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
 }
 
-// Sixteen at a time; the last bytes as the sixteen that end at to, without
-// those already seen. Fewer than sixteen byte by byte.
+// Sixteen at a time; the tail is read as the sixteen bytes that end at
+// `to`, ignoring those already seen. Fewer than sixteen in all go byte by
+// byte.
 inline const char* findLineEndSse2(const char* from, const char* to) {
   if (to - from < 16) return findLineEndReference(from, to);
   for (; to - from >= 16; from += 16) {
@@ -229,7 +234,7 @@ inline bool holdsLineEndReference(const char* from, const char* to) {
 }
 
 // Eight at a time, the last eight overlapping the ones before; fewer than
-// eight byte by byte.
+// eight in all go byte by byte.
 inline bool holdsLineEndSwar(const char* from, const char* to) {
   if (to - from < 8) return holdsLineEndReference(from, to);
   auto marks = [](const char* at) {
@@ -242,7 +247,8 @@ inline bool holdsLineEndSwar(const char* from, const char* to) {
 }
 
 #if defined(__SSE2__)
-// Sixteen at a time, the last sixteen overlapping; below sixteen the word tier.
+// Sixteen at a time, the last sixteen overlapping; below sixteen bytes, the
+// word tier.
 inline bool holdsLineEndSse2(const char* from, const char* to) {
   if (to - from < 16) return holdsLineEndSwar(from, to);
   unsigned found = lineEndMask(to - 16);
@@ -287,8 +293,8 @@ inline unsigned below32Mask(const char* at) {
   return maskOf(_mm_cmpeq_epi8(_mm_max_epu8(loadSixteen(at), highestLow), highestLow));
 }
 
-// As findLineEndSse2: the last bytes as the sixteen that end at to; fewer
-// than sixteen in all through the word tier.
+// As in findLineEndSse2, the tail is read as the sixteen bytes that end at
+// `to`; fewer than sixteen in all go through the word tier.
 inline const char* findByteBelow32Sse2(const char* from, const char* to) {
   if (to - from < 16) return findByteBelow32Swar(from, to);
   for (; to - from >= 16; from += 16) {
@@ -338,7 +344,7 @@ inline bool holdsByteBelow32(const char* from, const char* to) {
 }
 
 // ---------------------------------------------------------------------------
-// Upper case: only a to z have it.
+// Upper case: only a to z change.
 
 constexpr char upperLetter(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
@@ -354,7 +360,7 @@ constexpr std::uint64_t upperCaseEightReference(std::uint64_t bytes) {
 }
 
 // All eight at once: a byte whose low seven bits are a to z and whose top
-// bit is clear loses the bit 32.
+// bit is clear loses bit 5 (the value 32).
 constexpr std::uint64_t upperCaseEight(std::uint64_t bytes) {
   const std::uint64_t low7 = bytes & ~byteTops;
   const std::uint64_t fromA = low7 + eachByte(0x80 - 'a');      // top set: low7 >= 'a'
@@ -363,8 +369,8 @@ constexpr std::uint64_t upperCaseEight(std::uint64_t bytes) {
   return bytes ^ (letters >> 2);
 }
 
-// The top bit of each byte from low to high (both below 128): the capital
-// letters, the digits.
+// Marks each byte in the range low to high (both below 128), such as the
+// capital letters or the digits, by its top bit.
 template <char low, char high>
 constexpr std::uint64_t markBytesFromToReference(std::uint64_t bytes) {
   std::uint64_t marks = 0;
@@ -392,13 +398,15 @@ constexpr std::uint64_t markDigits(std::uint64_t bytes) {
   return markBytesFromTo<'0', '9'>(bytes);
 }
 
-// size bytes from `from` upper-cased into `to`; the two must not overlap.
+// Copies size bytes from `from` into `to`, upper-cased; the two must not
+// overlap.
 inline void upperCaseBytesReference(const char* from, std::size_t size, char* to) {
   for (std::size_t i = 0; i < size; ++i) to[i] = upperLetter(from[i]);
 }
 
-// Eight at a time, the last eight overlapping bytes already done (taken from
-// `from` again, they come out the same); fewer than eight byte by byte.
+// Eight at a time, the last eight overlapping bytes already done (read
+// from `from` again, they come out the same); fewer than eight go byte by
+// byte.
 inline void upperCaseBytesSwar(const char* from, std::size_t size, char* to) {
   if (size < 8) return upperCaseBytesReference(from, size, to);
   for (std::size_t at = 0; at + 8 <= size; at += 8)
@@ -408,7 +416,7 @@ inline void upperCaseBytesSwar(const char* from, std::size_t size, char* to) {
 
 #if defined(__SSE2__)
 // Sixteen at a time in the same way (signed compares leave codes 128 to 255
-// out); below sixteen the word tier.
+// alone); below sixteen bytes, the word tier.
 inline void upperCaseBytesSse2(const char* from, std::size_t size, char* to) {
   if (size < 16) return upperCaseBytesSwar(from, size, to);
   const __m128i beforeA = _mm_set1_epi8('a' - 1);
@@ -435,8 +443,8 @@ inline void upperCaseBytes(const char* from, std::size_t size, char* to) {
 }
 
 // ---------------------------------------------------------------------------
-// Codes widened into cells of four bytes: each code c becomes c, after[0],
-// after[1], after[2] (for the screen: the code, its attribute and marks).
+// Widens codes into cells of four bytes: each code c becomes c, after[0],
+// after[1], after[2] (for the screen: the code, its attribute and flags).
 
 using CellTail = std::array<std::uint8_t, 3>;
 
@@ -449,8 +457,8 @@ inline void widenCodesReference(const char* codes, std::size_t count, CellTail a
 }
 
 #if defined(__SSE2__)
-// Sixteen cells at a time (the last sixteen overlapping), eight and eight
-// overlapping for 8 to 15; fewer than eight one by one.
+// Sixteen cells at a time (the last sixteen overlapping), two overlapping
+// groups of eight for 8 to 15 codes, and fewer than eight one by one.
 inline void widenCodesSse2(const char* codes, std::size_t count, CellTail after, void* cells) {
   if (count < 8) return widenCodesReference(codes, count, after, cells);
   auto* out = static_cast<char*>(cells);

@@ -1,7 +1,8 @@
 // The one way a run ends early. No operation of the program returns an
 // error: a failing operation calls failRun, which throws a RunFailure that
-// carries the failure's code and the place of the failing call. The program's
-// entry catches it once and prints the report (run/run_ends.hpp).
+// carries the failure's code and the source location of the failing call.
+// The program's entry point catches it once and prints the report
+// (run/run_ends.hpp).
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,11 @@
 
 namespace quorvex {
 
-// The call site of a failing operation. Operations that can fail take one as
-// their last parameter, defaulted to their caller's place.
+// The call site of a failing operation. Operations that can fail take one
+// as their last parameter, defaulted to their caller's location.
 using Where = std::source_location;
 
-// The failures and their numbers; the number is also the exit status of a
-// failed run.
+// The failures and their codes; a failed run also exits with its code.
 enum class FailureCode : std::uint8_t {
   illegalFunctionCall = 5,
   overflow = 6,
@@ -51,8 +51,8 @@ constexpr int failureNumber(FailureCode code) {
   return static_cast<int>(code);
 }
 
-// Where a failure happened: a number for the source file and its line, fixed
-// for a given build. Printed as "FFFF:LLLL".
+// Where a failure happened: an id for the source file, and the line, both
+// fixed for a given build. Printed as "FFFF:LLLL".
 struct FailurePlace {
   std::uint16_t fileId = 0;
   std::uint16_t line = 0;
@@ -60,19 +60,21 @@ struct FailurePlace {
 
 FailurePlace placeOf(const Where& where);
 
-// The four and four upper-case hexadecimal digits of the report line.
+// The place as the report line prints it: two groups of four upper-case
+// hexadecimal digits.
 std::string addressText(FailurePlace place);
 
 // What a failure concerns, for its line on standard error: the file as the
-// configuration wrote it, the configuration line it came from, the file on
-// the host and the host's own error number. Filled in as the failure passes
-// the layers that know each of them; empty fields are left out.
+// configuration wrote it, the configuration line it came from, the file's
+// path on the host, and the host's errno. Each layer that knows one of
+// these fills it in as the failure passes through; empty fields are not
+// printed.
 struct FailureSubject {
-  std::string pathAsWritten;  // empty: the failure concerns no file
-  int configLine = 0;         // 0: not from a numbered line of the configuration
+  std::string pathAsWritten;  // empty when the failure concerns no file
+  int configLine = 0;         // 0 when not from a numbered configuration line
   std::string hostPath;
-  int hostError = 0;  // errno; 0: none
-  // Why, in the program's own words, where the host gives no reason.
+  int hostError = 0;  // errno, or 0 for none
+  // The reason in the program's own words, where the host gives none.
   std::string reason{};
 };
 
@@ -84,7 +86,7 @@ class RunFailure : public std::exception {
   FailureCode code() const { return code_; }
   FailurePlace place() const { return place_; }
   const FailureSubject& subject() const { return subject_; }
-  // For the layers that add what they know while the failure passes.
+  // For the layers that add what they know as the failure passes through.
   FailureSubject& subject() { return subject_; }
   const char* what() const noexcept override;
 
@@ -96,7 +98,7 @@ class RunFailure : public std::exception {
 
 // Ends the run with a failure at the given call site; never returns.
 [[noreturn]] void failRun(FailureCode code, const Where& where = Where::current());
-// The same, for a refusal of the host with its error number.
+// The same, for an operation that the host refused with that errno.
 [[noreturn]] void failRunWithHostError(FailureCode code, int hostError,
                                        const Where& where = Where::current());
 

@@ -1,7 +1,8 @@
-// The text forms of numbers: a sign position (blank or "-") and a body of
-// digits without trailing zeros, in fixed or exponent form. 4-byte reals show
-// at most 7 significant digits ("E" exponent), 8-byte reals 16 ("D"
-// exponent); the exact binary value is rounded half up, never ties to even.
+// Formats numbers as strings: a sign position (blank or "-") followed by
+// digits without trailing zeros, in fixed or exponent form. 4-byte reals
+// show at most 7 significant digits (with an "E" exponent), 8-byte reals
+// 16 (with a "D" exponent); the exact binary value is rounded half up,
+// never half to even.
 #pragma once
 
 #include "basic/single_real.hpp"

@@ -1,12 +1,12 @@
-// The program's two kinds of real. Counts, positions, flags, slot numbers,
+// The program's two kinds of real. Counts, positions, flags, slot indexes,
 // date keys and the window of days are whole numbers held in 4-byte reals
 // (Single, exact up to 2^24); the per-area sums and day marks are 8-byte
 // reals (plain double). Arithmetic rounds to nearest, ties to even, and
-// comparisons are exact, as the hardware does it for float and double.
+// comparisons are exact, as the hardware does for float and double.
 //
-// A number read from a text is an 8-byte real; storing it into a Single
-// beyond the 4-byte range is an overflow, as for every arithmetic result
-// that does not fit: it never becomes an infinity.
+// A number parsed from a string is an 8-byte real. Storing one beyond the
+// 4-byte range into a Single is an overflow, as for every arithmetic
+// result that does not fit: it never becomes an infinity.
 #pragma once
 
 #include <cmath>

@@ -63,6 +63,10 @@ inline bool isControlByte(char c, ControlBytes controls = ControlBytes::belowSpa
          (controls == ControlBytes::withC1 && code >= 128 && code < 160);
 }
 
+// The control bytes that standard error shows as '?': the C1 controls
+// (128 to 159) too, which a terminal acts on as on the bytes below 32.
+inline constexpr ControlBytes standardErrorControls = ControlBytes::withC1;
+
 // t appended to out with each control byte written as '?', so that a name,
 // a path or a line from outside never reaches a terminal as a control.
 void appendVisible(Text& out, std::string_view t,

@@ -1,9 +1,9 @@
-// The warnings of a run: what went wrong without ending it (a log line passed
-// over, a configuration that asks for nothing). They are gathered while the
-// run goes on and written to standard error once the terminal is given back.
-// Of each kind the first ten are kept word for word and the rest only
-// counted, so that a log full of bad lines costs no memory per line and
-// gives a short summary.
+// The warnings of a run: problems that do not end it (a skipped log line, a
+// configuration that asks for nothing). They are collected during the run
+// and written to standard error once the terminal has been given back. Of
+// each kind the first ten are kept word for word and the rest only counted,
+// so that a log full of bad lines costs no memory per line and gives a
+// short summary.
 #pragma once
 
 #include <array>
@@ -15,21 +15,24 @@
 namespace quorvex {
 
 enum class WarningKind : std::uint8_t {
-  configurationCreated,  // QUORVEX.CFG was missing and was created empty
-  configurationShort,    // fewer than 9 lines
-  windowTooShort,        // a window of days below 2 takes no dated line
-  exportLineNotCounted,  // an export line whose tally would end the run
-  lineCut,               // a log line beyond the longest text
-  noDatedLineInWindow,   // the scan found no dated line inside the window
-  areasLeftOut,          // the area table was full
-  endMarkInsideLog,      // a byte 26 with data after it read as a character
-  unfinishedLastLine,    // the live log's last export line has no line end yet
-  datedAfterToday,       // the line that opened the window is dated after today
-  rotatedCopyNotRead,    // a rotated copy of the log passed over
+  configurationCreated,   // QUORVEX.CFG was missing and was created empty
+  configurationShort,     // fewer than 9 lines
+  windowTooShort,         // a window of days below 2 takes no dated line
+  exportLineNotCounted,   // an export line whose tally would end the run
+  lineCut,                // a log line longer than the longest string
+  noDatedLineInWindow,    // the scan found no dated line inside the window
+  areasLeftOut,           // the area table was full
+  endMarkInsideLog,       // a byte 26 with data after it read as a character
+  unfinishedLastLine,     // the live log's last export line has no line end yet
+  datedAfterToday,        // the line that opened the window is dated after today
+  rotatedCopyNotRead,     // a rotated copy of the log was skipped
+  liveLogMissing,         // the log was not there while its rotated copies were
+  daysMissing,            // days of the window in no file of the log
+  excludeMatchedNothing,  // an --exclude pattern that no area of the log matched
 };
 
 inline constexpr std::size_t warningKindCount =
-    static_cast<std::size_t>(WarningKind::rotatedCopyNotRead) + 1;
+    static_cast<std::size_t>(WarningKind::excludeMatchedNothing) + 1;
 
 class Warnings {
  public:
@@ -41,7 +44,7 @@ class Warnings {
            std::string_view message);
 
   std::int64_t count(WarningKind kind) const { return counts_[index(kind)]; }
-  // Of every kind, the ones only counted included.
+  // The count over all kinds, including the warnings only counted.
   std::int64_t total() const {
     std::int64_t sum = 0;
     for (const std::int64_t each : counts_) sum += each;
@@ -49,9 +52,9 @@ class Warnings {
   }
   bool empty() const { return shown_.empty(); }
 
-  // Every line for standard error, each ended by a line feed: the kept ones
-  // in the order they came, then for each kind with more than ten how many
-  // more there were.
+  // Every line for standard error, each ending in a line feed: the kept
+  // warnings in the order they came, then, for each kind with more than
+  // ten, how many more there were.
   std::string text() const;
 
  private:
@@ -59,7 +62,7 @@ class Warnings {
 
   std::vector<std::string> shown_;
   std::array<std::int64_t, warningKindCount> counts_{};
-  std::array<std::string, warningKindCount> subjects_;  // of the first of each kind
+  std::array<std::string, warningKindCount> subjects_;  // of the first warning of each kind
 };
 
 }  // namespace quorvex

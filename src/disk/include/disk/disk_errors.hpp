@@ -1,8 +1,8 @@
-// How a refusal of the disk becomes the failure that ends the run. One table
-// holds both steps: the host error numbers (errno) that make up each cause,
-// and the message of that cause for each kind of disk step, so that opening
-// for input or output, creating, and reading or writing each get the
-// message of their own failure table.
+// How a disk error becomes the failure that ends the run. One table holds
+// both mappings: the errno values that make up each cause, and the failure
+// for that cause at each kind of disk step, so that opening for input or
+// output, creating, and reading or writing each report the failure that
+// belongs to that step.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +20,13 @@ enum class DiskStep : std::uint8_t {
   transfer,       // reading, write-out, cutting, closing
 };
 
-// The cause of a host error number; DiskError::other for one not in the table.
+// The cause for an errno value; DiskError::other for one not in the table.
 DiskError diskErrorOfHost(int hostError);
 
 FailureCode failureOf(DiskError error, DiskStep step);
 
-// Ends the run with the failure of the refusal at that step; the host's
-// error number goes with it.
+// Ends the run with the failure for that error at that step, reporting the
+// host's errno along with it.
 [[noreturn]] void failDisk(DiskStatus refusal, DiskStep step,
                            const Where& where = Where::current());
 

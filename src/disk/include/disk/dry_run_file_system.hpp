@@ -1,9 +1,9 @@
-// The file system of a dry run: it lies over another one, reads the files
-// that are there through it, and keeps every file the run makes (outputs,
-// a configuration created empty) in memory, so that the disk below is left
-// exactly as it was, no entry made, written, renamed or locked. An output
-// in a directory that is not there fails as it would on the disk. Once the
-// run is done, what it wrote can be taken from here.
+// The file system of a dry run. It is layered over another file system,
+// reads existing files through it, and keeps every file the run creates
+// (outputs, a configuration created empty) in memory, so that the disk
+// below stays exactly as it was: no entry is created, written, renamed or
+// locked. An output in a missing directory fails as it would on the disk.
+// After the run, what it wrote can be read back from here.
 #pragma once
 
 #include <map>
@@ -24,10 +24,10 @@ class DryRunFileSystem final : public FileSystem {
   DryRunFileSystem(const DryRunFileSystem&) = delete;
   DryRunFileSystem& operator=(const DryRunFileSystem&) = delete;
 
-  // The bytes of the first output committed under this full name (names
-  // compared as full names are, without regard to case); none when no
-  // output of that name was committed. The first one, so that when two
-  // outputs name one file each can still be told by its place in the run.
+  // The bytes of the first output committed under this full name (compared
+  // as full names are, ignoring case); nullopt when no output of that name
+  // was committed. It returns the first one so that, when two outputs name
+  // the same file, each can still be identified by its place in the run.
   std::optional<std::string_view> committedOutput(std::string_view fullName) const;
 
   std::optional<std::string> currentDirectory() override { return disk_.currentDirectory(); }
@@ -49,11 +49,11 @@ class DryRunFileSystem final : public FileSystem {
 
  private:
   struct MemoryFile {
-    std::string key;  // the full name as compared
+    std::string key;  // the full name in its comparable form
     std::string bytes;
   };
-  // A handle of this system: a file of the disk below, only read, or a
-  // file in memory.
+  // A handle of this file system: either a read-only file of the disk
+  // below, or a file in memory.
   struct Handle {
     DiskHandle below = -1;
     std::shared_ptr<MemoryFile> file;
@@ -62,15 +62,15 @@ class DryRunFileSystem final : public FileSystem {
   };
 
   DiskStatus directoryThere(std::string_view fullName);
-  // below: the disk's handle, or -1 for the file in memory.
+  // `below` is the disk's handle, or -1 for a file in memory.
   DiskHandle newHandle(DiskHandle below, std::shared_ptr<MemoryFile> file, bool output);
   Handle* handleOf(DiskHandle handle);
 
   FileSystem& disk_;
-  // What the run has made, by the name as compared: it hides the disk's
-  // file of that name from then on.
+  // The files the run has created, by comparable name; each hides the
+  // disk's file of that name from then on.
   std::map<std::string, std::shared_ptr<MemoryFile>> made_;
-  // Every output committed, in the order of commitment.
+  // Every committed output, in the order of commit.
   std::vector<std::shared_ptr<MemoryFile>> committed_;
   std::map<DiskHandle, Handle> handles_;
   DiskHandle nextHandle_ = 3;

@@ -68,6 +68,10 @@ class LogFormat {
   // readLine; each gets exactly what readLine and the scan's steps would
   // give it. True when a Q stopped the scan. None by default.
   virtual bool takeBufferedLines(LogScan& scan);
+  // The scan goes back to where it began (a copy of the log was found
+  // damaged): whatever the format kept from the lines read so far is
+  // dropped.
+  virtual void startAgain() {}
 };
 
 // A calendar date in the native terms, for the formats whose lines carry
