@@ -136,7 +136,7 @@ std::string runCommand(const std::string& command, int& status) {
   std::string output;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer;
+  std::array<char, 4096> buffer{};
   for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
     output.append(buffer.data(), got);
   }
@@ -256,7 +256,9 @@ TEST(PostRuns, CrashMailTossesThePostedBulletinIntoItsBase) {
   EXPECT_EQ(entriesOf(board.directory.path() / "OUT"), std::vector<std::string>{})
       << "a dry run posts nothing";
 
-  const ProgramRun run = board.run();
+  std::vector<std::string> titled = postArguments;
+  titled.emplace_back("--title=Caf\u00e9 Board");
+  const ProgramRun run = board.run(titled);
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(run.standardError, "");
   EXPECT_EQ(run.standardOutput.find("SECRET"), std::string::npos);
@@ -286,8 +288,8 @@ TEST(PostRuns, CrashMailTossesThePostedBulletinIntoItsBase) {
   bulletin = std::regex_replace(bulletin, std::regex("\r\n"), "\r");
   EXPECT_NE(message.text.find("\r" + bulletin + "\r--- Quorvex "), std::string::npos)
       << message.text;
-  EXPECT_NE(message.text.find("\r * Origin: Bulletin Courtesy Of Quorvex (2:5020/1042)\r"),
-            std::string::npos);
+  // The board's name in code page 437.
+  EXPECT_NE(message.text.find("\r * Origin: Caf\x82 Board (2:5020/1042)\r"), std::string::npos);
 
   // A second run in the same second (the clock is held) beside the first
   // packet posts a message of its own, which CrashMail's check of

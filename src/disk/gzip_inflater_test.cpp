@@ -130,8 +130,10 @@ TEST(GzipInflater, StartsAgainFromTheStart) {
 }
 
 }  // namespace
-// Put aside between any two blocks, with the source moved back by the bytes
-// it gave and were not used, the inflater goes on where it stopped.
+
+// An inflater put aside between any two blocks, with the source moved back
+// over the bytes it supplied that were not used, carries on where it
+// stopped.
 TEST(GzipInflater, GoesOnAfterBeingPutAside) {
   const std::string log = someLog(5000);
   const std::string compressed = gzipped(log);

@@ -80,7 +80,7 @@ AreaNameIndex::NameKey AreaNameIndex::keyOf(std::string_view name) {
     hash ^= hash >> 29;
   };
   if (name.size() <= areaNameWidth) {
-    std::array<char, areaNameWidth> field;
+    std::array<char, areaNameWidth> field{};
     field.fill(' ');
     if (name.size() >= 4) {
       // Two overlapping loads of four bytes, so no loop over the characters.

@@ -163,7 +163,7 @@ std::string executablePath(const std::string& command) {
   std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
   while (!directories.empty()) {
     const std::size_t end = std::min(directories.find(':'), directories.size());
-    const std::string candidate = std::string(directories.substr(0, end)) + "/" + command;
+    std::string candidate = std::string(directories.substr(0, end)) + "/" + command;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     directories.remove_prefix(std::min(end + 1, directories.size()));
   }
