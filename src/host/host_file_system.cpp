@@ -605,6 +605,13 @@ std::optional<FileIdentity> HostFileSystem::identity(std::string_view fullName) 
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
+std::optional<FileIdentity> HostFileSystem::identityOf(DiskHandle handle) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
 DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::size_t size) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return {{}, DiskError::other};

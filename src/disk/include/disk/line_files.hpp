@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,9 @@ class FileTable {
   // of the entries of a directory given by its full name, as on disk.
   Text fullNameOf(const ConfiguredPath& path, const Where& where = Where::current());
   std::vector<std::string> entriesOf(std::string_view directoryFullName);
+  // Whether the path names an entry that is there (a link that leads
+  // nowhere included); false for a path that breaks the name rules.
+  bool hasEntry(const ConfiguredPath& path);
   // What a failure concerning a path names: the path as written, its line
   // and the path on the host (the path is to keep to the name rules).
   FailureSubject subjectOfPath(const ConfiguredPath& path, const Where& where = Where::current());
@@ -92,6 +96,9 @@ class FileTable {
   // it counts), or for a file not there the same full name. A path that
   // breaks the rules of a full name leads to none.
   bool sameFile(std::string_view first, std::string_view second);
+  // The file that an open number reads, whatever its names are now; none
+  // when the disk cannot tell.
+  std::optional<FileIdentity> identityOf(int number, const Where& where = Where::current());
   bool atEnd(int number, const Where& where = Where::current());
   // The next line, into a text that the caller keeps, so that reading a
   // long file takes no new text per line.
