@@ -6,6 +6,7 @@
 // nothing, and that appending a byte that cannot continue a number changes
 // nothing either. A string that is one plain decimal number of at most 18
 // significant digits must give the value strtod() gives, correctly rounded.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,7 @@ struct Reading {
     if (failure != other.failure) return false;
     if (failure) return true;
     // The same real, bit for bit (so also the same sign of a zero).
-    return std::memcmp(&value, &other.value, sizeof value) == 0;
+    return std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(other.value);
   }
 };
 

@@ -228,9 +228,9 @@ TEST(OutputFaults, AFifoOutputNeedsAReaderAndStandardOutputTakesABulletin) {
 // of a failure (the plain bulletin on a full device) depends on it.
 TEST(OutputFaults, StandardOutputThatTakesNoBytesChangesNothingOnDisk) {
   struct Case {
-    const char* name;
+    const char* name{};
     std::optional<std::size_t> closeOutputAfter;
-    bool onFullDevice;
+    bool onFullDevice{};
   };
   const Case cases[] = {
       {"reader leaves after one byte (quorvex | head -c 1)", std::size_t{1}, false},

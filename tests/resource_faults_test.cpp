@@ -54,7 +54,7 @@ std::string boardLogOfToday() {
   };
   const std::time_t now = std::time(nullptr);
   std::string log = boardLog;
-  log.replace(log.find("04-01-93"), 8, dateOf(now - 6 * 24 * 3600));
+  log.replace(log.find("04-01-93"), 8, dateOf(now - std::time_t{6} * 24 * 3600));
   log.replace(log.find("04-07-93"), 8, dateOf(now));
   return log;
 }

@@ -172,7 +172,7 @@ TEST(ProgramOnATerminal, SignalDuringTheScanGivesTheTerminalBackAndWritesNothing
     // top, so that the terminal's scrolling region is in use when the
     // signal comes.
     std::string log = todayInLog() + " 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
-    for (int line = 1; log.size() < 3 * 1024 * 1024; ++line) {
+    for (int line = 1; log.size() < std::size_t{3} * 1024 * 1024; ++line) {
       log += "Scanned line " + std::to_string(line) + "\r\n";
     }
     board.dir.write("MAIL.LOG", log);

@@ -12,8 +12,8 @@ namespace {
 
 TEST(AreaReport, DatesOfDatedLinesInTheNearestCentury) {
   const struct {
-    const char* text;
-    int todayYear;
+    const char* text{};
+    int todayYear{};
     std::optional<CalendarDate> date;
   } cases[] = {
       {"04-07-93", 1993, CalendarDate{1993, 4, 7}},

@@ -119,8 +119,8 @@ std::uint32_t messageSerial(const LocalTime& time, std::uint32_t processId) {
   const sys_days day{year{time.date.year} / month{static_cast<unsigned>(time.date.month)} /
                      std::chrono::day{static_cast<unsigned>(time.date.day)}};
   const std::int64_t seconds = day.time_since_epoch().count() * std::int64_t{86400} +
-                               time.hour * 3600 + time.minute * 60 + time.second -
-                               std::int64_t{time.utcOffsetMinutes} * 60;
+                               std::int64_t{time.hour} * 3600 + std::int64_t{time.minute} * 60 +
+                               time.second - std::int64_t{time.utcOffsetMinutes} * 60;
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(seconds) * 32 + processId % 32);
 }
 

@@ -17,8 +17,8 @@ namespace quorvex {
 namespace {
 
 struct NameCase {
-  const char* path;
-  const char* fullName;  // nullptr when the path fails
+  const char* path{};
+  const char* fullName{};  // nullptr when the path fails
   FailureCode failure = FailureCode::badFileName;
 };
 

@@ -677,8 +677,8 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
   using F = FailureCode;
   constexpr std::optional<FailureCode> opens;
   struct Case {
-    const char* path;
-    FileMode mode;
+    const char* path{};
+    FileMode mode{};
     std::optional<FailureCode> code;
   };
   const Case cases[] = {
@@ -715,8 +715,8 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
   // Each refusal for an input, an output and an input made empty when it
   // is missing (the configuration).
   struct Case {
-    DiskOperation operation;
-    DiskError error;
+    DiskOperation operation{};
+    DiskError error{};
     std::optional<FailureCode> input, output, inputCreating;
   };
   // The file exists except for create, whose cases open a missing file.

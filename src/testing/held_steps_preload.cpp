@@ -27,7 +27,10 @@
 // test opens `held` for reading before the program starts, and the program
 // opens `released` before it writes to `held`, so neither side waits for
 // the other to open a FIFO.
-// Built without the sanitizers, so that it can come before their runtime.
+// Built without the sanitizers, so that it can come before their runtime,
+// and without the fortified inline forms of the C library's functions in
+// its headers, which would clash with the definitions here.
+#undef _FORTIFY_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -65,7 +68,7 @@ bool regularFile(int fd, off_t atLeast) {
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= atLeast;
 }
 
-constexpr off_t largeFile = 1024 * 1024;
+constexpr off_t largeFile = off_t{1024} * 1024;
 
 template <typename Function>
 Function next(const char* name) {
@@ -275,7 +278,7 @@ int __open64_2(const char* path, int flags) {
 
 DIR* opendir(const char* path) {
   static const auto real = next<DIR* (*)(const char*)>("opendir");
-  if (stepHold().asked() && path != nullptr) stepOn("list", pathAt(AT_FDCWD, path) + "/");
+  if (stepHold().asked()) stepOn("list", pathAt(AT_FDCWD, path) + "/");
   return real(path);
 }
 
