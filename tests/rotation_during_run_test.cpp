@@ -29,14 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Skipped until the run keeps to the files it chose: today it lists the
-// log's directory once and opens the copies by the names listed, so that
-// a rotation between the listing and the openings fails the run, drops a
-// day or counts one twice.
-constexpr const char* notYetHeld =
-    "a rotation between the listing of the log's directory and the opening of its files still "
-    "fails the run or drops or repeats a day";
-
 // A day of the log: its mail run and one export line. Every day's count is
 // a power of two of its own, so that a day lost or counted twice changes
 // its area's sum whatever else happens.
@@ -159,7 +151,6 @@ const RotationStep rotationSteps[] = {
 // opening of each copy, between the choice and the scan and inside it), the
 // rotation step is taken there.
 TEST(RotationDuringTheRun, AtEveryStepOnTheLogsTheRunCountsEveryExportOnce) {
-  GTEST_SKIP() << notYetHeld;
   const Bulletins expected =
       bulletinsOfOneLog(thirdDays + secondDays + firstDays + liveDays, today);
   for (const RotationStep& rotation : rotationSteps) {
@@ -251,7 +242,6 @@ class RealLogrotate : public ::testing::TestWithParam<LogrotateMode> {};
 // configuration and a state file of the test's own, and the run let go. Each
 // run's bulletins are those of every line written so far read as one log.
 TEST_P(RealLogrotate, EveryRunCountsTheLinesWrittenWhateverTheRotationMeets) {
-  GTEST_SKIP() << notYetHeld;
   const fs::path logrotate = "/usr/sbin/logrotate";
   if (!fs::exists(logrotate)) GTEST_SKIP() << "logrotate is not installed";
   TempDirectory dir(memoryBackedBase());

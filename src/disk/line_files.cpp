@@ -147,6 +147,16 @@ FailureSubject FileTable::subjectOfPath(const ConfiguredPath& path, const Where&
   return subjectOf(path.path, path.configLine, fullNameOf(path, where), 0);
 }
 
+bool FileTable::hasEntry(const ConfiguredPath& path) {
+  Text fullName;
+  try {
+    fullName = fullFileName(path.path, disk_, Where::current());
+  } catch (const RunFailure&) {
+    return false;
+  }
+  return disk_.hasEntry(fullName);
+}
+
 std::vector<std::string> FileTable::entriesOf(std::string_view directoryFullName) {
   return disk_.entriesOf(directoryFullName);
 }
@@ -156,6 +166,10 @@ DiskStatus FileTable::openInputIfReadable(const ConfiguredPath& path, int number
   DiskStatus refusal;
   openWithSubject(path.path, number, FileMode::input, path.configLine, false, where, &refusal);
   return refusal;
+}
+
+std::optional<FileIdentity> FileTable::identityOf(int number, const Where& where) {
+  return disk_.identityOf(fileFor(number, where).handle);
 }
 
 bool FileTable::sameFile(std::string_view first, std::string_view second) {

@@ -131,7 +131,6 @@ class Reader {
     // After "--" everything is an argument, /? too.
     for (int i = optind; i < count; ++i) line_.ignoredArguments.emplace_back(argumentAt(i));
 
-    checkPost();
     if (shown_ != CommandLineAction::run) {
       line_.action = shown_;
     } else if (!line_.problem.empty()) {
@@ -197,50 +196,6 @@ class Reader {
     line_.given.push_back({row, std::string(value)});
   }
 
-  void takeAddress(std::optional<FtnAddress>& address, const std::string& name,
-                   std::string_view value) {
-    address = readFtnAddress(value);
-    if (address) return;
-    refuse("option '" + name + "': '" + std::string(value) +
-           "' is no FidoNet address zone:net/node or zone:net/node.point (the zone 1 to " +
-           std::to_string(largestAddressPart) + ", every other part 0 to " +
-           std::to_string(largestAddressPart) + ")");
-  }
-
-  // --post needs the three others; they and the password mean nothing
-  // without it.
-  void checkPost() {
-    if (!post_.area) {
-      const std::pair<bool, const char*> others[] = {
-          {post_.from.has_value(), "--from"},
-          {post_.to.has_value(), "--to"},
-          {post_.outbound.has_value(), "--outbound"},
-          {post_.password.has_value(), "--packet-password"}};
-      for (const auto& [given, name] : others) {
-        if (given) {
-          refuse(std::string("option '") + name + "' needs --post");
-          return;
-        }
-      }
-      return;
-    }
-    std::vector<std::string> missing;
-    if (!post_.from) missing.emplace_back("--from");
-    if (!post_.to) missing.emplace_back("--to");
-    if (!post_.outbound) missing.emplace_back("--outbound");
-    if (!missing.empty()) {
-      std::string problem = "option '--post' needs ";
-      for (std::size_t i = 0; i < missing.size(); ++i) {
-        if (i != 0) problem += i + 1 == missing.size() ? " and " : ", ";
-        problem += missing[i];
-      }
-      refuse(problem);
-      return;
-    }
-    line_.options.post = EchoPostOptions{*post_.area, *post_.from, *post_.to, *post_.outbound,
-                                         post_.password.value_or("")};
-  }
-
   // The option that lacks its value: the argument just read when it was a
   // long one (as abbreviated), otherwise the short letter.
   std::string optionAsWritten(int value) const {
@@ -270,7 +225,6 @@ class Reader {
   std::vector<std::string> words_;
   std::vector<char*> argv_;
   CommandLine line_;
-  GivenPost post_;
   CommandLineAction shown_ = CommandLineAction::run;  // the first of help and version
 };
 

@@ -126,7 +126,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   }
   refuseOutputsOver(copies, outputs, files);
   const std::vector<LogFile> logFiles = chooseLogFiles(
-      found, settings.days, options.readRotatedCopies, files, console, record.warnings);
+      settings.logPath, settings.days, options.readRotatedCopies, files, console, record.warnings);
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
                options.scanTier);
   // A pattern that matched nothing is most likely mistyped; a scan stopped

@@ -141,19 +141,39 @@ struct CopyForm {
 
 class Choice {
  public:
-  Choice(const LogCopiesFound& found, Single days, FileTable& files, Console& console,
-         Warnings& warnings)
-      : found_(found),
+  Choice(const ConfiguredPath& logPath, Single days, FileTable& files, Console& console,
+         Warnings& warnings, bool lastTry)
+      : logPath_(logPath),
+        lastTry_(lastTry),
         days_(days),
         files_(files),
         warnings_(warnings),
         todayText_(console.currentDateText()),
         today_(todayDayNumber(todayText_)),
-        prefix_(directoryAsWritten(found.logPath.path)) {}
+        prefix_(directoryAsWritten(logPath.path)) {}
 
-  std::vector<LogFile> choose();
+  // None when the directory changed since it was listed (and this is not
+  // the last try), every file closed again.
+  std::optional<std::vector<LogFile>> choose();
 
  private:
+  // An entry listed is gone, or a file was opened under a second name: the
+  // directory changed since it was listed.
+  bool changedSinceListed(const DiskStatus& refused, const LogFile& file) {
+    if (lastTry_) return false;
+    // A dangling link is there all the same.
+    if (refused.error == DiskError::fileNotFound || refused.error == DiskError::pathNotFound) {
+      return !files_.hasEntry(file.path);
+    }
+    if (file.number == 0) return false;
+    const std::optional<FileIdentity> identity = files_.identityOf(file.number);
+    if (!identity) return false;
+    for (const FileIdentity& held : held_) {
+      if (held == *identity) return true;
+    }
+    held_.push_back(*identity);
+    return false;
+  }
   bool olderThanTheWindow(std::int32_t day) const {
     return olderThanWindow(std::int64_t{today_} - day, days_);
   }
@@ -172,7 +192,11 @@ class Choice {
     file.number = 0;
   }
 
-  const LogCopiesFound& found_;
+  const ConfiguredPath& logPath_;
+  const bool lastTry_;
+  LogCopiesFound listing_;          // made once the log itself is open
+  std::vector<FileIdentity> held_;  // of the files opened
+  bool changed_ = false;            // since the listing
   const Single days_;
   FileTable& files_;
   Warnings& warnings_;
@@ -211,7 +235,7 @@ std::string refusalText(const DiskStatus& refused) {
 Candidate Choice::candidateOf(const LogCopy& copy) {
   Candidate candidate;
   LogFile& file = candidate.file;
-  file.path = ConfiguredPath(prefix_ + copy.entry, found_.logPath.configLine);
+  file.path = ConfiguredPath(prefix_ + copy.entry, logPath_.configLine);
   file.compression = copy.compression;
   file.live = false;
   file.mayBeWritten = false;
@@ -226,7 +250,14 @@ Candidate Choice::candidateOf(const LogCopy& copy) {
     candidate.endsTaking = true;
     return candidate;
   }
-  if (const DiskStatus refused = openAndReadHead(file); !refused.ok()) {
+  const DiskStatus refused = openAndReadHead(file);
+  if (changedSinceListed(refused, file)) {
+    changed_ = true;
+    close(file);
+    candidate.endsTaking = true;
+    return candidate;
+  }
+  if (!refused.ok()) {
     candidate.problem = "no file that can be read as a copy (" + refusalText(refused) + ")";
     return candidate;
   }
@@ -250,27 +281,32 @@ std::optional<std::int64_t> Choice::nextDay(CopyForm& form) {
   return INT64_MIN;
 }
 
-std::vector<LogFile> Choice::choose() {
-  LogFile live{found_.logPath};
-  DiskStatus refused = openAndReadHead(live);
-  if (!refused.ok() && refused.error != DiskError::fileNotFound) {
-    // Any other refusal ends the run as the opening of the log does.
-    const int number = files_.freeFileNumber();
-    files_.openLineFile(live.path, number, FileMode::input);
-    files_.closeFile(number);
-    refused = openAndReadHead(live);
-  }
+std::optional<std::vector<LogFile>> Choice::choose() {
+  LogFile live{logPath_};
+  const DiskStatus refused = openAndReadHead(live);
+  // Listed once the log is open: a rotation since then shows the log under
+  // a copy's name.
+  listing_ = findLogCopies(logPath_, files_);
   if (!refused.ok()) {
+    if (listing_.logListed && !lastTry_) return std::nullopt;  // made again meanwhile
+    if (refused.error != DiskError::fileNotFound || listing_.copies.empty()) {
+      // The run ends as the opening of the log does.
+      const int number = files_.freeFileNumber();
+      files_.openLineFile(live.path, number, FileMode::input);
+      files_.closeFile(number);
+      return std::nullopt;  // there after all
+    }
     live.missing = true;
     warnings_.add(WarningKind::liveLogMissing, live.path.path, 0,
                   "not there: read as empty, after its rotated copies (rotated without create?)");
   }
+  changedSinceListed({}, live);
   std::vector<LogFile> newestFirst{std::move(live)};
   if (newestFirst.front().firstDay && olderThanTheWindow(*newestFirst.front().firstDay)) {
     return newestFirst;
   }
   CopyForm forms[2];
-  for (const LogCopy& copy : found_.copies) forms[copy.dated ? 1 : 0].copies.push_back(copy);
+  for (const LogCopy& copy : listing_.copies) forms[copy.dated ? 1 : 0].copies.push_back(copy);
   // The newest file taken with a dated line, and the oldest copy taken
   // with one (indices in newestFirst).
   std::optional<std::size_t> newer;
@@ -287,6 +323,7 @@ std::vector<LogFile> Choice::choose() {
     Candidate candidate = std::move(form.ahead.front());
     form.ahead.pop_front();
     LogFile& file = candidate.file;
+    if (changed_) break;
     if (!candidate.problem.empty()) {
       warnings_.add(
           WarningKind::rotatedCopyNotRead, file.path.path, 0,
@@ -296,6 +333,13 @@ std::vector<LogFile> Choice::choose() {
       continue;
     }
     if (file.firstDay && newer && *file.firstDay >= *newestFirst[*newer].firstDay) {
+      // A file compressed or copied since the listing holds the lines of
+      // one taken already.
+      if (!lastTry_) {
+        changed_ = true;
+        close(file);
+        break;
+      }
       warnings_.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
                     "its first dated line is not older than that of " +
                         newestFirst[*newer].path.path +
@@ -312,6 +356,10 @@ std::vector<LogFile> Choice::choose() {
   for (CopyForm& form : forms) {
     for (Candidate& candidate : form.ahead) close(candidate.file);
   }
+  if (changed_) {
+    for (LogFile& file : newestFirst) close(file);
+    return std::nullopt;
+  }
   if (everyCopyRead && oldestDated) {
     const LogFile& oldest = newestFirst[*oldestDated];
     warnings_.add(WarningKind::daysMissing, oldest.path.path, 0,
@@ -319,7 +367,7 @@ std::vector<LogFile> Choice::choose() {
                       ", inside the window of " + std::string(trimBoth(singleText(days_))) +
                       " days: the days before it are in no file of the log");
   }
-  return {newestFirst.rbegin(), newestFirst.rend()};
+  return std::vector<LogFile>(newestFirst.rbegin(), newestFirst.rend());
 }
 
 }  // namespace
@@ -334,7 +382,9 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files) {
   const std::vector<std::string> entries = files.entriesOf(directory);
   // A log that is missing has the name as written.
   const std::string_view logPart = std::string_view(fullName).substr(separator + 1);
-  found.logEntry = entryNamed(logPart, entries).value_or(std::string(logPart));
+  const std::optional<std::string> listed = entryNamed(logPart, entries);
+  found.logListed = listed.has_value();
+  found.logEntry = listed.value_or(std::string(logPart));
   found.copies = rotatedCopiesOf(found.logEntry, entries);
   const std::string prefix(directoryAsWritten(logPath.path));
   for (const LogCopy& copy : found.copies) {
@@ -343,12 +393,18 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files) {
   return found;
 }
 
-std::vector<LogFile> chooseLogFiles(const LogCopiesFound& found, Single days,
+std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
                                     Warnings& warnings) {
-  // A log without copies is opened once, by the scan.
-  if (!readRotatedCopies || found.copies.empty()) return {LogFile{found.logPath}};
-  return Choice(found, days, files, console, warnings).choose();
+  if (!readRotatedCopies) return {LogFile{logPath}};
+  constexpr int tries = 5;
+  for (int attempt = 1;; ++attempt) {
+    const Warnings before = warnings;
+    std::optional<std::vector<LogFile>> chosen =
+        Choice(logPath, days, files, console, warnings, attempt == tries).choose();
+    if (chosen) return std::move(*chosen);
+    warnings = before;
+  }
 }
 
 int openLogFile(const LogFile& file, FileTable& files) {

@@ -273,10 +273,6 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
     std::signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
     if (limited && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     if (handlesLimited && setrlimit(RLIMIT_NOFILE, &handles) != 0) _exit(126);
-    // The program starts with its three standard streams alone, whatever
-    // the test's own process holds open (a lock of the caller, say), so
-    // that a limit on its handles counts only its own.
-    ::close_range(3, ~0U, 0);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -57,7 +57,8 @@ struct LogFile {
 // or not, as paths in the form the scan's files take.
 struct LogCopiesFound {
   ConfiguredPath logPath;
-  std::string logEntry;  // the log's name in its directory
+  std::string logEntry;    // the log's name in its directory
+  bool logListed = false;  // the log itself was among the entries
   std::vector<LogCopy> copies;
   std::vector<ConfiguredPath> paths;
 };
@@ -75,8 +76,11 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files);
 // no file that can be read; a copy compressed in a way that is not read, or
 // damaged, which ends the taking (its older copies are left out with it).
 // Warned of: the log itself missing while copies are there (it is read as
-// empty); copies that all begin inside the window.
-std::vector<LogFile> chooseLogFiles(const LogCopiesFound& found, Single days,
+// empty); copies that all begin inside the window. When the directory
+// changes between its listing and the opening of the files (a rotation:
+// an entry listed is gone, or one file is found under two names), the
+// choice is made again from a new listing, a few times at most.
+std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
                                     Warnings& warnings);
 
