@@ -1,10 +1,10 @@
-// Benchmark of the console's echo of log lines: a million lines (by default)
-// printed with a line end, each followed by a key poll, as the log scan does,
-// once with standard output on a pseudo-terminal whose master side this
-// program drains (answering the cursor position request like a terminal),
-// and once with standard output on /dev/null; standard input is the
-// pseudo-terminal in both runs. Prints the echo time of each run (best of
-// --runs), and their ratio.
+// Benchmark of the console's echo of log lines: a million lines (by
+// default), each printed with a line end and followed by a key poll, as the
+// log scan does. It runs once with standard output on a pseudo-terminal
+// whose master side this program drains (answering the cursor position
+// request like a terminal), and once with standard output on /dev/null;
+// standard input is the pseudo-terminal in both runs. Prints the echo time
+// of each run (the best of --runs) and their ratio.
 //
 //   console_echo [--lines N] [--runs N]
 #include <fcntl.h>
@@ -48,7 +48,8 @@ std::vector<std::string> logLines(long count) {
   return lines;
 }
 
-// The child: echo the lines through the host console; report the seconds.
+// The child: echoes the lines through the host console and reports the
+// seconds taken.
 [[noreturn]] void echo(const std::vector<std::string>& lines, int reportFd) {
   const auto start = std::chrono::steady_clock::now();
   {
@@ -69,7 +70,7 @@ std::vector<std::string> logLines(long count) {
   _exit(0);
 }
 
-// One run; returns the echo seconds (negative on failure).
+// One run; returns the echo time in seconds (negative on failure).
 double run(const std::vector<std::string>& lines, bool toTerminal) {
   int master = -1;
   int slave = -1;

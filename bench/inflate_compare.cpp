@@ -1,10 +1,10 @@
-// The two inflaters a gzipped log could be read with, side by side on one
-// file: zlib's inflate and the program's own GzipInflater (ISA-L's igzip),
-// each streaming the file from the page cache in the program's block size
-// into a buffer of the line files' size, as the log's copies are read. Each
-// is run several times by turns; the medians and their ratio are printed,
-// with the bytes and a checksum of what each gave (in a first run of each,
-// not timed), which must agree.
+// Compares the two inflaters that could read a gzipped log, on one file:
+// zlib's inflate and the program's own GzipInflater (ISA-L's igzip). Each
+// streams the file from the page cache in the program's block size into a
+// buffer of the line files' size, as the log's copies are read. They run
+// several times, taking turns; the medians and their ratio are printed,
+// with the byte count and a checksum of each one's output (from an untimed
+// first run of each), which must agree.
 //
 //   inflate_compare FILE.gz [--runs N]
 #include <fcntl.h>
@@ -29,11 +29,12 @@ constexpr std::size_t outputSize = 1 << 20;  // the line files' read view
 
 struct Outcome {
   std::uint64_t bytes = 0;
-  std::uint64_t sum = 0;  // of every byte, to show both gave the same
+  std::uint64_t sum = 0;  // of every byte, to show that both gave the same
   double seconds = 0;
 };
 
-// Summed only in the first run of each, which checks; the timed ones count.
+// Bytes are summed only in each inflater's first run, which checks the
+// output; the timed runs only count them.
 bool summing = true;
 
 void add(Outcome& outcome, const unsigned char* bytes, std::size_t count) {
@@ -103,7 +104,7 @@ Outcome withGzipInflater(const char* path) {
     return quorvex::DiskResult<std::string_view>{reader.next()};
   };
   for (;;) {
-    const quorvex::DiskResult<std::string_view> got = inflater.next(source);
+    const quorvex::DiskResult<std::string_view> got = inflater.next(source, outputSize);
     if (!got.ok()) {
       std::fprintf(stderr, "GzipInflater: %s\n", inflater.damage().c_str());
       std::exit(1);

@@ -1,7 +1,7 @@
-// The activity-log generator. Speed matters (a gigabyte in a few seconds):
-// lines are built with hand-rolled digit formatting into a 1 MB buffer that
-// goes out in large writes, and the random numbers come from a small
-// splitmix generator.
+// The activity-log generator. Speed matters, since benchmarks generate logs
+// of gigabytes: lines are built with hand-rolled digit formatting into a
+// 1 MB buffer that is written out in large writes, and the random numbers
+// come from a small splitmix generator.
 #include "log_generator.hpp"
 
 #include <unistd.h>
@@ -76,7 +76,7 @@ bool parseDate(const std::string& text, CivilDate& date) {
     if (t.size() == 8) parsed.year += 2000;
   }
   if (!ok || parsed.month < 1 || parsed.month > 12 || parsed.day < 1) return false;
-  // A real date comes back unchanged from its day count.
+  // A real date survives the round trip through its day count unchanged.
   const CivilDate back = civilFromDays(daysFromCivil(parsed));
   if (back.day != parsed.day || back.month != parsed.month) return false;
   date = parsed;
@@ -229,7 +229,7 @@ void blanks(Output& out, Random& random, std::uint32_t least) {
   for (std::uint32_t n = least + random.below(3); n > 0; --n) out.text(" ");
 }
 
-// A text in lower case, upper case or mixed by letter.
+// A string in lower case, upper case, or mixed case letter by letter.
 void cased(Output& out, Random& random, std::string_view text) {
   const std::uint32_t form = random.below(3);
   std::string shaped(text);
@@ -242,9 +242,9 @@ void cased(Output& out, Random& random, std::string_view text) {
   out.text(shaped);
 }
 
-// An export line off the common shape: one or more of leading blanks,
-// doubled blanks between the words, trailing blanks, and the words and the
-// name in another case.
+// An export line that departs from the common shape by one or more of:
+// leading blanks, doubled blanks between the words, trailing blanks, and
+// the words and the name in another case.
 void variedExportLine(Output& out, Random& random, std::uint32_t count, const std::string& name) {
   const std::uint32_t ways = 1 + random.below(15);  // a set of the four, never empty
   const bool lead = (ways & 1) != 0;
@@ -274,7 +274,8 @@ void variedExportLine(Output& out, Random& random, std::uint32_t count, const st
   out.endLine();
 }
 
-// Lines of imported or other exported messages, which count nothing.
+// Lines about imported or other exported messages, which count for
+// nothing.
 void otherMessageLine(Output& out, Random& random, const std::string& name) {
   switch (random.below(3)) {
     case 0:
@@ -315,8 +316,8 @@ bool writeLog(const LogOptions& options, int fd, LogSummary& summary) {
   std::uint64_t exportLines = 0;
   std::uint64_t datedLines = 0;
   do {
-    // The run's day and time follow its place in the log, so that the dates
-    // cover the span evenly and end on the last day.
+    // The run's day and time follow from its position in the log, so that
+    // the dates cover the span evenly and end on the last day.
     const double place = static_cast<double>(out.bytes()) / size * span;
     const double dayPlace = std::floor(place);
     const int dayIndex = dayPlace >= span ? span - 1 : static_cast<int>(dayPlace);

@@ -1,11 +1,11 @@
 // A deterministic generator of mail-program activity logs for the
-// benchmarks: mail runs that each open and close with a dated line
-// ("MM-DD-YY HH:MM ..."), export lines for a varying subset of the areas with
-// skewed counts (a few busy areas, a long tail), some of them in mixed case,
-// and several lines of other activity (polling, tossing, scanning, packing)
-// around every export line; or, in the varied shape, the same with the
-// blanks and letter case of other programs' logs. Lines end in CR LF. The same options and seed
-// always give the same bytes.
+// benchmarks. A log is a series of mail runs that each open and close with
+// a dated line ("MM-DD-YY HH:MM ..."), with export lines for a varying
+// subset of the areas and skewed counts (a few busy areas, a long tail),
+// some of them in mixed case, and several lines of other activity
+// (polling, tossing, scanning, packing) around every export line. The
+// varied shape adds the blanks and letter case of other programs' logs.
+// Lines end in CR LF. The same options and seed always give the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,14 @@ struct CivilDate {
   int day = 1;
 };
 
-// Days since 1 January 1970 and back (proleptic Gregorian calendar).
+// Converts between dates and days since 1 January 1970 (proleptic
+// Gregorian calendar).
 std::int64_t daysFromCivil(const CivilDate& date);
 CivilDate civilFromDays(std::int64_t days);
 // The host's local date.
 CivilDate localToday();
-// "MM-DD-YY", "MM-DD-YYYY" or "YYYY-MM-DD"; false when the text is none of
-// them or names no real date. Two-digit years are taken in 2000 to 2099.
+// Parses "MM-DD-YY", "MM-DD-YYYY" or "YYYY-MM-DD"; false when the string is
+// none of them or names no real date. Two-digit years fall in 2000 to 2099.
 bool parseDate(const std::string& text, CivilDate& date);
 
 inline constexpr int maxAreas = 1000;
@@ -39,20 +40,21 @@ struct LogOptions {
   // The date of the last mail run.
   CivilDate end = {};
   // The dated lines cover this many consecutive days ending on `end`; the
-  // runs are spread evenly over them by their place in the log.
+  // runs are spread evenly over them by their position in the log.
   int spanDays = 30;
   // When above 0, every dated line lies at least olderThan - 1 days before
   // `end`: a window of olderThan days ending on `end` opens on none of them.
   int olderThan = 0;
-  // The shape of the lines as other mail programs and hand edits vary it:
-  // about a quarter of the export lines with leading, doubled or trailing
-  // blanks, lower- or mixed-case names and words, and among the other
-  // lines "Messages imported : N in NAME" and other lines of exported and
+  // Lines varied as other mail programs and hand edits vary them: about a
+  // quarter of the export lines get leading, doubled or trailing blanks and
+  // lower- or mixed-case names and words, and the other lines include
+  // "Messages imported : N in NAME" and other lines about exported and
   // imported messages.
   bool variedShape = false;
 };
 
-// What was written, for the reports of the tools that use the generator.
+// A summary of what was written, for the reports of the tools that use the
+// generator.
 struct LogSummary {
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
@@ -63,8 +65,8 @@ struct LogSummary {
   CivilDate last = {};
 };
 
-// Writes the log to the file descriptor through a large buffer. False (with
-// errno set) when a write fails.
+// Writes the log to the file descriptor through a large buffer. Returns
+// false, with errno set, when a write fails.
 bool writeLog(const LogOptions& options, int fd, LogSummary& summary);
 
 // The name of area `index` (0-based; 0 is the busiest), as the board knows

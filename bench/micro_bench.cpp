@@ -1,12 +1,13 @@
-// Microbenchmarks of the hot paths of a scan, each on lines of a generated
-// activity log: reading lines through the FileTable from the host's disk, the
-// working form and key text of a line, reading numbers from key and count
-// texts, the export tally with 10 and with 1000 areas, the redirected stream
-// printer, and the whole scan put together. Every byte scan (byte_scan.hpp)
-// runs beside its plain reference on the inputs of its call site: the log's
-// lines (10 to 80 bytes) or its read views; the area index beside
-// a standard container. Throughput is reported per byte or per line so that
-// the figures compare with those of run_benchmarks.sh.
+// Microbenchmarks of the hot paths of a scan, each on the lines of a
+// generated activity log: reading lines through the FileTable from the
+// host's disk, building a line's working form and date key, parsing
+// numbers from key and count strings, the export tally with 10 and with
+// 1000 areas, the redirected stream printer, and the whole scan put
+// together. Every byte scan (byte_scan.hpp) runs beside its plain reference
+// on the inputs of its call site: the log's lines (10 to 80 bytes) or its
+// read views; the area index runs beside a standard container. Throughput
+// is reported per byte or per line so that the figures can be compared
+// with those of run_benchmarks.sh.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -42,8 +43,8 @@ using quorvex::bench::CivilDate;
 constexpr CivilDate logEnd = {2024, 3, 15};
 constexpr int logSpanDays = 30;
 
-// Generated logs in a directory of their own under /tmp (a name that keeps
-// to the 8.3 rules of the paths), removed when the benchmarks end.
+// Generated logs in a directory of their own under /tmp (with a name that
+// follows the 8.3 rules of the paths), removed when the benchmarks end.
 class LogFiles {
  public:
   LogFiles() {
@@ -113,13 +114,13 @@ std::string workingForm(std::string_view raw) {
   return working;
 }
 
-// The key text of a raw line, as the scanner takes it.
+// The date key of a raw line, as the scanner extracts it.
 std::string keyText(std::string_view raw) {
   const quorvex::WorkingHead head(quorvex::trimBoth(raw));
   return std::string(quorvex::KeyText(head.view()).view());
 }
 
-// The working forms of the export lines of a log, with the position of the
+// The working forms of a log's export lines, with the position of the
 // marker in each.
 struct ExportLine {
   std::string working;
@@ -137,7 +138,7 @@ std::vector<ExportLine> exportLines(int areas) {
   return lines;
 }
 
-// Items of all passes: the iterations times the items of one pass.
+// The items of all passes: the iterations times the items of one pass.
 std::int64_t perPass(const benchmark::State& state, std::size_t items) {
   return static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(items);
 }
@@ -200,7 +201,7 @@ void benchWorkingForm(benchmark::State& state) {
 }
 BENCHMARK(benchWorkingForm);
 
-// The working head and the key text of every line, as the scanner builds
+// The working head and the date key of every line, as the scanner builds
 // them.
 void benchKeyText(benchmark::State& state) {
   const std::vector<std::string>& lines = logLines(100);
@@ -215,8 +216,8 @@ void benchKeyText(benchmark::State& state) {
 }
 BENCHMARK(benchKeyText);
 
-// numberFromText on the key texts of every line (mostly letters, which read
-// as 0; YYMMDD on the dated lines).
+// numberFromText on the date keys of every line (mostly letters, which
+// parse as 0; YYMMDD on the dated lines).
 void benchNumberFromKeyText(benchmark::State& state) {
   std::vector<std::string> keys;
   for (const std::string& raw : logLines(100)) keys.push_back(keyText(raw));
@@ -227,7 +228,7 @@ void benchNumberFromKeyText(benchmark::State& state) {
 }
 BENCHMARK(benchNumberFromKeyText);
 
-// numberFromText on the key texts of the dated lines alone.
+// numberFromText on the date keys of the dated lines alone.
 void benchNumberFromDateKey(benchmark::State& state) {
   std::vector<std::string> keys;
   for (const std::string& raw : logLines(100)) {
@@ -241,7 +242,7 @@ void benchNumberFromDateKey(benchmark::State& state) {
 }
 BENCHMARK(benchNumberFromDateKey);
 
-// numberFromText on the trimmed count texts of the export lines.
+// numberFromText on the trimmed count strings of the export lines.
 void benchNumberFromCountText(benchmark::State& state) {
   std::vector<std::string> counts;
   for (const ExportLine& line : exportLines(100)) {
@@ -280,9 +281,9 @@ void benchTallyExportLine(benchmark::State& state) {
 }
 BENCHMARK(benchTallyExportLine)->Arg(10)->Arg(1000);
 
-// The redirected stream printer: every raw line echoed with a line end into
-// a sink that only counts the bytes.
-// Every line of the log echoed once a pass, as the scan echoes it.
+// The redirected stream printer: every raw line of the log echoed once per
+// pass with a line end, as the scan echoes it, into a sink that only
+// counts the bytes.
 void echoEveryPass(benchmark::State& state, quorvex::Console& console, const NullSink& sink) {
   const std::vector<std::string>& lines = logLines(100);
   for (auto _ : state) {
@@ -378,8 +379,8 @@ BENCHMARK(benchScanLog)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // The byte scans, each fast body (and its tiers) beside its reference.
 
-// The first 1 MiB of a log as it lies on disk, cut into the read views that
-// reading takes at a time.
+// The first 1 MiB of a log as it is on disk, cut into the read views that
+// reading takes one at a time.
 const std::string& logBytes() {
   static const std::string bytes = [] {
     std::string all;
@@ -415,8 +416,8 @@ BENCHMARK_TEMPLATE(benchFindLineByte, quorvex::findLineByte);
 BENCHMARK_TEMPLATE(benchFindLineByte, quorvex::findLineByteSwar);
 BENCHMARK_TEMPLATE(benchFindLineByte, quorvex::findLineByteReference);
 
-// A search over each raw line of the log, as the console's outputs make it
-// over the printed lines (the stream) and the runs of glyphs (the screen).
+// A search over each raw line of the log, as the console's outputs search
+// the printed lines (the stream) and the runs of glyphs (the screen).
 template <auto search>
 void benchSearchLines(benchmark::State& state) {
   const std::vector<std::string>& lines = logLines(100);
@@ -494,7 +495,7 @@ void benchWidenCodes(benchmark::State& state) {
 BENCHMARK_TEMPLATE(benchWidenCodes, quorvex::widenCodes);
 BENCHMARK_TEMPLATE(benchWidenCodes, quorvex::widenCodesReference);
 
-// Every line put into an 8 KiB output buffer, as the stream's sink takes it.
+// Every line copied into an 8 KiB output buffer, as the stream's sink does.
 template <auto copy>
 void benchCopyLines(benchmark::State& state) {
   const std::vector<std::string>& lines = logLines(100);
@@ -518,9 +519,9 @@ BENCHMARK_TEMPLATE(benchCopyLines, quorvex::copyShortBytesReference);
 
 // ---------------------------------------------------------------------------
 // The area index beside a standard container that gives the same slots:
-// name to slot in an unordered_map looked up by the name's view, a found slot
-// checked against its name (the records may have been swapped), the first
-// empty slot for a name not there.
+// an unordered_map from name to slot, looked up by the name's view, with a
+// found slot checked against its name (the records may have been swapped)
+// and the first empty slot for a name not in it.
 class StandardAreaNameIndex {
  public:
   int slotFor(const quorvex::AreaTable& table, std::string_view name) {

@@ -1,11 +1,11 @@
-// The full file name of arbitrary paths, under a current directory chosen by
-// the first byte, on a disk that holds a few files of a board moved from
-// DOS: it is worked out or refused with "Bad file name or number", "Device
-// unavailable" or "Bad file name". A name that is worked out begins with
-// "C:", keeps to 4095 bytes, has only parts that a Linux name can be (at
-// most 255 bytes, no control byte, no wildcard) and comes out the same when
-// worked out again, and upper-casing the path gives the name in the form in
-// which names are compared.
+// Works out the full file name of arbitrary paths, under a current directory
+// chosen by the first byte, on a disk that holds a few files of a board
+// moved from DOS. Each path must give a full name or fail with "Bad file
+// name or number", "Device unavailable" or "Bad file name". A full name must
+// begin with "C:", be at most 4095 bytes long, consist only of parts that
+// can be Linux file names (at most 255 bytes, no control byte, no wildcard)
+// and give itself when worked out again. The same path in upper case must
+// give the same name once both are in the form used for comparing names.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,11 +32,11 @@ const std::optional<std::string> currentDirectories[] = {
     std::nullopt,
 };
 
-// The files of a board moved from DOS, found by the DOS shape of a name.
+// The files of a board moved from DOS, which a path in DOS form must find.
 const char* const dosFiles[] = {"C:\\BBS\\BULLETIN.1", "C:\\BBS\\LOGFILE.TEX",
                                 "C:\\LONGDIRN.AME\\MAIL.LOG"};
 
-// A part that a Linux name can be.
+// Whether a part of a full name can be a Linux file name.
 bool mayBeLinuxName(std::string_view part) {
   if (part.size() > 255) return false;
   for (char c : part) {

@@ -1,6 +1,7 @@
-// What the fuzz targets share: a finding ends the process loudly (libFuzzer
-// and the replay both report it), and the input is taken a byte at a time
-// for the choices a target makes before the rest is used as data.
+// Helpers shared by the fuzz targets. A finding aborts the process, so that
+// both libFuzzer and the replay tool report it. The input is consumed one
+// byte at a time for the choices a target makes, and the rest is used as
+// data.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +14,9 @@
 
 #include "basic/failure.hpp"
 
-// For a target's own model of the rules: its branches follow the input,
+// Marks a target's own model of the rules. Its branches follow the input,
 // not the code under test, so their coverage would guide nothing, and
-// tracing them can cost more than the code under test.
+// tracing them can cost more than running the code under test.
 #if defined(__clang__)
 #define QUORVEX_FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
 #else
@@ -34,7 +35,7 @@ inline void check(bool holds, const char* what, std::string_view detail = {}) {
   if (!holds) finding(what, detail);
 }
 
-// A failure that the operation may give; any other code is a finding.
+// Accepts a failure whose code is in `allowed`; any other code is a finding.
 inline void expectCode(const RunFailure& failure, std::initializer_list<FailureCode> allowed,
                        std::string_view detail = {}) {
   for (FailureCode code : allowed) {
@@ -45,7 +46,7 @@ inline void expectCode(const RunFailure& failure, std::initializer_list<FailureC
   finding("unexpected failure code", detail);
 }
 
-// The fuzz input: choices from the front, the rest as data.
+// The fuzz input: single bytes for choices from the front, the rest as data.
 class FuzzInput {
  public:
   FuzzInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}

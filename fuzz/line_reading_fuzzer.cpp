@@ -1,13 +1,14 @@
-// Reading text lines from arbitrary bytes (CR, LF, NUL and byte 26 in every
-// mix), compared line by line with a plain transcription of the rules: CR LF,
-// a lone CR, a lone LF or the end of the data ends a line, NUL bytes are
-// dropped, byte 26 ends the data (for a log only when nothing but bytes 26,
-// 13 and 10 follow it; otherwise it is a character of its line), and a line
-// longer than 32767 characters fails with "Out of string space", or is cut
-// to them when the file asks for it. The first byte chooses the reading
-// call, whether a long stretch comes first, whether the file is read as a
-// log, how many bytes the disk gives at a time (so that lines and line ends
-// cross the edges of its views) and whether long lines are cut.
+// Reads lines from arbitrary bytes (CR, LF, NUL and byte 26 in every mix)
+// and compares them, line by line, with a plain byte-at-a-time version of
+// the rules: CR LF, a lone CR, a lone LF or the end of the data ends a line;
+// NUL bytes are dropped; byte 26 ends the data (in a log only when nothing
+// but bytes 26, 13 and 10 follow it, otherwise it is a character of its
+// line); and a line longer than 32767 characters fails with "Out of string
+// space", or is cut to that length when the file was set to cut long lines.
+// The first byte chooses the read call, whether a long run of bytes comes
+// first, whether the file is read as a log, how many bytes the disk returns
+// per read (so that lines and line ends cross the edges of the views) and
+// whether long lines are cut.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,12 +29,13 @@ using quorvex::DiskResult;
 using quorvex::FailureCode;
 using quorvex::fuzz::check;
 
-// A disk in memory that gives views of at most `limit` bytes, as a host may:
-// the first shortViews views from `shortFrom` on. The views before it (the
-// long stretch of plain bytes) and after them are as long as asked: nothing
-// is carried from one view to the next but the line so far, so more short
-// views would only add calls. Views are taken by the one reader of the
-// file, so the bytes given so far are where the next view starts.
+// A disk in memory that returns views of at most `limit` bytes, as a host
+// may: only the first shortViews views from offset `shortFrom` on are short.
+// The views before that offset (the long run of plain bytes) and after the
+// short ones are as long as asked, because the reader carries nothing from
+// one view to the next but the partial line, so more short views would
+// only add calls. The file has a single reader, so the count of bytes
+// returned so far is the offset of the next view.
 class ShortViewDisk final : public quorvex::FileSystem {
  public:
   static constexpr int shortViews = 512;
@@ -94,20 +96,20 @@ class ShortViewDisk final : public quorvex::FileSystem {
 
 constexpr std::size_t viewLimits[] = {1, 3, 7, 100, 511, 513, 8192, 65536};
 constexpr std::size_t longStretch = 32760;
-// Short views begin this many bytes before the end of the long stretch at
-// the latest, so that a long line still reaches its limit in short pieces.
+// Short views begin at least this many bytes before the end of the long
+// run, so that a long line still reaches the length limit in short pieces.
 constexpr std::size_t shortViewsBeforeEnd = 64;
 
-// The rules written out plainly, a byte at a time, one line per call; a run
-// of plain bytes goes in with one append. Left out of the coverage: its
-// branches follow the input bytes, not the reading under test, and tracing
-// them took most of the time of a long input.
+// The rules written out plainly, one line per call; a run of bytes that are
+// not line ends or NUL is appended in one step. It is left out of coverage
+// because its branches follow the input bytes, not the reader under test,
+// and tracing them took most of the time on a long input.
 class RuleLines {
  public:
   enum class Next { line, end, outOfStringSpace };
 
-  // Byte 26 ends the data; for a log only the one after which nothing but
-  // bytes 26, 13 and 10 come.
+  // Byte 26 ends the data; in a log only a byte 26 followed by nothing but
+  // bytes 26, 13 and 10 does.
   RuleLines(std::string_view data, bool cutsLongLines, bool endMarkOnlyAtTheEnd)
       : data_(data.substr(0, endOf(data, endMarkOnlyAtTheEnd))),
         endedByMark_(data_.size() != data.size()),
@@ -189,16 +191,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t viewLimit = viewLimits[(choice >> 4) & 7];
   const bool cutsLongLines = (choice & 0x80) != 0;
 
-  // Kept from input to input, as the texts below: a long input needs no new
-  // memory for them.
+  // Static, like the strings below, so that a long input reuses their
+  // memory instead of allocating it again.
   static std::string bytes;
   bytes.assign(longFirst ? longStretch : 0, 'x');
   bytes += input.rest();
 
   quorvex::MemoryFileSystem memory;
   memory.addFile("C:\\LOG.TXT", bytes);
-  // The first edge of a short view at the same place as with short views
-  // from the start: a whole number of views into the file.
+  // Short views start at a multiple of the view limit, so that their edges
+  // fall where they would if every view were short.
   const std::size_t shortFrom =
       longFirst ? (longStretch - shortViewsBeforeEnd) / viewLimit * viewLimit : 0;
   ShortViewDisk disk(memory, viewLimit, shortFrom);
@@ -231,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(line == expected, "a line differs from the rules", line);
       check(files.lineWasCut(2) == rules.lastWasCut(), "a line cut where the rules keep it whole");
       check(files.lineHadNoEnd(2) == rules.lastHadNoEnd(),
-            "a line told unfinished where the rules finish it, or the other way");
+            "a line marked as unfinished where the rules finish it, or the other way");
       if (readAsLog) {
         check(files.lineHeldEndMark(2) == rules.lastHeldEndMark(),
               "a byte 26 read as a character where the rules end the data, or the other way");
@@ -245,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check(rules.next(expected) == RuleLines::Next::end, "fewer lines than the rules give");
-  // At the end it stays at the end.
+  // Once at the end, the file stays at the end.
   check(files.atEnd(2), "no longer at the end");
   files.closeAllFiles();
   check(memory.openHandleCount() == 0, "a handle left open");

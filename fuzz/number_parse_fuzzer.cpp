@@ -1,11 +1,12 @@
-// Reading a number from arbitrary bytes: it gives a finite value that is
-// never a negative zero, or fails with "Type mismatch" (a type mark the
-// number does not fit) or "Overflow"; nothing else. Also: the quick refusal
-// of texts that cannot begin a number agrees with the full reading, a blank
-// in front changes nothing, and a byte that cannot go on a number, put after
-// the text, changes nothing either. A text that is one plain decimal number
-// of at most 18 significant digits reads as the C library's correctly
-// rounded reading of it.
+// Reads a number from arbitrary bytes and checks that the result is a
+// finite value that is never a negative zero, or the failure "Type
+// mismatch" (a type mark the number does not fit) or "Overflow", and
+// nothing else. It also checks that the quick refusal of strings that cannot
+// begin a number agrees with the full reading, that a leading blank changes
+// nothing, and that appending a byte that cannot continue a number changes
+// nothing either. A string that is one plain decimal number of at most 18
+// significant digits must give the value strtod() gives, correctly rounded.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,7 @@ struct Reading {
     if (failure != other.failure) return false;
     if (failure) return true;
     // The same real, bit for bit (so also the same sign of a zero).
-    return std::memcmp(&value, &other.value, sizeof value) == 0;
+    return std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(other.value);
   }
 };
 
@@ -62,12 +63,12 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// For a whole text of the plain decimal form, [-]digits[.digits][E|D[-]digits],
-// with at most 18 significant digits (none is dropped), a short exponent and
-// no more characters than a number may have:
-// the text as the C library reads it, correctly rounded, ties to even.
+// If the whole string has the plain decimal form [-]digits[.digits][E|D[-]digits]
+// with at most 18 significant digits (so none is dropped), a short exponent
+// and no more characters than a number may have, returns it rewritten for
+// strtod(), which rounds correctly, ties to even. Otherwise returns nothing.
 std::optional<std::string> plainDecimal(std::string_view t) {
-  // A number ends after 255 characters.
+  // The reader stops after 255 characters.
   if (t.size() > 255) return std::nullopt;
   std::string text;
   std::size_t pos = 0;
@@ -127,6 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // 'X' neither continues a number nor is a type mark or passed over.
   const std::string letterAfter = std::string(text) + "X";
-  check(quick(letterAfter) == reading, "a letter after the text changes the number", text);
+  check(quick(letterAfter) == reading, "a letter after the string changes the number", text);
   return 0;
 }

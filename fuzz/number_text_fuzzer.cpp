@@ -1,11 +1,12 @@
-// The text forms of reals against reading them back. A value built from at
-// most 7 significant digits (4-byte) or 15 (8-byte) and an exponent, read as
-// the program reads it, is printed by singleText / doubleText and read back
-// with its type mark: it gives the same value, because the form's nearest
-// 7 or 16 digits lie no farther from the value than the digits it was made
-// from. Any finite bit pattern prints without failing, within the longest
-// text of its form ("-1.234567E+38", "-1.234567890123456D+308"), and reads
-// back within half a unit of its last digit.
+// Checks the printed forms of reals by reading them back. A value built from
+// at most 7 significant digits (4-byte) or 15 (8-byte) and an exponent, read
+// as the program reads it, is printed by singleText / doubleText and read
+// back with its type mark; it must give the same value, because the printed
+// 7 or 16 digits lie no farther from the value than the digits it was built
+// from. Any finite bit pattern must print without failing, in no more bytes
+// than the longest string of its form ("-1.234567E+38",
+// "-1.234567890123456D+308"), and read back within half a unit of its last
+// digit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,8 @@ using quorvex::fuzz::FuzzInput;
 constexpr std::size_t longestSingleText = 13;
 constexpr std::size_t longestDoubleText = 23;
 
-// "-1234567E-12": a sign, the digits and an exponent from the input.
+// Builds a string such as "-1234567E-12": the sign, the digits and the
+// exponent come from the input.
 std::string decimalFrom(FuzzInput& input, int digitCount, int lowestExponent, int exponentSpan) {
   const std::uint8_t shape = input.byte();
   std::string text = (shape & 1) != 0 ? "-" : "";
@@ -42,10 +44,11 @@ bool sameValue(double a, double b) {
   return a == b;  // a zero of either sign is the same value
 }
 
-// The form as its reader sees it: a sign position and the body.
+// A printed number starts with its sign position (a blank or '-') and is no
+// longer than the longest string of its form.
 void checkShape(const std::string& form, std::size_t longest) {
-  check(!form.empty() && form.size() <= longest, "a number text of a length out of its form", form);
-  check(form[0] == ' ' || form[0] == '-', "a number text without its sign position", form);
+  check(!form.empty() && form.size() <= longest, "a printed number of the wrong length", form);
+  check(form[0] == ' ' || form[0] == '-', "a printed number without its sign position", form);
 }
 
 void singleRoundTrip(FuzzInput& input) {
@@ -73,10 +76,11 @@ void doubleRoundTrip(FuzzInput& input) {
   check(sameValue(back, value), "an 8-byte real read back differs", built + " -> " + form);
 }
 
-// Within half a unit of the last digit shown, and the reading's own rounding.
+// The value read back must lie within half a unit of the last digit shown,
+// plus the rounding of the reading itself.
 void checkNear(double value, double back, double relative, const std::string& form) {
   const double allowed = std::fabs(value) * relative + 1e-320;
-  check(std::fabs(back - value) <= allowed, "a number text far from its value", form);
+  check(std::fabs(back - value) <= allowed, "a printed number far from its value", form);
 }
 
 void anySingle(FuzzInput& input) {
@@ -102,7 +106,8 @@ void anyDouble(FuzzInput& input) {
   try {
     back = quorvex::numberFromText(form);
   } catch (const quorvex::RunFailure& failure) {
-    // The largest reals round up past the largest one in 16 digits.
+    // The largest reals, rounded to 16 digits, round up past the largest
+    // 8-byte real.
     quorvex::fuzz::expectCode(failure, {quorvex::FailureCode::overflow}, form);
     check(std::fabs(value) > 1.797693134862315e308, "an overflow reading back", form);
     return;

@@ -1,8 +1,9 @@
-// Runs a fuzz target's entry on every file of the directories and files
-// named on the command line, in name order, so that the seed corpus and the
-// regression cases replay under ctest without libFuzzer. Files whose names
-// begin with a dot are passed over (a directory is kept in git by one), and
-// so are arguments that begin with "-", libFuzzer's flags.
+// Runs a fuzz target's entry point on every file named on the command line
+// and on every file in the directories named there, in name order, so that
+// the seed corpus and the regression inputs replay under ctest without
+// libFuzzer. Files whose names begin with a dot are skipped (one keeps an
+// empty directory in git), and so are arguments that begin with "-", which
+// are libFuzzer's flags.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

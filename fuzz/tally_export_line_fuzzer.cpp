@@ -1,19 +1,21 @@
-// The tally of export lines on arbitrary lines (the input split at line
-// feeds, without NUL bytes, each put in its working form and tallied when it
-// holds "EXPORTED :", as the log scan does). A line is tallied, left out of
-// a full table, or passed over for what would have ended the run, and a line
-// passed over leaves the table as it was. Afterwards the table keeps its shape: the used
-// slots come first and hold distinct trimmed upper-case names, each field is
-// its name's first eight characters, a long name is kept whole, the index
-// finds every name in its slot, and the area count is the number of used
+// Tallies arbitrary export lines: the input is split at line feeds, NUL
+// bytes are dropped, and each line is trimmed and upper-cased and tallied
+// when it holds "EXPORTED :", as the log scan does. A line is tallied, left
+// out because the table is full, or passed over because it would have ended
+// the run; a line passed over must leave the table as it was. Afterwards
+// the table must keep its invariants: the used slots come first and hold
+// distinct, trimmed, upper-case names; each name field holds the first
+// eight characters of its name; a long name is kept whole; the index finds
+// every name in its slot; and the area count equals the number of used
 // slots.
 //
 // An input starts from an empty table or from one with 990 to 1000 areas.
-// Each start is built and checked whole once; an input works on a table of
-// its own for that start, which is put back after the input. Only the slots
-// an input took get the full check of a name; the slots it started with
-// must keep their names and first days, and the index must still find them.
-// The checks are left out of the coverage, as they guide nothing.
+// Each starting table is built and fully checked once; each input works on
+// a copy kept for that start, which is restored after the input. Only the
+// slots an input added get the full check of their names; the slots it
+// started with must keep their names and first days, and the index must
+// still find them. The checks are left out of coverage, since they guide
+// nothing.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -57,8 +59,9 @@ QUORVEX_FUZZ_UNTRACED bool isEmpty(const AreaRecord& record) {
          record.lastDay == 0 && record.longName.empty();
 }
 
-// The slots in use after a line, from those before it: a line takes the
-// next slot or none, and the one after that stays empty.
+// Returns the number of used slots after a line, given the number before
+// it: a line takes the next slot or none, and the slot after that stays
+// empty.
 QUORVEX_FUZZ_UNTRACED int usedAfterLine(const AreaTable& table, int used, std::string_view line) {
   const int now = used < quorvex::areaSlots && !isEmpty(table.slot(used + 1)) ? used + 1 : used;
   check(now == quorvex::areaSlots || isEmpty(table.slot(now + 1)),
@@ -66,9 +69,9 @@ QUORVEX_FUZZ_UNTRACED int usedAfterLine(const AreaTable& table, int used, std::s
   return now;
 }
 
-// A used slot on its own: its name, its field, its long name, its days.
-// That the index finds every used slot's name in that slot also makes the
-// names distinct: one name cannot be found in two slots.
+// Checks one used slot: its name, its name field, its long name, its days.
+// Since the index finds every used slot's name in that very slot, the
+// names are also distinct: one name cannot be found in two slots.
 QUORVEX_FUZZ_UNTRACED void checkSlot(AreaTable& table, int slot) {
   const AreaRecord& record = table.slot(slot);
   const std::string_view name = quorvex::areaIdentity(record);
@@ -83,7 +86,7 @@ QUORVEX_FUZZ_UNTRACED void checkSlot(AreaTable& table, int slot) {
   check(record.firstDay <= record.lastDay, "the first day after the latest", name);
 }
 
-// What holds for the table as a whole, whatever its slots hold.
+// Checks what holds for the table as a whole, whatever its slots hold.
 QUORVEX_FUZZ_UNTRACED void checkShape(AreaTable& table, const quorvex::ScanState& state, int used) {
   check(table.usedSlots() == used, "the slots in use are not the ones the lines took");
   check(static_cast<float>(used) == state.areaCount, "the area count is not the used slots");
@@ -95,9 +98,9 @@ QUORVEX_FUZZ_UNTRACED void checkShape(AreaTable& table, const quorvex::ScanState
   check(next == (used < quorvex::areaSlots ? used + 1 : 0), "the index gives the wrong free slot");
 }
 
-// A table an input starts from, with the scan state that goes with it, and
-// the table the inputs from it work on. Its areas were tallied on day 0, no
-// later than any of the input's lines.
+// A table that inputs start from, with its scan state, and the working copy
+// those inputs change. Its areas were tallied on day 0, no later than any
+// line of an input.
 struct Start {
   AreaTable table;
   quorvex::ScanState state;
@@ -126,9 +129,10 @@ Start& startFor(int choice) {
   return *start;
 }
 
-// After an input, against the table it started from: the slots it started
-// with keep their names (checked once, on the start) and first days, and
-// the index still finds them; the slots it took are checked whole.
+// Compares the table after an input with the one it started from: the
+// slots it started with keep their names (checked once, on the start) and
+// first days, and the index still finds them; the slots it added get the
+// full check.
 QUORVEX_FUZZ_UNTRACED void checkAfterInput(AreaTable& table, const quorvex::ScanState& state,
                                            const Start& start, int used) {
   checkShape(table, state, used);
@@ -145,9 +149,10 @@ QUORVEX_FUZZ_UNTRACED void checkAfterInput(AreaTable& table, const quorvex::Scan
   for (int slot = start.used + 1; slot <= used; ++slot) checkSlot(table, slot);
 }
 
-// Puts the working table back as its start, once checkAfterInput has passed:
-// the slots the input started with differ from the start only in their
-// sums and latest days, and the slots after those it took are empty.
+// Restores the working table to its start once checkAfterInput has passed.
+// That check showed that the starting slots differ from the start only in
+// their sums and latest days, so only those are copied back, and the slots
+// the input added are cleared.
 QUORVEX_FUZZ_UNTRACED void putBack(Start& start, int used) {
   AreaTable& table = start.working;
   for (int slot = 1; slot <= start.used; ++slot) {
@@ -179,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
     line.assign(prefixMarker ? "MESSAGES EXPORTED :" : "");
-    // Line reading drops NUL bytes, so no line of a log holds one.
+    // The line reader drops NUL bytes, so no line of a log holds one.
     for (char c : rest.substr(0, end)) {
       if (c != 0) line += c;
     }
@@ -187,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quorvex::upperCaseInto(quorvex::trimBoth(line), working);
     const int exportedPos = quorvex::findText(working, "EXPORTED :");
     if (exportedPos <= 0) continue;
-    // Each line a day later at times, as dated lines move the day on.
+    // Move the day on now and then, as dated lines in a log do.
     if ((working.size() & 3) == 0) state.dayCount = ++day;
 
     const float countBefore = state.areaCount;

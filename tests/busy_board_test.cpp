@@ -228,10 +228,11 @@ TEST(BusyBoard, RunsStartedTogetherInOneDirectoryAllSucceed) {
   }
 }
 
-// A tmpfs of its own (in a mount namespace of a forked child), filled up
-// but for so many pages before the run: the run ends normally with every
-// output new, or with "Disk full" in one output, which keeps its old
-// content as the later ones do, the earlier ones new. Each outcome shows.
+// Runs on a tmpfs of their own (in a mount namespace of a forked child),
+// filled up to a given number of free pages before each run. A run must end
+// normally with every output new, or with "Disk full" in one output, which
+// then keeps its old contents, as the later outputs do, while the earlier
+// ones are new. Each outcome must occur among the runs.
 TEST(BusyBoard, AFileSystemThatFillsUpKeepsTheOldOutputs) {
   const Outputs& complete = completeOutputs(0);
   TempDirectory dir;
@@ -243,13 +244,13 @@ TEST(BusyBoard, AFileSystemThatFillsUpKeepsTheOldOutputs) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(report[0]);
-    auto tell = [&](const std::string& line) {
+    auto sendToParent = [&](const std::string& line) {
       (void)!::write(report[1], line.data(), line.size());
     };
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
-      tell("refused\n");
+      sendToParent("refused\n");
       ::_exit(0);
     }
     constexpr std::size_t page = 4096;
@@ -258,7 +259,7 @@ TEST(BusyBoard, AFileSystemThatFillsUpKeepsTheOldOutputs) {
       for (const std::string& name : outputNames) {
         std::ofstream(small / name, std::ios::binary) << sentinelOf(name);
       }
-      // Filled up, then so many pages given back.
+      // Fill the file system, then free the given number of pages.
       {
         std::ofstream filler(small / "FILLER", std::ios::binary);
         const std::string block(page, 'f');
@@ -284,7 +285,7 @@ TEST(BusyBoard, AFileSystemThatFillsUpKeepsTheOldOutputs) {
       }
       fs::remove(small / "FILLER");
       for (const std::string& name : strayEntries(small)) fault = "left behind: " + name;
-      tell(std::to_string(pages) + " " + std::to_string(fresh) + " " + fault + "\n");
+      sendToParent(std::to_string(pages) + " " + std::to_string(fresh) + " " + fault + "\n");
       for (const auto& entry : fs::directory_iterator(small)) fs::remove(entry.path());
     }
     ::_exit(0);

@@ -1,7 +1,7 @@
-// A run started with a standard stream closed: the files of the run never
-// take the stream's number, so the log is not read as keystrokes, the
-// stream of the scan and the warnings go nowhere, and the outputs are those
-// of a run with every stream open.
+// Runs started with a standard stream closed. The files that the run opens
+// never get that stream's file descriptor, so the log is not read as
+// keystrokes and the scan's output and the warnings go nowhere, and the
+// outputs are those of a run with every stream open.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -13,19 +13,20 @@
 namespace quorvex::testing {
 namespace {
 
-// Today's date as the log writes it. The runs take the real clock: a
-// preloaded clock library would itself hold a closed stream's number.
+// Today's date as the log writes it. The runs use the real clock, because a
+// preloaded clock library would itself open a file on the closed stream's
+// descriptor.
 std::string today() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%y", &local);
-  return text;
+  char date[16];
+  std::strftime(date, sizeof date, "%m-%d-%y", &local);
+  return date;
 }
 
-// A 'q' in the log's bytes would stop a scan that reads the log as keys;
-// the line that is no export line gives a warning.
+// A 'q' in the log would stop a scan that read the log as keys; the line
+// that is not a valid export line gives a warning.
 std::string logWithKeys() {
   return "q\r\nQ\r\n" + today() +
          " 01:00 Mail run\r\n"

@@ -99,7 +99,8 @@ TEST(CommandLineRuns, HelpAndVersionWhereverTheyStandTouchNoFile) {
   }
 }
 
-// Nothing read: the missing configuration would have been created.
+// A refused command line reads nothing and creates nothing: a missing
+// configuration would otherwise have been created.
 TEST(CommandLineRuns, ARefusedCommandLineIsOneLineAndReadsAndMakesNothing) {
   struct Case {
     std::vector<std::string> arguments;
@@ -190,7 +191,8 @@ TEST(CommandLineRuns, ADryRunChangesNoEntryAndPrintsThePlainBulletin) {
   EXPECT_EQ(dry.standardOutput, real.standardOutput + bulletin);
 }
 
-// It fails as a run that creates it does.
+// A dry run without a configuration fails as a normal run does when it
+// creates one, but leaves the directory empty.
 TEST(CommandLineRuns, ADryRunCreatesNoMissingConfiguration) {
   TempDirectory dir;
   const ProgramRun run = runProgram(dir.path(), withArguments({"--dry-run", "BBS"}));
@@ -204,7 +206,8 @@ TEST(CommandLineRuns, ADryRunCreatesNoMissingConfiguration) {
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});
 }
 
-// The run goes on as without them; the warnings come after a failure's line.
+// The run goes on as it would without such arguments; their warnings come
+// after a failure's line.
 TEST(CommandLineRuns, AnArgumentThatIsNoOptionIsIgnoredWithAWarning) {
   const std::string ignored =
       "' ignored: quorvex reads QUORVEX.CFG in the directory it runs in; to run for another "

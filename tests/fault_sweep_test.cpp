@@ -1,17 +1,18 @@
-// The whole program under every file-size limit from 0 bytes to one past its
-// largest output, and with each system call of the steps that replace an
-// output refused in turn. The run writes the plain bulletin, the ANSI bulletin and
-// NOTUSED.LST in that order, each through the 512-byte buffer to a new file
-// that replaces the old one when it is closed; a limit of N bytes must
-// either let the run end normally with all three new, or end it with "Disk
-// full" (exit status 61) in the first file longer than N, which then keeps
-// its old content as the files after it do, the files before it new, and
-// no other file in the directory. Standard error holds nothing on a normal
-// end and one line naming the file on a failed one; no signal may end the
-// run. The runs go several at a time, in memory where the system allows
-// (flushing to the disk is then free); each has its own directory and its
-// outcome is checked against the limit alone, so the sweep is the same
-// whatever the order.
+// Runs the whole program under every file-size limit from 0 bytes to one
+// past its largest output, and again with each system call of the steps
+// that replace an output made to fail in turn. The run writes the plain
+// bulletin, the ANSI bulletin and NOTUSED.LST in that order, each through
+// the 512-byte buffer to a new file that replaces the old one when it is
+// closed. Under a limit of N bytes the run must either end normally with
+// all three files new, or end with "Disk full" (exit status 61) in the
+// first file longer than N. That file and the ones after it then keep their
+// old contents, the ones before it are new, and no other file is left in
+// the directory. Standard error is empty after a normal end and holds one
+// line naming the file after a failure; no run may end by a signal. The
+// runs go several at a time, in memory where the system allows it (so that
+// syncing to disk costs nothing). Each run has its own directory and its
+// outcome is checked against its limit alone, so the result does not depend
+// on the order of the runs.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ namespace quorvex::testing {
 namespace {
 
 // Twelve areas in a window of 8 days: two removed from service, five without
-// exports, and an older date whose exports are passed over.
+// exports, and an older date whose exports fall before the window.
 const std::string sweepLog =
     "03-30-93 22:00 Mail run\r\n"
     "Messages exported : 40 in OLDAREA\r\n"
@@ -90,8 +91,8 @@ bool isUpperHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-// The redirected stream ends with exactly one report: a line end, the line
-// and a line end.
+// Whether the redirected output ends with exactly one failure report: a
+// line end, the report line and a line end.
 bool endsWithOneReport(const std::string& stream, const std::string& message) {
   const std::string head = "\r\n" + message + " in module QUORVEX  at address ";
   const std::size_t length = head.size() + 9 + 2;
@@ -105,7 +106,7 @@ bool endsWithOneReport(const std::string& stream, const std::string& message) {
   return stream.find(" in module QUORVEX ") == stream.size() - length + message.size() + 2;
 }
 
-// What is wrong with the run under the limit; empty when nothing is.
+// Returns what is wrong with the run under the limit, or an empty string.
 std::string faultOf(const Limit& limit, const std::array<std::string, 3>& complete) {
   TempDirectory dir(memoryBackedBase());
   const ProgramRun run = runLimited(limit, dir);
@@ -155,7 +156,8 @@ ino_t inodeOf(const TempDirectory& dir, const std::string& name) {
   return ::stat((dir.path() / name).c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-// Runs each check on the machine's processors; the faults found, in order.
+// Runs the checks spread over the machine's processors and returns their
+// faults in the order of the checks.
 std::vector<std::string> inParallel(const std::vector<std::function<std::string()>>& checks) {
   std::vector<std::string> faults(checks.size());
   std::atomic<std::size_t> next{0};
@@ -176,13 +178,14 @@ std::vector<std::string> inParallel(const std::vector<std::function<std::string(
   return faults;
 }
 
-// What is wrong with a run that may have failed anywhere: it ends without a
-// signal, normally with every output new and nothing said, or with one
-// report, its status and one line on standard error that names a file and
-// the message and the host's reason of the report; the outputs new up to
-// some point and old after it, nothing else left. Empty when nothing is.
-// Outputs new are new files unless writing in place was allowed (a
-// directory that refuses a new file for want of permission).
+// Returns what is wrong with a run that may have failed at any point, or an
+// empty string. The run must end without a signal: either normally, with
+// every output new and nothing on standard error, or with one failure
+// report, its exit status and one line on standard error that names a file
+// and gives the report's message and the host's reason. The outputs must be
+// new up to some point and old after it, with no other file left behind. A
+// new output must be a new file, unless writing in place is allowed (when
+// a directory refuses to create a file for lack of permission).
 std::string outcomeFault(const ProgramRun& run, const TempDirectory& dir,
                          const std::array<std::string, 3>& complete,
                          const std::array<ino_t, 3>& inodesBefore, bool inPlaceAllowed) {
@@ -243,9 +246,9 @@ TEST(FaultSweep, EveryFileSizeLimitEndsWithNewFilesOrDiskFullAndTheOldFromTheFir
       std::max({complete[0].size(), complete[1].size(), complete[2].size()});
   std::vector<Limit> limits;
   for (std::uint64_t bytes = 0; bytes <= largest + 1; ++bytes) limits.push_back({bytes, true});
-  // A few with SIGXFSZ at its default action: the program ignores it itself.
-  // Not below 32 bytes: libfaketime writes a semaphore of that size before
-  // the program starts.
+  // A few runs with SIGXFSZ at its default action, to show that the program
+  // ignores it itself. None below 32 bytes, because libfaketime writes a
+  // semaphore file of that size before the program starts.
   for (std::uint64_t bytes : {std::uint64_t{32}, std::uint64_t{512}, complete[0].size() / 2,
                               complete[0].size() + 1, complete[2].size() / 2}) {
     limits.push_back({bytes, false});
@@ -273,9 +276,9 @@ TEST(FaultSweep, EveryFileSizeLimitEndsWithNewFilesOrDiskFullAndTheOldFromTheFir
             << ", " << complete[1].size() << " and " << complete[2].size() << " bytes\n";
 }
 
-// The system calls of a run that make, write, sync, link and rename a new
-// output, the ones that carry its attributes over, and the openings of
-// every file, each with the errors it is refused with.
+// The system calls that create, write, sync, link and rename a new output,
+// those that copy its attributes from the old one, and the opening of every
+// file, each with the errors it is made to fail with.
 const std::map<std::string, std::vector<std::string>> refusedCalls = {
     {"openat", {"EMFILE", "ENOSPC", "EIO", "ENOMEM", "EACCES"}},
     {"write", {"ENOSPC", "EIO", "EFBIG"}},
@@ -287,9 +290,10 @@ const std::map<std::string, std::vector<std::string>> refusedCalls = {
     {"fsetxattr", {"EPERM"}},
 };
 
-// How many calls of each kind the run makes once the program itself runs
-// (the loader's and libfaketime's openings before its first look at the
-// root directory are left alone), and the number of the first one.
+// For each kind of call: how many the run makes in all and the index of the
+// first one the program itself makes. The files that the loader and
+// libfaketime open before the program first looks at the root directory
+// are left out.
 struct CallCounts {
   std::map<std::string, int> first;
   std::map<std::string, int> total;
@@ -323,14 +327,15 @@ bool tracerWorks() {
   }
 }
 
-// Every system call of the replacing steps (and every opening of a file)
-// refused in turn, as a full disk, a disk error, a missing permission or a
-// lack of handles or memory refuses it: the run ends normally with every
-// output new, or with one failure that names the file and the host's
-// reason for it, the outputs before that file new and the ones after it
-// old, byte for byte, and nothing else left in the directory; no signal
-// ends it. So for unnamed new files and for named ones (a file system
-// without unnamed files). A refused call of the attributes changes nothing.
+// Makes every system call of the replacing steps (and every opening of a
+// file) fail in turn, with the errors of a full disk, a disk error, a
+// missing permission or a lack of file handles or memory. The run must end
+// normally with every output new, or with one failure that names the file
+// and the host's reason; the outputs before that file are new and the ones
+// after it old, byte for byte, with nothing else left in the directory, and
+// no signal ends the run. This is checked both with unnamed temporary files
+// and with named ones (as on a file system without unnamed files). A failed
+// call that copies attributes changes nothing.
 TEST(FaultSweep, EveryRefusedSystemCallOfAReplacementKeepsEveryOutputOldOrWhole) {
 #if defined(QUORVEX_SANITIZED)
   GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own among the program's";
@@ -368,7 +373,8 @@ TEST(FaultSweep, EveryRefusedSystemCallOfAReplacementKeepsEveryOutputOldOrWhole)
       for (int n = first; n <= total; ++n) {
         for (const std::string& error : errors) {
           ProgramOptions options = traced;
-          // Only a traced call can be refused: the call is traced, to nowhere.
+          // strace injects errors only into calls it traces, so the call is
+          // traced, with the trace sent to /dev/null.
           options.wrapper = {
               "strace", "-qq",
               "-o",     "/dev/null",
@@ -379,7 +385,8 @@ TEST(FaultSweep, EveryRefusedSystemCallOfAReplacementKeepsEveryOutputOldOrWhole)
           const bool inPlaceAllowed = error == "EACCES" && call == "openat";
           checks.push_back([options, what, inPlaceAllowed, &complete] {
             TempDirectory dir(memoryBackedBase());
-            // The old outputs, put there before the run (as runLimited does).
+            // Write the old outputs here before the run (runLimited writes
+            // them again) to record their inodes.
             for (const std::string& name : outputNames) dir.write(name, sentinelOf(name));
             std::array<ino_t, 3> before{};
             for (std::size_t i = 0; i < before.size(); ++i)

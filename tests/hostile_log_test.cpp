@@ -89,12 +89,13 @@ TEST_F(HostileLogRedirected, RunEndsAsSpecifiedAndTheStreamCarriesTheLines) {
   }
 }
 
-// The control bytes left in a text once the ANSI bulletin's own colour
-// sequences and the CR LF line ends are taken out; empty: none.
-std::string controlsLeftIn(const std::string& text) {
+// Lists the control bytes left in a file's bytes once the ANSI bulletin's
+// own colour sequences and the CR LF line ends are removed; an empty string
+// means there are none.
+std::string controlsLeftIn(const std::string& bytes) {
   static const std::regex ownSequences("\x1b\\[[0-9;]*m|\r\n");
   std::string controls;
-  for (const char c : std::regex_replace(text, ownSequences, "")) {
+  for (const char c : std::regex_replace(bytes, ownSequences, "")) {
     const auto code = static_cast<unsigned char>(c);
     if (code < 32 || code == 127) controls += std::to_string(code) + " ";
   }
@@ -103,11 +104,12 @@ std::string controlsLeftIn(const std::string& text) {
 
 // Area names that would act on a caller's terminal reach the bulletins and
 // NOTUSED.LST with '?' for each control byte (bytes of 128 and more are
-// code page 437 text and stay), while each name is still its own area; the
-// stream to a file carries the lines as they are.
+// code page 437 characters and stay), while each name is still its own
+// area. The output redirected to a file carries the lines unchanged.
 TEST_F(HostileLogRedirected, ControlBytesOfAreaNamesReachTheFilesAsQuestionMarks) {
-  // The dated lines' first characters are the bulletins' dates: the key
-  // reads 930406 and 930407 whatever their third and sixth bytes are.
+  // The first characters of the dated lines become the bulletins' dates:
+  // their sort keys are 930406 and 930407 whatever their third and sixth
+  // bytes are.
   const std::string log =
       "04\x1b"
       "06\a93 22:00 Mail run\r\n"
@@ -129,24 +131,25 @@ TEST_F(HostileLogRedirected, ControlBytesOfAreaNamesReachTheFilesAsQuestionMarks
   ASSERT_EQ(run.exitStatus, 0);
   for (const std::string name : {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST"}) {
     SCOPED_TRACE(name);
-    const std::string text = dir.read(name);
-    EXPECT_EQ(controlsLeftIn(text), "");
+    const std::string contents = dir.read(name);
+    EXPECT_EQ(controlsLeftIn(contents), "");
     if (name == "NOTUSED.LST") continue;
     EXPECT_NE(
-        text.find("     04?06?93                          2                         04-07?93"),
+        contents.find("     04?06?93                          2                         04-07?93"),
         std::string::npos);
-    EXPECT_NE(text.find("?[2J?[H      1 =     5 "), std::string::npos);
-    const std::size_t first = text.find("TAB?A   ");
+    EXPECT_NE(contents.find("?[2J?[H      1 =     5 "), std::string::npos);
+    const std::size_t first = contents.find("TAB?A   ");
     ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(text.find("TAB?A   ", first + 1), std::string::npos) << "the two areas became one";
-    EXPECT_NE(text.find("\xc2\x9b"
-                        "CSI        1 =     1 "),
+    EXPECT_NE(contents.find("TAB?A   ", first + 1), std::string::npos)
+        << "the two areas became one";
+    EXPECT_NE(contents.find("\xc2\x9b"
+                            "CSI        1 =     1 "),
               std::string::npos);
-    EXPECT_NE(text.find("BEL??        1 =     0 "), std::string::npos);
+    EXPECT_NE(contents.find("BEL??        1 =     0 "), std::string::npos);
   }
   EXPECT_EQ(dir.read("NOTUSED.LST"),
             "BEL??    has exported 0 messages for 7 days. As of 04-07-1993\r\n");
-  // The echo is the log's lines, line ends and all.
+  // The echoed output holds the log's lines, line ends included.
   EXPECT_NE(dir.read("SCREEN.OUT").find(log.substr(log.find("\r\n") + 2)), std::string::npos);
 }
 

@@ -1,8 +1,8 @@
 // Activity logs that no mail program writes, for the whole-program tests on
 // a terminal and with the output redirected: random bytes, lines at and
-// past the 32767-character limit of a text (cut to it), lines ended by a
-// line feed alone, and lines full of terminal control sequences. Each comes with the
-// exit status that its run must end with.
+// past the 32767-character limit of a string (which are cut to it), lines
+// ended by a line feed alone, and lines full of terminal control sequences.
+// Each comes with the exit status that its run must end with.
 #pragma once
 
 #include <cstdint>
@@ -18,16 +18,18 @@ inline std::string todayInLog() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%y", &local);
-  return text;
+  char date[16];
+  std::strftime(date, sizeof date, "%m-%d-%y", &local);
+  return date;
 }
 
-// Controls of every kind a terminal acts on, each line behind a word so that
-// no line reads as dated. The ^Z ends the data: what follows it is never read.
+// Control codes of every kind a terminal acts on, each line starting with a
+// word so that no line is taken as dated. The ^Z ends the data, so what
+// follows it is never read.
 inline std::string escapeLog() {
   std::string log;
-  // First, since its form feed clears the window and its ^K homes the cursor.
+  // This line comes first, since its form feed clears the window and its ^K
+  // homes the cursor.
   log +=
       "Hostility misc \x1b"
       "c\x1b#8\x1b(0qqq\x0e\x0f\x7f\x08\x0b\x0c\x1c\x1d\x1e\x1f\t|\n\r|\r\n";
@@ -59,10 +61,10 @@ inline std::string escapeLog() {
   return log;
 }
 
-// A line dated today whose date has controls for separators: its first 8
-// characters become the window's first and last date texts, shown in the
-// status header.
-inline std::string controlDateText() {
+// Today's date with control codes for separators. A line that starts with
+// it is dated today, and its first 8 characters become the window's first
+// and last date strings, shown in the status header.
+inline std::string dateWithControls() {
   std::string date = todayInLog();
   date[2] = '\x1b';
   date[5] = static_cast<char>(0x9b);
@@ -70,11 +72,13 @@ inline std::string controlDateText() {
 }
 
 inline std::string datedControlLog() {
-  return controlDateText() + " 06:00 \x1b]2;Dated\x07 run\r\nMessages exported : 5 in GENERAL\r\n" +
+  return dateWithControls() +
+         " 06:00 \x1b]2;Dated\x07 run\r\nMessages exported : 5 in GENERAL\r\n" +
          "After the dated line\r\n";
 }
 
-// The bytes 7 that are read (before the ^Z), each a ring of the bell.
+// Counts the bell bytes (7) before the ^Z: each one that is read rings the
+// bell.
 inline int bellsIn(const std::string& log) {
   int bells = 0;
   for (char c : log.substr(0, log.find('\x1a'))) bells += c == '\x07' ? 1 : 0;
@@ -94,9 +98,9 @@ inline std::string randomLog() {
   return log;
 }
 
-// Lines of random bytes (a fixed seed) behind a word that keeps them from
-// reading as dated, every eighth an export line for an area with a random
-// name: the run gets through to its bulletins.
+// Lines of random bytes (a fixed seed), each after a word that keeps it from
+// being taken as dated; every eighth is an export line for an area with a
+// random name. The run gets through to its bulletins.
 inline std::string randomLinesLog() {
   std::mt19937 generator(2026);
   auto randomByte = [&generator] {
@@ -121,8 +125,8 @@ inline std::string randomLinesLog() {
   return log;
 }
 
-// The first line of the random bytes up to its first line end or NUL: it
-// reaches a redirected stream as it is.
+// The first line of the random bytes, up to its first line end or NUL. It
+// reaches a redirected stream unchanged.
 inline std::string firstRandomPiece() {
   const std::string log = randomLog();
   const std::size_t start = log.find('\n') + 1;
@@ -143,7 +147,7 @@ struct HostileLog {
   std::string name;
   std::string bytes;
   int status;  // the exit status; -1: either 0 or that of a reported failure
-  // Bytes that a redirected stream holds as they are, as its rules say.
+  // Byte strings that the redirected output must contain unchanged.
   std::vector<std::string> streamHolds;
 };
 
@@ -167,7 +171,7 @@ inline std::vector<HostileLog> hostileLogs() {
       {"a dated line with controls in its date",
        datedControlLog(),
        0,
-       {"Start -=> " + controlDateText(), "\x1b]2;Dated\x07 run\r\n"}},
+       {"Start -=> " + dateWithControls(), "\x1b]2;Dated\x07 run\r\n"}},
       {"escape sequences",
        escapeLog(),
        0,

@@ -78,16 +78,16 @@ TEST(LogLines, BadLinesArePassedOverAndTheBulletinsCountTheOthers) {
                 "12: export line not counted: the export total would be out of range "
                 "(Overflow)\n" +
                 log + "13: line cut to 32767 characters\n");
-  // Echoed as any other line, the long ones cut.
+  // Such lines are echoed like any other, the long ones cut.
   EXPECT_THAT(actual.run.standardOutput, HasSubstr("\r\nMessages exported : 1E39 in NET\r\n"));
   EXPECT_THAT(actual.run.standardOutput, HasSubstr(std::string(32767, 'x') + "\r\n"));
   EXPECT_THAT(actual.run.standardOutput, Not(HasSubstr(std::string(32768, 'x'))));
 }
 
 // A count below the smallest normal 4-byte real is stored for a new area
-// and shown as it is; added to an area already there it is passed over.
-// The bar scale sums such counts as any other, exactly: two equal shares
-// of 50%, with the bars of any two equal counts.
+// and shown as it is; a count that would be added to an existing area is
+// passed over. The bar scale sums such counts exactly, like any other: two
+// equal shares of 50%, with the bars of any two equal counts.
 TEST(LogLines, ADenormalCountIsStoredForANewAreaAndPassedOverWhenAdded) {
   const BoardRun board = runOnLog(
       "12-22-26 06:00 Mail run\r\nMessages exported : 1E-40 in TINY\r\n"

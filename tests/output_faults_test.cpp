@@ -86,7 +86,8 @@ int configLineOf(std::size_t output) {
   return output < 2 ? 7 + static_cast<int>(output) : 0;
 }
 
-// A lock stops only a file written in place: here one with a second name.
+// A lock can only stop an output that is written in place, which here is one
+// with a second (hard-linked) name.
 enum class Fault { readOnly, lockedWithSecondName, directory, fullDevice };
 
 TEST(OutputFaults, AnUnusableOutputEndsTheRunAtItsOpenOrFirstWriteAndLeavesItAsItWas) {
@@ -227,9 +228,9 @@ TEST(OutputFaults, AFifoOutputNeedsAReaderAndStandardOutputTakesABulletin) {
 // of a failure (the plain bulletin on a full device) depends on it.
 TEST(OutputFaults, StandardOutputThatTakesNoBytesChangesNothingOnDisk) {
   struct Case {
-    const char* name;
+    const char* name{};
     std::optional<std::size_t> closeOutputAfter;
-    bool onFullDevice;
+    bool onFullDevice{};
   };
   const Case cases[] = {
       {"reader leaves after one byte (quorvex | head -c 1)", std::size_t{1}, false},

@@ -33,9 +33,9 @@ std::string reportPattern(const std::string& message) {
   return "\r\n" + reportLinePattern(message);
 }
 
-// Created empty, and the status of a configuration fault (EX_CONFIG), so
-// that a scheduler sees that nothing was made; also in a directory given
-// with -C.
+// A missing configuration is created empty and the run ends with the status
+// of a configuration fault (EX_CONFIG), so that a scheduler sees that
+// nothing was made. The same holds in a directory given with -C.
 TEST(RunEnds, MissingConfigurationIsCreatedEmptyAndTheRunFails) {
   for (const bool elsewhere : {false, true}) {
     SCOPED_TRACE(elsewhere ? "-C DIR" : "the current directory");
@@ -57,7 +57,8 @@ TEST(RunEnds, MissingConfigurationIsCreatedEmptyAndTheRunFails) {
   }
 }
 
-// Nothing on the screen, only the warning that says what is missing.
+// A short configuration prints nothing on the screen, only the warning that
+// says what is missing.
 TEST(RunEnds, ShortConfigurationEndsWithAWarningAndStaysUnchanged) {
   struct Case {
     const char* name;

@@ -1,6 +1,6 @@
-// Whole runs on real file systems around the inputs and the outputs: an
-// output that is the log or the configuration under any name ends the run
-// before anything is written; a configuration that may only be read serves.
+// Whole runs on real file systems that check how inputs and outputs relate:
+// an output that is the log or the configuration under any name ends the
+// run before anything is written, and a read-only configuration is enough.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +40,8 @@ TEST(OutputsOverInputs, AnOutputThatIsTheLogOrTheConfigurationEndsTheRunWithNoth
   struct Case {
     const char* name;
     std::string log, plain, ansi;
-    // The status and the report; 0 and empty for a run that ends normally.
+    // The exit status and the report's message; 0 and an empty string for
+    // a run that ends normally.
     int status;
     std::string message;
   };
@@ -101,7 +102,7 @@ TEST(OutputsOverInputs, AnOutputThatIsTheLogOrTheConfigurationEndsTheRunWithNoth
     EXPECT_THAT(run.standardOutput, MatchesRegex(reportPattern(c.message)));
     if (c.status == 55) {
       EXPECT_EQ(run.standardOutput.find("GENERAL"), std::string::npos) << "no scan";
-      // Standard error says which input the output is.
+      // Standard error says which input the output names.
       const bool configuration = std::string_view(c.name).starts_with("the configuration");
       EXPECT_THAT(
           run.standardError,
@@ -124,7 +125,7 @@ TEST(ConfigurationOfAnotherUser, IsReadByAnUnprivilegedRun) {
   dir.write("QUORVEX.CFG", config);
   dir.write("MAIL.LOG", mailLog);
   ASSERT_EQ(::chmod((dir.path() / "QUORVEX.CFG").c_str(), 0644), 0);
-  // nobody reads the log and makes the outputs in the directory.
+  // The user nobody reads the log and creates the outputs in the directory.
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   ProgramOptions options = onTheDay();
   options.runAsNobody = true;

@@ -1,10 +1,9 @@
-// Whole runs that meet a refusal of the host other than a full disk: too few
-// file handles, no inode left, a signal from outside while a named new file
-// is written, a link planted in a sticky directory. Whatever the run meets,
-// every output is its old file or its whole new one, a failure names its
-// file and its message, and nothing else is left in the board's directory.
-#include <sched.h>
-#include <sys/mount.h>
+// Whole runs that meet a host failure other than a full disk: too few file
+// handles, no free inode, a signal from another process while a named new
+// file is being written, a link planted in a sticky directory. Whatever
+// happens, every output must be either its old file or its complete new
+// one, a failure must name its file and its message, and no other file may
+// be left in the board's directory.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +14,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,27 +48,28 @@ std::string boardLogOfToday() {
   auto dateOf = [](std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%m-%d-%y", &local);
-    return std::string(text);
+    char date[16];
+    std::strftime(date, sizeof date, "%m-%d-%y", &local);
+    return std::string(date);
   };
   const std::time_t now = std::time(nullptr);
   std::string log = boardLog;
-  log.replace(log.find("04-01-93"), 8, dateOf(now - 6 * 24 * 3600));
+  log.replace(log.find("04-01-93"), 8, dateOf(now - std::time_t{6} * 24 * 3600));
   log.replace(log.find("04-07-93"), 8, dateOf(now));
   return log;
 }
 
-// The configuration, the log and an old file of every output. On the real
-// clock the log is of today.
+// Writes the configuration, the log and an old copy of every output. For a
+// run on the real clock the log's dates end today.
 void writeBoard(const fs::path& directory, bool realClock = false) {
   writeFile(directory / "QUORVEX.CFG", configText("MAIL.LOG", outputNames[0], outputNames[1], "8"));
   writeFile(directory / "MAIL.LOG", realClock ? boardLogOfToday() : boardLog);
   for (const std::string& name : outputNames) writeFile(directory / name, sentinelOf(name));
 }
 
-// On the log's last day; or on the real clock, for runs that libfaketime
-// would disturb (it reports the descriptors it is refused).
+// Options for a run on the log's last day, or on the real clock for runs
+// that libfaketime would disturb (it reports the file descriptors it fails
+// to get).
 ProgramOptions onTheDay(bool realClock = false) {
   ProgramOptions options;
   if (!realClock) options.fakeDate = "1993-04-07";
@@ -93,9 +92,9 @@ const Outputs& completeOutputs(bool realClock = false) {
   return realClock ? real : fake;
 }
 
-// What is wrong with the board after a run: every output new up to some
-// point and old after it, nothing else in the directory. Empty when
-// nothing is; `fresh` tells how many outputs are new.
+// Returns what is wrong with the board after a run, or an empty string.
+// Every output must be new up to some point and old after it, with no other
+// file in the directory. Sets `fresh` to the number of new outputs.
 std::string boardFault(const fs::path& directory, std::size_t& fresh, bool realClock = false) {
   const Outputs& complete = completeOutputs(realClock);
   fresh = 0;
@@ -117,17 +116,18 @@ std::string boardFault(const fs::path& directory, std::size_t& fresh, bool realC
   return {};
 }
 
-// A failed run says in one line which file failed and why.
+// Whether the diagnostic is one line that names the failed file and gives
+// the message.
 bool namesAFile(const std::string& diagnostic, const std::string& message) {
   return diagnostic.starts_with("quorvex: ") &&
          diagnostic.find("): " + message) != std::string::npos &&
          diagnostic.find('\n') == diagnostic.size() - 1;
 }
 
-// However few handles are left, the run ends normally with every output
-// replaced (a new file: none is cut and written in place), or with "Too
-// many files" naming the file it could not open, the outputs not yet
-// replaced old byte for byte.
+// However few file handles are available, the run must end normally with
+// every output replaced by a new file (none truncated and rewritten in
+// place), or with "Too many files" naming the file it could not open, the
+// outputs not yet replaced still old byte for byte.
 TEST(ResourceFaults, TooFewFileHandlesEndTheRunWithTheOldOutputsKept) {
 #if defined(QUORVEX_SANITIZED)
   GTEST_SKIP() << "the sanitizers' checks need descriptors of their own, which the limit takes";
@@ -171,40 +171,10 @@ TEST(ResourceFaults, TooFewFileHandlesEndTheRunWithTheOldOutputsKept) {
   EXPECT_TRUE(refusedAnOutput) << "no run was refused an output after its scan";
 }
 
-// Runs a call in a forked child that has a tmpfs of its own (mounted with
-// the options) on `where`; its lines come back through a pipe. "refused"
-// when the system allows no such mount.
-std::string inSmallFileSystem(const fs::path& where, const std::string& options,
-                              const std::function<std::string()>& call) {
-  int report[2];
-  if (::pipe(report) != 0) return "no pipe";
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    std::string said = "refused";
-    if (::unshare(CLONE_NEWNS) == 0 &&
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-      said = call();
-    }
-    (void)!::write(report[1], said.data(), said.size());
-    ::_exit(0);
-  }
-  ::close(report[1]);
-  std::string said;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-    said.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(report[0]);
-  ::waitpid(child, nullptr, 0);
-  return said;
-}
-
-// A file system with no inode left for a new file, with blocks to spare and
-// full: "Too many files" at the first output, every old file whole. With
-// one inode left each replacement gives the old file's back.
+// On a file system with no free inode for a new file, with blocks to spare
+// and with none, the run must fail with "Too many files" at the first
+// output and keep every old file whole. With one free inode the run
+// succeeds, since each replacement frees the old file's inode for the next.
 TEST(ResourceFaults, NoInodeForANewFileEndsTheRunWithTheOldOutputsKept) {
   TempDirectory dir;
   const fs::path small = dir.path() / "SMALL";
@@ -223,9 +193,9 @@ TEST(ResourceFaults, NoInodeForANewFileEndsTheRunWithTheOldOutputsKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The root directory, the configuration, the log, the three outputs and
-    // the filler take one inode each.
+    // the filler file take one inode each.
     const std::string options = "size=256k,nr_inodes=" + std::to_string(7 + c.freeInodes);
-    const std::string said = inSmallFileSystem(small, options, [&]() -> std::string {
+    const std::string result = inSmallFileSystem(small, options, [&]() -> std::string {
       writeBoard(small);
       {
         std::ofstream filler(small / "FILLER", std::ios::binary);
@@ -243,30 +213,32 @@ TEST(ResourceFaults, NoInodeForANewFileEndsTheRunWithTheOldOutputsKept) {
       }
       return fault.empty() ? "ok" : fault;
     });
-    if (said == "refused") GTEST_SKIP() << "no tmpfs mounts here (needs root or a user namespace)";
-    EXPECT_EQ(said, "ok");
+    if (result == "refused")
+      GTEST_SKIP() << "no tmpfs mounts here (needs root or a user namespace)";
+    EXPECT_EQ(result, "ok");
   }
 }
 
-// A signal from outside that ends the run while a named new file is being
-// written (a file system without unnamed files; writes held so that the
-// signal finds one) leaves no name behind: every output old or new whole.
+// A signal from another process that ends the run while a named new file is
+// being written (as on a file system without unnamed files, with writes
+// slowed so that the signal arrives during one) must leave no temporary
+// name behind, and every output must be old or completely new.
 TEST(ResourceFaults, AnEndingSignalWhileANamedNewFileIsWrittenLeavesNothingBehind) {
   int endedBySignal = 0;
-  for (const int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     for (int milliseconds = 40; milliseconds <= 400; milliseconds += 60) {
-      SCOPED_TRACE(std::to_string(number) + " after " + std::to_string(milliseconds) + " ms");
+      SCOPED_TRACE(std::to_string(signalNumber) + " after " + std::to_string(milliseconds) + " ms");
       TempDirectory dir;
       writeBoard(dir.path());
       ProgramOptions options = onTheDay();
       options.preload = {heldStepsLibrary()};
       options.environment = {"QUORVEX_TEST_NO_UNNAMED_FILES=1", "QUORVEX_TEST_SLOW_WRITES_MS=40"};
       options.killAfter = std::chrono::milliseconds(milliseconds);
-      options.killSignal = number;
+      options.killSignal = signalNumber;
       const ProgramRun run = runProgram(dir.path(), options);
       std::size_t fresh = 0;
       EXPECT_EQ(boardFault(dir.path(), fresh), "");
-      if (run.endSignal == number) {
+      if (run.endSignal == signalNumber) {
         ++endedBySignal;
       } else {
         EXPECT_EQ(run.exitStatus, 0);
@@ -276,10 +248,10 @@ TEST(ResourceFaults, AnEndingSignalWhileANamedNewFileIsWrittenLeavesNothingBehin
   EXPECT_GT(endedBySignal, 0);
 }
 
-// A link that another user planted in a sticky directory that anyone may
-// write is not followed, whatever the host's own setting: the run as the
-// user nobody is refused the output the link names, which stays as it was.
-// A link of nobody's own there is followed.
+// A symbolic link that another user planted in a world-writable sticky
+// directory is not followed, whatever the host's own setting: a run as the
+// user nobody fails to write the output the link names, which stays as it
+// was. A link there that belongs to nobody itself is followed.
 TEST(ResourceFaults, ALinkPlantedInAStickyDirectoryLeadsNoOutputAnywhere) {
   if (::geteuid() != 0) GTEST_SKIP() << "links of other users and a run as nobody need root";
   const uid_t daemonUser = 1;

@@ -3,6 +3,9 @@
 // log of the same lines gives; copies that cannot be read, or that would
 // count lines twice, are left out with a warning. Also the live log's
 // unfinished last line and a byte 26 inside the log.
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,12 +42,18 @@ const std::string oldestDays =
     "12-29-26 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
 const std::string middleDays =
     "12-30-26 06:00 Mail run\r\nMessages exported : 4 in GENERAL\r\n"
-    "12-31-26 06:00 Mail run\r\nMessages exported : 5 in NETMAIL\r\n";
+    "12-31-26 06:00 Mail run\r\nMessages exported : 5 in NETMAIL\r\n"
+    "01-01-27 06:00 Mail run\r\n";
 const std::string newestDays = "01-02-27 06:00 Mail run\r\nMessages exported : 6 in GENERAL\r\n";
+
+// An entry of the log's directory: a file, or an entry named like a copy
+// that is no file.
+enum class Entry : std::uint8_t { file, directory, danglingLink, fifo };
 
 struct BoardFile {
   std::string name;
   std::string bytes;
+  Entry kind = Entry::file;
 };
 
 struct BoardRun {
@@ -58,7 +67,23 @@ BoardRun runBoard(const std::vector<BoardFile>& files, const ProgramOptions& opt
   TempDirectory dir;
   std::filesystem::create_directory(dir.path() / "logs");
   dir.write("QUORVEX.CFG", configText("logs/mail.log", "B.TXT", "B.ANS", "7"));
-  for (const BoardFile& file : files) dir.write("logs/" + file.name, file.bytes);
+  for (const BoardFile& file : files) {
+    const std::filesystem::path path = dir.path() / "logs" / file.name;
+    switch (file.kind) {
+      case Entry::file:
+        dir.write("logs/" + file.name, file.bytes);
+        break;
+      case Entry::directory:
+        std::filesystem::create_directory(path);
+        break;
+      case Entry::danglingLink:
+        std::filesystem::create_symlink("gone", path);
+        break;
+      case Entry::fifo:
+        ::mkfifo(path.c_str(), 0600);
+        break;
+    }
+  }
   BoardRun board;
   board.run = runProgram(dir.path(), options);
   if (board.run.exitStatus == 0) {
@@ -69,8 +94,19 @@ BoardRun runBoard(const std::vector<BoardFile>& files, const ProgramOptions& opt
   return board;
 }
 
-std::string truncated(std::string bytes) {
-  bytes.resize(bytes.size() - 12);
+std::string truncated(std::string bytes, std::size_t cut = 12) {
+  bytes.resize(bytes.size() - cut);
+  return bytes;
+}
+
+// A gzip file with one byte changed: its checksum, or the type of its first
+// block of compressed data (to one that does not exist).
+std::string badChecksum(std::string bytes) {
+  bytes[bytes.size() - 8] ^= 1;
+  return bytes;
+}
+std::string badBlock(std::string bytes) {
+  bytes[10] |= 6;
   return bytes;
 }
 
@@ -81,6 +117,8 @@ TEST(RotatedLogs, TheCopiesTakenAreReadAsOneLogWithTheLiveOne) {
     std::vector<std::string> arguments;
     std::string oneLog;  // the lines the run reads, as one file
     std::string warnings;
+    // The copy was found damaged while it was read: its lines were shown.
+    bool showsLinesLeftOut = false;
   };
   const std::string w = "quorvex: warning: logs/";
   const Case cases[] = {
@@ -126,8 +164,12 @@ TEST(RotatedLogs, TheCopiesTakenAreReadAsOneLogWithTheLiveOne) {
         {"mail.log-20270102", middleDays + newestDays}},
        {},
        middleDays + newestDays,
-       w + "mail.log-20270102: its first dated line is not older than that of logs/mail.log.1: "
-           "not read, as it is no rotated copy (a backup?)\n"},
+       w +
+           "mail.log-20270102: its first dated line is not older than that of logs/mail.log.1: "
+           "not read, as it is no rotated copy (a backup?)\n" +
+           w +
+           "mail.log.1: the oldest copy of the log begins on 12-30-26, inside the window of 7 "
+           "days: the days before it are in no file of the log\n"},
       {"a copy compressed another way",
        {{"mail.log", newestDays},
         {"mail.log.1", middleDays},
@@ -147,7 +189,58 @@ TEST(RotatedLogs, TheCopiesTakenAreReadAsOneLogWithTheLiveOne) {
        {},
        middleDays + newestDays,
        w + "mail.log.2.gz: damaged gzip data: the file ends inside its compressed data: it and "
-           "any older copies are left out\n"},
+           "any older copies are left out\n",
+       true},
+      {"the live log begins on the window's last day outside it",
+       {{"mail.log", "12-28-26 06:00 Mail run\r\n" + middleDays + newestDays},
+        {"mail.log.1", ancientDays}},
+       {},
+       "12-28-26 06:00 Mail run\r\n" + middleDays + newestDays,
+       ""},
+      {"a copy begins on the window's last day outside it",
+       {{"mail.log", newestDays},
+        {"mail.log.1", "12-28-26 06:00 Mail run\r\n" + middleDays},
+        {"mail.log.2", ancientDays}},
+       {},
+       "12-28-26 06:00 Mail run\r\n" + middleDays + newestDays,
+       ""},
+      {"numbered copies older than dated ones, one with an hour",
+       {{"mail.log", newestDays},
+        {"mail.log-2027010106", middleDays},
+        {"mail.log.1", oldestDays},
+        {"mail.log.2.gz", gzipped(ancientDays)}},
+       {},
+       oldestDays + middleDays + newestDays,
+       ""},
+      {"the live log missing",
+       {{"mail.log.1", middleDays + newestDays}, {"mail.log.2.gz", gzipped(oldestDays)}},
+       {},
+       oldestDays + middleDays + newestDays,
+       w + "mail.log: not there: read as empty, after its rotated copies (rotated without "
+           "create?)\n"},
+      {"days missing between two files",
+       {{"mail.log", newestDays}, {"mail.log.1", oldestDays}, {"mail.log.2", ancientDays}},
+       {},
+       oldestDays + newestDays,
+       w + "mail.log: no line of 12-30-26 to 01-01-27 in the window between logs/mail.log.1 "
+           "and it: a copy deleted or never made?\n"},
+      {"entries named like copies that are no files",
+       {{"mail.log", newestDays},
+        {"mail.log.1", "", Entry::directory},
+        {"mail.log.2", "", Entry::danglingLink},
+        {"mail.log.3", "", Entry::fifo},
+        {"mail.log.4", oldestDays + middleDays}},
+       {},
+       oldestDays + middleDays + newestDays,
+       w +
+           "mail.log.1: no file that can be read as a copy (a directory, or a file it may not "
+           "read): left out\n" +
+           w +
+           "mail.log.2: no file that can be read as a copy (a dangling link, or gone): left "
+           "out\n" +
+           w +
+           "mail.log.3: no file that can be read as a copy (a FIFO, a socket or a device): "
+           "left out\n"},
       {"--no-rotated",
        {{"mail.log", newestDays}, {"mail.log.1", middleDays}},
        {"--no-rotated"},
@@ -163,8 +256,55 @@ TEST(RotatedLogs, TheCopiesTakenAreReadAsOneLogWithTheLiveOne) {
     EXPECT_EQ(rotated.plain, oneFile.plain);
     EXPECT_EQ(rotated.ansi, oneFile.ansi);
     EXPECT_EQ(rotated.unused, oneFile.unused);
-    EXPECT_EQ(rotated.run.standardOutput, oneFile.run.standardOutput);
+    if (!c.showsLinesLeftOut) {
+      EXPECT_EQ(rotated.run.standardOutput, oneFile.run.standardOutput);
+    }
     EXPECT_EQ(rotated.run.standardError, c.warnings);
+  }
+}
+
+// A damaged gzip copy is left out with every older copy, whatever the
+// damage and wherever it lies; one that the window does not need is not
+// read at all. Damage found once the copy's lines were shown leaves them
+// shown, but counted nowhere.
+TEST(RotatedLogs, ADamagedCopyIsLeftOutWithItsOlderCopies) {
+  std::string longOldest = oldestDays;
+  for (int i = 0; i < 2000; ++i) longOldest += "Scanning the inbound\r\n";
+  struct Case {
+    const char* name;
+    std::string copy;  // mail.log.2.gz, older than mail.log.1
+    std::string damage;
+    bool reachesTheWindow = true;  // mail.log.1 begins inside the window
+  };
+  const Case cases[] = {
+      {"a bad checksum", badChecksum(gzipped(oldestDays)),
+       "a checksum that does not match the data"},
+      {"bad data", badBlock(gzipped(oldestDays)), "an invalid block of compressed data"},
+      {"empty", "", "no compressed data"},
+      {"plain text", oldestDays, "no gzip header"},
+      {"cut before the first dated line", gzipped(oldestDays).substr(0, 14),
+       "the file ends inside its compressed data"},
+      {"cut long after the first dated line", truncated(gzipped(longOldest)),
+       "the file ends inside its compressed data"},
+      {"outside the window", badChecksum(gzipped(oldestDays)), "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string newer = c.reachesTheWindow ? middleDays : oldestDays + middleDays;
+    const BoardRun rotated = runBoard({{"mail.log", newestDays},
+                                       {"mail.log.1", newer},
+                                       {"mail.log.2.gz", c.copy},
+                                       {"mail.log.3", ancientDays}},
+                                      onTheDay());
+    ASSERT_EQ(rotated.run.exitStatus, 0) << rotated.run.standardError;
+    const BoardRun oneFile =
+        runBoard({{"mail.log", newer + newestDays}}, onTheDay({"--no-rotated"}));
+    EXPECT_EQ(rotated.plain, oneFile.plain);
+    EXPECT_EQ(rotated.ansi, oneFile.ansi);
+    EXPECT_EQ(rotated.run.standardError,
+              c.damage.empty() ? ""
+                               : "quorvex: warning: logs/mail.log.2.gz: damaged gzip data: " +
+                                     c.damage + ": it and any older copies are left out\n");
   }
 }
 
@@ -177,29 +317,58 @@ TEST(RotatedLogs, DiagnosticsNameTheCopyAndItsLine) {
               HasSubstr("quorvex: warning: logs/mail.log.1.gz line 7: export line not counted"));
 }
 
-// A copy is no live log: its last line without a line end is whole.
-TEST(RotatedLogs, ACopysLastLineWithoutALineEndCounts) {
-  const std::string copy = oldestDays + middleDays + "Messages exported : 7 in LINUX";
-  const BoardRun board = runBoard({{"mail.log", newestDays}, {"mail.log.1", copy}}, onTheDay());
-  EXPECT_EQ(board.run.exitStatus, 0);
-  EXPECT_EQ(board.run.standardError, "");
-  EXPECT_THAT(board.plain, HasSubstr("LINUX"));
+// The newest copy may be the file that logrotate renamed while the mail
+// program was writing it: its last line without a line end adds nothing,
+// as the live log's does. An older copy's is whole.
+TEST(RotatedLogs, OnlyTheNewestCopysUnfinishedLastLineIsNotCounted) {
+  const std::string unfinished = "Messages exported : 7 in LINUX";
+  const BoardRun newest = runBoard(
+      {{"mail.log", newestDays}, {"mail.log.1", oldestDays + middleDays + unfinished}}, onTheDay());
+  EXPECT_EQ(newest.run.exitStatus, 0);
+  EXPECT_EQ(newest.run.standardError,
+            "quorvex: warning: logs/mail.log.1 line 12: last line has no line end yet: not "
+            "counted\n");
+  EXPECT_THAT(newest.plain, ::testing::Not(HasSubstr("LINUX")));
+
+  const BoardRun older = runBoard({{"mail.log", newestDays},
+                                   {"mail.log.1", middleDays},
+                                   {"mail.log.2", oldestDays + unfinished}},
+                                  onTheDay());
+  EXPECT_EQ(older.run.exitStatus, 0);
+  EXPECT_EQ(older.run.standardError, "");
+  EXPECT_THAT(older.plain, HasSubstr("LINUX"));
 }
 
-TEST(RotatedLogs, AnOutputThatIsACopyReadIsRefused) {
-  TempDirectory dir;
-  dir.write("QUORVEX.CFG", configText("mail.log", "B.TXT", "mail.log.1", "7"));
-  dir.write("mail.log", newestDays);
-  dir.write("mail.log.1", oldestDays);
-  const ProgramRun run = runProgram(dir.path(), onTheDay());
-  EXPECT_EQ(run.exitStatus, 55);
-  EXPECT_THAT(
-      run.standardError,
-      HasSubstr("quorvex: mail.log.1 (QUORVEX.CFG line 8, " + (dir.path() / "mail.log.1").string() +
-                "): File already open (it is a rotated copy of the log that the scan "
-                "reads, QUORVEX.CFG line 6)\n"));
-  EXPECT_EQ(dir.read("mail.log.1"), oldestDays);
-  EXPECT_FALSE(dir.exists("B.TXT"));
+// No output may be a copy of the log, whether this run reads it or not: a
+// copy that the window does not need today is read tomorrow.
+TEST(RotatedLogs, AnOutputThatIsACopyIsRefused) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"a copy read", newestDays, {}},
+      {"a copy not read", oldestDays + newestDays, {}},
+      {"--no-rotated", newestDays, {"--no-rotated"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory dir;
+    dir.write("QUORVEX.CFG", configText("mail.log", "B.TXT", "B.ANS", "7"));
+    dir.write("mail.log", c.log);
+    dir.write("mail.log.1", oldestDays);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("--html=MAIL.LOG.1");
+    const ProgramRun run = runProgram(dir.path(), onTheDay(arguments));
+    EXPECT_EQ(run.exitStatus, 55);
+    EXPECT_THAT(run.standardError,
+                HasSubstr("quorvex: MAIL.LOG.1 (" + (dir.path() / "mail.log.1").string() +
+                          "): File already open (it is a rotated copy of the log, QUORVEX.CFG "
+                          "line 6)\n"));
+    EXPECT_EQ(dir.read("mail.log.1"), oldestDays);
+    EXPECT_FALSE(dir.exists("B.TXT"));
+  }
 }
 
 // A board whose configuration names mail.log, holding log.

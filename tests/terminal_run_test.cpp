@@ -116,11 +116,10 @@ SentBytes takeApart(const std::string& output, bool signalResetAllowed) {
   return sent;
 }
 
-// The terminal scrolls as a whole again and draws in its own attributes.
-// What the terminal received, taken apart: the program's picture, and the
-// diagnostics that it writes to standard error only once it has given the
-// terminal back, as whole lines at the very end ("quorvex: ..." and a line
-// end, which the terminal makes CR LF).
+// What the terminal received, split into the program's picture and the
+// diagnostics. The program writes those to standard error only once it has
+// given the terminal back, as whole lines at the very end ("quorvex: ..."
+// and a line end, which the terminal turns into CR LF).
 struct TerminalOutput {
   std::string picture;
   std::string diagnostics;
@@ -138,6 +137,8 @@ TerminalOutput splitDiagnostics(const std::string& output) {
   return {output, ""};
 }
 
+// Checks that the terminal scrolls as a whole again and draws in its own
+// attributes.
 void expectDrawingStateGivenBack(PtyRun& run) {
   const std::u32string secondRow = run.rowText(2);
   // A line feed on the last row scrolls the whole screen, not a region.
@@ -171,7 +172,7 @@ TEST(ProgramOnATerminal, SignalDuringTheScanGivesTheTerminalBackAndWritesNothing
     // top, so that the terminal's scrolling region is in use when the
     // signal comes.
     std::string log = todayInLog() + " 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
-    for (int line = 1; log.size() < 3 * 1024 * 1024; ++line) {
+    for (int line = 1; log.size() < std::size_t{3} * 1024 * 1024; ++line) {
       log += "Scanned line " + std::to_string(line) + "\r\n";
     }
     board.dir.write("MAIL.LOG", log);

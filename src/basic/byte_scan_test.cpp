@@ -50,7 +50,8 @@ class RandomBytes {
   std::mt19937 engine_{20240315};
 };
 
-// Storage for length bytes at an offset: the allocation ends with them.
+// Storage for `length` bytes at `offset` into an allocation that ends where
+// the bytes end.
 struct Placed {
   Placed(std::size_t offset, std::size_t length) : storage(offset + length), start(offset) {}
   char* from() { return storage.data() + start; }
@@ -59,7 +60,8 @@ struct Placed {
   std::size_t start;
 };
 
-// Where a check stands, told only when it fails.
+// The case a check is on (length, offset and placed bytes), printed only
+// when the check fails.
 struct Spot {
   std::size_t length = 0;
   std::size_t offset = 0;
@@ -119,7 +121,8 @@ const Bytes below32 = [] {
   for (unsigned char byte = 0; byte < 32; ++byte) all.push_back(byte);
   return all;
 }();
-// Those put at every place: the ends and a few between.
+// The bytes below 32 that are placed at every position: both ends of the
+// range and a few between.
 const Bytes someBelow32 = {0, 1, 9, 13, 26, 30, 31};
 
 struct FindCase {

@@ -10,7 +10,7 @@ namespace {
 TEST(LocalTimeText, IsoFormWithTheOffset) {
   const struct {
     LocalTime time;
-    const char* text;
+    const char* text{};
   } cases[] = {
       {{{1993, 4, 7}, 12, 0, 5, 120}, "1993-04-07T12:00:05+02:00"},
       {{{2026, 12, 23}, 23, 59, 59, -210}, "2026-12-23T23:59:59-03:30"},

@@ -30,7 +30,8 @@ std::string iconvUtf8Of(iconv_t converter, unsigned char code) {
 
 TEST(CodePage437ToUtf8, EveryHighCodeIsTheCLibrarysCp437Character) {
   iconv_t converter = iconv_open("UTF-8", "CP437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  // iconv_open's documented failure value.
+  if (converter == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     GTEST_SKIP() << "the C library has no CP437 converter (gconv modules missing)";
   }
   for (int code = 128; code < 256; ++code) {

@@ -73,7 +73,7 @@ DecimalDigits fromSixteenDigits(std::uint64_t v, int exponent, int precision) {
   return d;
 }
 
-// The digits of a finite non-zero |x|, rounded as the text forms want.
+// The digits of a finite non-zero |x|, rounded as the string forms require.
 DecimalDigits decimalDigits(double magnitude, int precision) {
   if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
     return fromSixteenDigits(static_cast<std::uint64_t>(magnitude), 0, precision);

@@ -61,8 +61,9 @@ AreaReport reportAreas(const ScanState& state, const AreaTable& table, const Bar
     area.percent = sharePercent(record.sent, scale);
     area.barCells = barCells(record.sent, scale);
     area.removed = record.lastDay < double{state.dayCount};
+    area.field = fieldText(record.name);
     report.areas.push_back(area);
-    if (record.sent == 0) report.unused.push_back(area.name);
+    if (record.sent == 0) report.unused.push_back(area);
   }
   return report;
 }

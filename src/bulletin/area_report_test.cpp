@@ -14,8 +14,8 @@ namespace {
 
 TEST(AreaReport, DatesOfDatedLinesInTheNearestCentury) {
   const struct {
-    const char* text;
-    int todayYear;
+    const char* text{};
+    int todayYear{};
     std::optional<CalendarDate> date;
   } cases[] = {
       {"04-07-93", 1993, CalendarDate{1993, 4, 7}},
@@ -74,7 +74,7 @@ TEST(AreaReport, RowsCarryTheBulletinsFigures) {
   EXPECT_EQ(report.areas[2].barCells, 35);
   EXPECT_FALSE(report.areas[2].removed);
   ASSERT_EQ(report.unused.size(), 1U);
-  EXPECT_EQ(report.unused[0], "EMPTY");
+  EXPECT_EQ(report.unused[0].name, "EMPTY");
 }
 
 // The percentage of a row is the whole part of its exact share, as the

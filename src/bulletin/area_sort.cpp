@@ -1,8 +1,9 @@
-// The area ordering: a recursive partition sort of slots lo..hi by their
-// export sums, largest first. Its steps are kept exactly (the middle slot's
-// sum copied as pivot before any exchange, strict scans, an exchange also of
-// a slot with itself, the left range before the right one), because the
-// order of equal sums that they give is printed in the bulletins.
+// The ranking of the areas: a recursive partition sort of slots lo..hi by
+// their export sums, largest first. Its steps must stay exactly as they are
+// (the middle slot's sum copied as the pivot before any swap, strict
+// comparisons while scanning, a slot swapped even with itself, the left
+// range sorted before the right one), because the order of equal sums that
+// they produce is printed in the bulletins.
 #include "bulletin/area_sort.hpp"
 
 namespace quorvex {
@@ -24,8 +25,8 @@ void sortAreas(AreaTable& table, int lo, int hi, const std::function<void()>& ra
       }
     } while (i <= j);
   }
-  // Every range passed on is smaller than this one, so the depth stays
-  // below the 1000 slots of the table.
+  // Every range recursed into is smaller than this one, so the depth stays
+  // below the table's 1000 slots.
   if (lo < j) sortAreas(table, lo, j, rangeStarted);
   if (i < hi) sortAreas(table, i, hi, rangeStarted);
 }

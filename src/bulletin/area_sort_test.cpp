@@ -1,6 +1,6 @@
-// The area ordering: the order of equal sums that its exact steps give, the
-// dots it prints (one per range started), whole records moving together, and
-// a full table of 1000 slots.
+// The ranking of the areas: the order of equal sums that its exact steps
+// produce, the dots it prints (one per range started), whole records moving
+// together, and a full table of 1000 slots.
 #include "bulletin/area_sort.hpp"
 
 #include <gtest/gtest.h>

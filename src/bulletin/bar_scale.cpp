@@ -1,4 +1,4 @@
-// The bar scale and the exact whole parts of the row quotients.
+// The bar scale, and the exact integer parts of the rows' quotients.
 #include "bulletin/bar_scale.hpp"
 
 #include <algorithm>
@@ -11,14 +11,13 @@ namespace quorvex {
 
 namespace {
 
-// 100 x an 8-byte real must be exact in the extended real.
+// 100 x an 8-byte real must be exact in long double.
 static_assert(std::numeric_limits<long double>::digits >= 64);
 
-// The whole part, rounded down, of n / d for d > 0 and n >= 0, exactly: the
-// extended quotient is rounded once, so its floor may be one off near a
-// whole number; the remainder, exact through the fused multiply-add while n
-// holds no more than 58 significant bits and d no more than 48, puts it
-// right.
+// The exact floor of n / d for d > 0 and n >= 0. The long double quotient
+// is rounded once, so its floor may be off by one near an integer; the
+// remainder corrects it, and is exact through the fused multiply-add while
+// n has no more than 58 significant bits and d no more than 48.
 long double floorOfNonNegativeRatio(long double n, long double d) {
   long double q = std::floor(n / d);
   if (q < 0x1p62L) {
@@ -32,7 +31,7 @@ long double floorOfNonNegativeRatio(long double n, long double d) {
   return q;
 }
 
-// The whole part, rounded down, of 100 x a / d for d != 0.
+// The floor of 100 x a / d for d != 0.
 double wholePartOfHundredTimes(double a, long double d) {
   long double n = 100.0L * static_cast<long double>(a);  // exact: 53 + 7 bits
   if (d < 0) {
@@ -42,8 +41,8 @@ double wholePartOfHundredTimes(double a, long double d) {
   if (n >= 0) return static_cast<double>(floorOfNonNegativeRatio(n, d));
   // Rounding a negative quotient down is rounding its magnitude up.
   const long double magnitude = floorOfNonNegativeRatio(-n, d);
-  const bool whole = std::fma(-magnitude, d, -n) == 0;
-  return static_cast<double>(-(magnitude + (whole ? 0 : 1)));
+  const bool exact = std::fma(-magnitude, d, -n) == 0;
+  return static_cast<double>(-(magnitude + (exact ? 0 : 1)));
 }
 
 }  // namespace

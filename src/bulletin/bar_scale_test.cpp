@@ -83,8 +83,8 @@ TEST(BarScale, TheScaleIsTheSmallestAtWhichNoBarPassesFifty) {
   }
 }
 
-// Sums and totals in 1/1024 steps, so that whole-number arithmetic gives
-// the exact whole parts to compare with, negative quotients rounded down.
+// Sums and totals in steps of 1/1024, so that integer arithmetic gives the
+// exact floors to compare with, negative quotients included.
 TEST(BarScale, LengthsAndPercentagesAreExactWholeParts) {
   const auto floorDivide = [](long long n, long long d) {
     return n / d - ((n % d != 0) && ((n < 0) != (d < 0)) ? 1 : 0);
@@ -103,7 +103,7 @@ TEST(BarScale, LengthsAndPercentagesAreExactWholeParts) {
 }
 
 TEST(BarScale, TheTotalIsSummedInFourByteReals) {
-  // 2^24 + 1 is no 4-byte real: each partial sum rounds back to 2^24.
+  // 2^24 + 1 is not a 4-byte real: each partial sum rounds back to 2^24.
   const BarScale scale = findBarScale(tableOf({16777216, 1, 1}));
   EXPECT_EQ(scale.exportTotal, 16777216.0f);
 }

@@ -79,4 +79,14 @@ void writeBoardCodeBulletin(const ConfiguredPath& path, BoardCodes codes,
   files.closeFile(number);
 }
 
+void writePipeBulletin(const ConfiguredPath& path, const OutputJob& job) {
+  writeBoardCodeBulletin(path, BoardCodes::pipe, bulletinLines(BulletinStyle::coloured, job),
+                         job.files);
+}
+
+void writeCtrlABulletin(const ConfiguredPath& path, const OutputJob& job) {
+  writeBoardCodeBulletin(path, BoardCodes::ctrlA, bulletinLines(BulletinStyle::coloured, job),
+                         job.files);
+}
+
 }  // namespace quorvex

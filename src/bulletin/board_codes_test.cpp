@@ -144,15 +144,7 @@ struct BoardCodesTest : ::testing::Test {
   StringSink screen;
   FixedClock clock{CalendarDate{1993, 4, 7}};
   Console console{ConsoleSetup{.stream = &screen, .clock = &clock}};
-  BulletinFiles job{.plainPath = {"BULLETIN.TXT", 7},
-                    .ansiPath = {"BULLETIN.ANS", 8},
-                    .unusedListPath = {"NOTUSED.LST", 0},
-                    .days = 7,
-                    .titleLine = Text(titleText),
-                    .creditLine = Text(creditText),
-                    .utf8Path = std::nullopt,
-                    .rowLimit = 0,
-                    .sauceDate = std::nullopt};
+  OutputChoices choices;
   ScanState state{.startText = "04-01-93", .endText = "04-07-93", .dayCount = 7};
   AreaTable table;
 
@@ -171,11 +163,11 @@ struct BoardCodesTest : ::testing::Test {
   // The ANSI bulletin's cells, and the two code files written from the
   // same run's lines.
   Screen writeAll() {
-    const BarScale scale = writeBulletins(job, state, table, files, console);
-    const std::vector<BulletinLine> lines =
-        bulletinLines(BulletinStyle::coloured, job, state, table, scale);
-    writeBoardCodeBulletin({"BULLETIN.PIP"}, BoardCodes::pipe, lines, files);
-    writeBoardCodeBulletin({"BULLETIN.CTA"}, BoardCodes::ctrlA, lines, files);
+    const AreaReport report = reportAreas(state, table, findBarScale(table), 7, {}, 0);
+    const OutputJob job{report, choices, files, console};
+    writeAnsiBulletin({"BULLETIN.ANS", 8}, job);
+    writePipeBulletin({"BULLETIN.PIP"}, job);
+    writeCtrlABulletin({"BULLETIN.CTA"}, job);
     EXPECT_EQ(disk.openHandleCount(), 0u);
     return readAnsi(disk.fileContents("C:\\BBS\\BULLETIN.ANS"));
   }
@@ -242,7 +234,7 @@ TEST_F(BoardCodesTest, NamesStartNoCode) {
 }
 
 TEST_F(BoardCodesTest, TheOperatorsClosingLinesAreGuardedToo) {
-  job.titleLine = "Board | 12 \x01H";
+  choices.titleLine = "Board | 12 \x01H";
   fill({{"LOCAL", 1, 1, 7}});
   writeAll();
   EXPECT_EQ(linesOf(pipeFile())[5], "Board \xb3 12 \x01H");

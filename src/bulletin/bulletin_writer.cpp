@@ -1,19 +1,18 @@
-// The bulletin writer: the same bulletin in each form, plain text first,
-// then with ANSI colour sequences around its lines and block bars, and that
-// one again in UTF-8 when asked for. The export total and the bar scale
-// come from the plain pass and serve them all.
+// The bulletin writer: the same bulletin in each form, plain text, with
+// ANSI colour sequences around its lines and block bars, and that one again
+// in UTF-8, each from the lines of one layout made from the report.
 #include "bulletin/bulletin_writer.hpp"
-#include "basic/number_reading.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 
 #include "basic/cp437.hpp"
+#include "basic/number_reading.hpp"
 #include "basic/number_text.hpp"
 #include "basic/single_real.hpp"
+#include "basic/utf8.hpp"
 #include "bulletin/sauce_record.hpp"
-#include "bulletin/unused_list.hpp"
 
 namespace quorvex {
 
@@ -110,35 +109,32 @@ class LineList {
   BulletinLine line_;
 };
 
-void addHeadings(LineList& lines, const ScanState& state) {
+void addHeadings(LineList& lines, const AreaReport& report) {
   const Text starting = blanks(5) + "Starting" + blanks(25) + "Days" + blanks(25) + "Ending";
   lines.add(headingColour, padTo79(starting));
   // The dates are the first characters of the log's dated lines: a control
   // byte there reaches no caller's terminal either.
-  const Text dates = blanks(5) + visibleText(state.startText) + blanks(25) +
-                     singleText(state.dayCount) + blanks(25) + visibleText(state.endText);
+  const Text dates = blanks(5) + visibleText(report.firstDateText) + blanks(25) +
+                     singleText(report.dayCount) + blanks(25) + visibleText(report.lastDateText);
   lines.add(datesColour, padTo79(dates));
   lines.add(headingColour, padTo79(areaHeading));
   lines.add(ruleColour, Text(bulletinWidth, '='));
 }
 
-// The row text of one slot. The name comes from the log: no control byte
+// The row text of one area. The name comes from the log: no control byte
 // of it may reach a caller's terminal.
-Text rowText(const AreaRecord& record, const ScanState& state, const BarScale& scale,
-             std::string_view barChar) {
+Text rowText(const ReportedArea& area, std::string_view barChar) {
   Text row;
-  appendVisible(row, fieldText(record.name));
+  appendVisible(row, area.field);
   row.append(" ");
-  const double daysActive = double{state.dayCount} + 1 - record.firstDay;
-  row.append(padNumber(doubleText(daysActive))).append(" = ");
-  row.append(padNumber(doubleText(record.sent))).append(" ");
-  if (record.lastDay < double{state.dayCount}) {
+  row.append(padNumber(doubleText(area.daysActive))).append(" = ");
+  row.append(padNumber(doubleText(area.sent))).append(" ");
+  if (area.removed) {
     row.append(removedText);
     return row;
   }
-  const Single percent = singleFromReal(sharePercent(record.sent, scale));
-  row.append(repeatChar(barCells(record.sent, scale), barChar));
-  row.append("(").append(trimLeft(singleText(percent))).append("%)");
+  row.append(repeatChar(area.barCells, barChar));
+  row.append("(").append(trimLeft(singleText(singleFromReal(area.percent)))).append("%)");
   return row;
 }
 
@@ -166,21 +162,19 @@ struct BulletinPass {
   bool utf8 = false;  // the coloured lines, written in UTF-8
 };
 
-void writeOnePass(const BulletinPass& pass, const ConfiguredPath& target, const BulletinFiles& job,
-                  const ScanState& state, const AreaTable& table, BarScale& scale, FileTable& files,
-                  Console& console) {
-  BulletinFile file(files, target, pass.utf8);
-  if (pass.style == BulletinStyle::plain) scale = findBarScale(table);
+void writeOnePass(const BulletinPass& pass, const ConfiguredPath& target, const OutputJob& job) {
+  BulletinFile file(job.files, target, pass.utf8);
   Text line;
-  forEachBulletinLine(pass.style, job, state, table, scale, [&](const BulletinLine& bulletinLine) {
-    if (bulletinLine.areaRow) console.printText(".", PrintEnding::noLineEnd);
+  forEachBulletinLine(pass.style, job, [&](const BulletinLine& bulletinLine) {
+    if (bulletinLine.areaRow) job.console.printText(".", PrintEnding::noLineEnd);
     line.clear();
     appendAnsiLine(line, bulletinLine);
     file.writeLine(line);
   });
-  const bool coloured = pass.style == BulletinStyle::coloured;
-  file.close(coloured ? job.sauceDate : std::nullopt, job.titleLine);
-  console.printText("", PrintEnding::lineEnd);
+  const bool sauce = pass.style == BulletinStyle::coloured && job.choices.sauce;
+  file.close(sauce ? std::optional<CalendarDate>(job.report.generated.date) : std::nullopt,
+             boardNameOf(job.choices));
+  job.console.printText("", PrintEnding::lineEnd);
 }
 
 }  // namespace
@@ -203,47 +197,59 @@ Text padTo79(std::string_view text) {
   return padded;
 }
 
-void forEachBulletinLine(BulletinStyle style, const BulletinFiles& job, const ScanState& state,
-                         const AreaTable& table, const BarScale& scale,
-                         const BulletinLineSink& sink) {
+void forEachBulletinLine(BulletinStyle style, const OutputJob& job, const BulletinLineSink& sink) {
+  const AreaReport& report = job.report;
+  const OutputChoices& choices = job.choices;
   LineList lines(style, sink);
-  addHeadings(lines, state);
+  addHeadings(lines, report);
   const Text barChar = style == BulletinStyle::coloured ? charText(blockCode) : Text("*");
-  int used = table.usedSlots();
-  if (job.rowLimit > 0) used = std::min(used, job.rowLimit);
+  std::size_t rows = report.areas.size();
+  if (choices.rowLimit > 0) rows = std::min(rows, static_cast<std::size_t>(choices.rowLimit));
   int rowColour = firstRowColour;
-  for (int slot = 1; slot <= used; ++slot) {
+  for (std::size_t i = 0; i < rows; ++i) {
     rowColour += 2;
     if (rowColour > lastRowColour) rowColour -= 7;
     const TextColour colour{.foreground = rowColour - 30, .background = 0, .bright = true};
-    lines.add(colour, rowText(table.slot(slot), state, scale, barChar), true);
+    lines.add(colour, rowText(report.areas[i], barChar), true);
   }
-  lines.addUncoloured(job.titleLine);
-  lines.addUncoloured(job.creditLine);
+  lines.addUncoloured(choices.titleLine);
+  lines.addUncoloured(choices.creditLine);
 }
 
-std::vector<BulletinLine> bulletinLines(BulletinStyle style, const BulletinFiles& job,
-                                        const ScanState& state, const AreaTable& table,
-                                        const BarScale& scale) {
+std::vector<BulletinLine> bulletinLines(BulletinStyle style, const OutputJob& job) {
   std::vector<BulletinLine> lines;
-  forEachBulletinLine(style, job, state, table, scale,
-                      [&lines](const BulletinLine& line) { lines.push_back(line); });
+  forEachBulletinLine(style, job, [&lines](const BulletinLine& line) { lines.push_back(line); });
   return lines;
 }
 
-BarScale writeBulletins(const BulletinFiles& job, const ScanState& state, const AreaTable& table,
-                        FileTable& files, Console& console) {
-  BarScale scale;
-  writeOnePass({BulletinStyle::plain, false}, job.plainPath, job, state, table, scale, files,
-               console);
-  writeOnePass({BulletinStyle::coloured, false}, job.ansiPath, job, state, table, scale, files,
-               console);
-  writeUnusedList(job.unusedListPath, job.days, table, files, console);
-  if (job.utf8Path) {
-    writeOnePass({BulletinStyle::coloured, true}, *job.utf8Path, job, state, table, scale, files,
-                 console);
+void writePlainBulletin(const ConfiguredPath& path, const OutputJob& job) {
+  writeOnePass({BulletinStyle::plain, false}, path, job);
+}
+
+void writeAnsiBulletin(const ConfiguredPath& path, const OutputJob& job) {
+  writeOnePass({BulletinStyle::coloured, false}, path, job);
+}
+
+void writeUtf8Bulletin(const ConfiguredPath& path, const OutputJob& job) {
+  writeOnePass({BulletinStyle::coloured, true}, path, job);
+}
+
+Text boardNameOf(const OutputChoices& choices) {
+  if (choices.boardName.empty()) return choices.titleLine;
+  // SAUCE readers and tossers show the name in code page 437: each
+  // character of the board's name is its code there, or '?' where it has
+  // none (or only a control code).
+  Text title;
+  std::string_view rest = choices.boardName;
+  while (!rest.empty()) {
+    const Utf8Reading reading = readUtf8(rest);
+    const std::optional<std::uint8_t> code = reading.result == Utf8Reading::Result::character
+                                                 ? cp437CodeOf(reading.character)
+                                                 : std::nullopt;
+    title.push_back(code && *code >= 32 && *code != 127 ? static_cast<char>(*code) : '?');
+    rest.remove_prefix(std::max<std::size_t>(reading.length, 1));
   }
-  return scale;
+  return title;
 }
 
 }  // namespace quorvex

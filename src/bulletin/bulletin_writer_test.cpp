@@ -13,6 +13,7 @@
 #include "basic/cp437.hpp"
 #include "basic/utf8.hpp"
 #include "bulletin/sauce_record.hpp"
+#include "bulletin/unused_list.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
@@ -40,6 +41,38 @@ struct Area {
   double firstDay;
   double lastDay;
 };
+
+// Where the bulletins go and the choices of the run, as the run gives them.
+struct BulletinFiles {
+  ConfiguredPath plainPath;
+  ConfiguredPath ansiPath;
+  ConfiguredPath unusedListPath;
+  Single days = 0;
+  Text titleLine;
+  Text creditLine;
+  std::optional<ConfiguredPath> utf8Path;
+  int rowLimit = 0;
+  std::optional<CalendarDate> sauceDate;
+};
+
+// The bulletins written in the run's order from the report of the table.
+void writeBulletins(const BulletinFiles& settings, const ScanState& state, const AreaTable& table,
+                    FileTable& files, Console& console) {
+  LocalTime generated;
+  if (settings.sauceDate) generated.date = *settings.sauceDate;
+  const AreaReport report =
+      reportAreas(state, table, findBarScale(table), settings.days, generated, 0);
+  const OutputChoices choices{.titleLine = settings.titleLine,
+                              .creditLine = settings.creditLine,
+                              .boardName = {},
+                              .rowLimit = settings.rowLimit,
+                              .sauce = settings.sauceDate.has_value()};
+  const OutputJob job{report, choices, files, console};
+  writePlainBulletin(settings.plainPath, job);
+  writeAnsiBulletin(settings.ansiPath, job);
+  writeUnusedList(settings.unusedListPath, job);
+  if (settings.utf8Path) writeUtf8Bulletin(*settings.utf8Path, job);
+}
 
 std::vector<std::string> linesOf(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -303,6 +336,25 @@ TEST(PadTo79, FillsShortTextsAndKeepsLongOnes) {
   EXPECT_EQ(padTo79(""), std::string(79, ' '));
   EXPECT_EQ(padTo79("ab"), "ab" + std::string(77, ' '));
   EXPECT_EQ(padTo79(std::string(85, 'x')), std::string(85, 'x'));
+}
+
+// The board's name in code page 437, '?' for a character it lacks or has
+// only as a control code.
+TEST(BoardName, TheBoardsNameInCodePage437) {
+  const struct {
+    std::string boardName;
+    std::string title;
+  } cases[] = {
+      {"", "Bulletin Courtesy Of Quorvex"},
+      {"Caf\u00e9 \u2591\u2592", "Caf\x82 \xb0\xb1"},
+      {"A\u20acB", "A?B"},          // no euro sign in code page 437
+      {"\u263a smile", "? smile"},  // only as code 1
+  };
+  for (const auto& c : cases) {
+    OutputChoices choices;
+    choices.boardName = c.boardName;
+    EXPECT_EQ(boardNameOf(choices), c.title) << c.boardName;
+  }
 }
 
 }  // namespace

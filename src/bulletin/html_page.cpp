@@ -134,6 +134,15 @@ void appendRow(Text& out, const ReportedArea& area) {
   out.append("</tr>");
 }
 
+// The board's name is UTF-8 already; the title line is code page 437.
+void appendTitle(Text& out, const OutputChoices& choices) {
+  if (choices.boardName.empty()) {
+    appendHtmlText(out, choices.titleLine);
+  } else {
+    appendEscaped(out, choices.boardName);
+  }
+}
+
 }  // namespace
 
 void appendHtmlText(Text& out, std::string_view cp437Text) {
@@ -153,8 +162,10 @@ void appendHtmlText(Text& out, std::string_view cp437Text) {
   }
 }
 
-void writeHtmlPage(const ConfiguredPath& path, const AreaReport& report, const HtmlPageText& text,
-                   FileTable& files) {
+void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
+  const AreaReport& report = job.report;
+  const OutputChoices& choices = job.choices;
+  FileTable& files = job.files;
   const int number = files.freeFileNumber();
   files.openLineFile(path, number, FileMode::output);
   auto line = [&](std::string_view bytes) { files.writeLine(number, bytes); };
@@ -166,7 +177,7 @@ void writeHtmlPage(const ConfiguredPath& path, const AreaReport& report, const H
   line("<meta charset=\"utf-8\">");
   line("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
   part = "<title>";
-  appendHtmlText(part, text.titleLine);
+  appendTitle(part, choices);
   part.append("</title>");
   line(part);
   part = "<style>\n";
@@ -182,7 +193,7 @@ void writeHtmlPage(const ConfiguredPath& path, const AreaReport& report, const H
   line("<body>");
   line("<main>");
   part = "<h1>";
-  appendHtmlText(part, text.titleLine);
+  appendTitle(part, choices);
   part.append("</h1>");
   line(part);
   part.clear();
@@ -191,8 +202,8 @@ void writeHtmlPage(const ConfiguredPath& path, const AreaReport& report, const H
 
   const std::size_t areaCount = report.areas.size();
   std::size_t rows = areaCount;
-  if (text.rowLimit > 0 && static_cast<std::size_t>(text.rowLimit) < rows) {
-    rows = static_cast<std::size_t>(text.rowLimit);
+  if (choices.rowLimit > 0 && static_cast<std::size_t>(choices.rowLimit) < rows) {
+    rows = static_cast<std::size_t>(choices.rowLimit);
   }
   line("<table>");
   part = "<caption>";
@@ -226,16 +237,16 @@ void writeHtmlPage(const ConfiguredPath& path, const AreaReport& report, const H
     line("<p>None.</p>");
   } else {
     line("<ul class=\"unused\">");
-    for (const std::string_view name : report.unused) {
+    for (const ReportedArea& area : report.unused) {
       part = "<li>";
-      appendHtmlText(part, name);
+      appendHtmlText(part, area.name);
       part.append("</li>");
       line(part);
     }
     line("</ul>");
   }
   part = "<footer>";
-  appendHtmlText(part, text.creditLine);
+  appendHtmlText(part, choices.creditLine);
   part.append("</footer>");
   line(part);
   line("</main>");

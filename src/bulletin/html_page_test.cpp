@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "basic/utf8.hpp"
+#include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
@@ -55,7 +56,11 @@ class HtmlPageTest : public ::testing::Test {
 
   std::string page(const AreaReport& report, int rowLimit = 0) {
     FileTable files(disk);
-    writeHtmlPage("STATS.HTM", report, {"Bulletin Courtesy Of Quorvex", "credit", rowLimit}, files);
+    const OutputChoices choices{.titleLine = Text("Bulletin Courtesy Of Quorvex"),
+                                .creditLine = Text("credit"),
+                                .boardName = {},
+                                .rowLimit = rowLimit};
+    writeHtmlPage("STATS.HTM", OutputJob{report, choices, files, console});
     return disk.fileContents("C:\\BBS\\STATS.HTM");
   }
 
@@ -68,15 +73,17 @@ class HtmlPageTest : public ::testing::Test {
     report.dayCount = 7;
     report.windowDays = 8;
     report.exportTotal = 48;
-    report.areas = {{1, "FIDO.LINUX<&>", 7, 24, 50, 50, false},
-                    {2, "SYSOP", 3, 12, 25, 25, true},
-                    {3, "CAF\x82", 7, 12, 25, 25, false},
-                    {4, "NETMAIL", 7, 0, 0, 0, false}};
-    report.unused = {"NETMAIL"};
+    report.areas = {{1, "FIDO.LINUX<&>", 7, 24, 50, 50, false, ""},
+                    {2, "SYSOP", 3, 12, 25, 25, true, ""},
+                    {3, "CAF\x82", 7, 12, 25, 25, false, ""},
+                    {4, "NETMAIL", 7, 0, 0, 0, false, ""}};
+    report.unused = {report.areas[3]};
     return report;
   }
 
   MemoryFileSystem disk;
+  StringSink screen;
+  Console console{ConsoleSetup{.stream = &screen}};
 };
 
 TEST_F(HtmlPageTest, ThePageShowsThePeriodAndEveryArea) {

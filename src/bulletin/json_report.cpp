@@ -48,7 +48,7 @@ std::string jsonReportText(const AreaReport& report) {
                          {"removed", area.removed}});
   }
   Json unused = Json::array();
-  for (const std::string_view name : report.unused) unused.push_back(nameValue(name));
+  for (const ReportedArea& area : report.unused) unused.push_back(nameValue(area.name));
 
   const Json object = {
       {"format_version", jsonFormatVersion},
@@ -77,8 +77,9 @@ std::string jsonReportText(const AreaReport& report) {
   return escaped;
 }
 
-void writeJsonReport(const ConfiguredPath& path, const AreaReport& report, FileTable& files) {
-  const std::string text = jsonReportText(report);
+void writeJsonReport(const ConfiguredPath& path, const OutputJob& job) {
+  const std::string text = jsonReportText(job.report);
+  FileTable& files = job.files;
   const int number = files.freeFileNumber();
   files.openLineFile(path, number, FileMode::output);
   // A line feed stands only between the indented lines: one in a string is

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "basic/utf8.hpp"
+#include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
 
 namespace quorvex {
@@ -25,10 +26,10 @@ AreaReport sample() {
   report.exportTotal = 48;
   report.generated = LocalTime{CalendarDate{1993, 4, 7}, 21, 5, 9, -300};
   report.warnings = 12;
-  report.areas = {{1, "FIDO.LINUX.\"DEB\"\\", 7, 24, 50, 50, false},
-                  {2, "CAF\x82\x1b[2J\x7f", 3, 1.5, 3, 1, true},
-                  {3, "TAB\tA", 7, 0, 0, 0, false}};
-  report.unused = {"TAB\tA"};
+  report.areas = {{1, "FIDO.LINUX.\"DEB\"\\", 7, 24, 50, 50, false, ""},
+                  {2, "CAF\x82\x1b[2J\x7f", 3, 1.5, 3, 1, true, ""},
+                  {3, "TAB\tA", 7, 0, 0, 0, false, ""}};
+  report.unused = {report.areas[2]};
   return report;
 }
 
@@ -81,7 +82,11 @@ TEST(JsonReport, TheFileEndsItsLinesAsEveryFileDoes) {
   MemoryFileSystem disk;
   disk.setCurrentDirectory("BBS");
   FileTable files(disk);
-  writeJsonReport("AREAS.JSN", sample(), files);
+  StringSink screen;
+  Console console{ConsoleSetup{.stream = &screen}};
+  const AreaReport report = sample();
+  const OutputChoices choices;
+  writeJsonReport("AREAS.JSN", OutputJob{report, choices, files, console});
   const std::string bytes = disk.fileContents("C:\\BBS\\AREAS.JSN");
   std::string expected;
   for (const char c : jsonReportText(sample())) {

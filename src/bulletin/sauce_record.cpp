@@ -1,4 +1,4 @@
-// The SAUCE record's fields in their order and widths.
+// Lays out the SAUCE record's fields in their order and widths.
 #include "bulletin/sauce_record.hpp"
 
 #include <algorithm>
@@ -13,15 +13,15 @@ class RecordBuilder {
  public:
   explicit RecordBuilder(std::array<char, sauceRecordSize>& record) : record_(record) {}
 
-  // A text field: the text cut to the width, the rest filled.
-  void text(std::string_view value, std::size_t width, char fill = ' ') {
+  // A character field: the value truncated to the width, the rest filled.
+  void characters(std::string_view value, std::size_t width, char fill = ' ') {
     const std::size_t kept = std::min(value.size(), width);
     std::copy_n(value.data(), kept, record_.data() + at_);
     std::fill_n(record_.data() + at_ + kept, width - kept, fill);
     at_ += width;
   }
-  // A number, least significant byte first.
-  void number(std::uint32_t value, std::size_t width) {
+  // An unsigned integer field, least significant byte first.
+  void integer(std::uint32_t value, std::size_t width) {
     for (std::size_t i = 0; i < width; ++i) {
       record_[at_ + i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
     }
@@ -34,7 +34,7 @@ class RecordBuilder {
   std::size_t at_ = 0;
 };
 
-// CCYYMMDD; each part kept to its digits.
+// CCYYMMDD, each part clamped to its number of digits.
 std::array<char, 8> dateField(CalendarDate date) {
   std::array<char, 8> digits{};
   const int parts[] = {std::clamp(date.year, 0, 9999), std::clamp(date.month, 0, 99),
@@ -57,23 +57,23 @@ std::array<char, 8> dateField(CalendarDate date) {
 std::array<char, sauceRecordSize> sauceRecord(const SauceFields& fields) {
   std::array<char, sauceRecordSize> record{};
   RecordBuilder build(record);
-  build.text("SAUCE", 5);
-  build.text("00", 2);
-  build.text(fields.title, 35);
-  build.text("", 20);  // author
-  build.text("", 20);  // group
+  build.characters("SAUCE", 5);
+  build.characters("00", 2);
+  build.characters(fields.title, sauceTitleSize);
+  build.characters("", 20);  // author
+  build.characters("", 20);  // group
   const std::array<char, 8> date = dateField(fields.date);
-  build.text(std::string_view(date.data(), date.size()), 8);
-  build.number(fields.fileSize, 4);
-  build.number(characterData, 1);
-  build.number(ansiFile, 1);
-  build.number(sauceColumns, 2);  // TInfo1: the width
-  build.number(fields.lines, 2);  // TInfo2: the lines
-  build.number(0, 2);             // TInfo3
-  build.number(0, 2);             // TInfo4
-  build.number(0, 1);             // no comment block
-  build.number(0, 1);             // TFlags: no preference
-  build.text(sauceFont, 22, '\0');
+  build.characters(std::string_view(date.data(), date.size()), 8);
+  build.integer(fields.fileSize, 4);
+  build.integer(characterData, 1);
+  build.integer(ansiFile, 1);
+  build.integer(sauceColumns, 2);  // TInfo1: the width
+  build.integer(fields.lines, 2);  // TInfo2: the lines
+  build.integer(0, 2);             // TInfo3
+  build.integer(0, 2);             // TInfo4
+  build.integer(0, 1);             // no comment block
+  build.integer(0, 1);             // TFlags: no preference
+  build.characters(sauceFont, 22, '\0');
   return record;
 }
 

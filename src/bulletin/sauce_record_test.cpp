@@ -1,6 +1,6 @@
 // The SAUCE record read back field by field at the offsets of the published
-// layout: the ID and version, blank-padded texts, the date, little-endian
-// numbers, the type bytes and the NUL-padded font name.
+// layout: the ID and version, blank-padded character fields, the date,
+// little-endian integers, the type bytes and the NUL-padded font name.
 #include "bulletin/sauce_record.hpp"
 
 #include <gtest/gtest.h>

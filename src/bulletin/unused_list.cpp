@@ -6,22 +6,19 @@
 
 namespace quorvex {
 
-void writeUnusedList(const ConfiguredPath& path, Single days, const AreaTable& table,
-                     FileTable& files, Console& console) {
+void writeUnusedList(const ConfiguredPath& path, const OutputJob& job) {
+  FileTable& files = job.files;
   const int number = files.freeFileNumber();
   files.openLineFile(path, number, FileMode::output);
-  const Text window = singleText(days);
-  const int used = table.usedSlots();
+  const Text window = singleText(job.report.windowDays);
   Text line;
-  for (int slot = 1; slot <= used; ++slot) {
-    const AreaRecord& record = table.slot(slot);
-    if (record.sent != 0) continue;
+  for (const ReportedArea& area : job.report.unused) {
     line.clear();
-    appendVisible(line, fieldText(record.name));  // a control byte of the log's name as '?'
+    appendVisible(line, area.field);  // a control byte of the log's name as '?'
     line.append(" has exported 0 messages for")
         .append(window)
         .append(" days. As of ")
-        .append(console.currentDateText());
+        .append(job.console.currentDateText());
     files.writeLine(number, line);
   }
   files.closeFile(number);

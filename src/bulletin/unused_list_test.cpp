@@ -13,6 +13,14 @@
 namespace quorvex {
 namespace {
 
+// The list written from the report of the table.
+void writeUnusedList(const ConfiguredPath& path, Single days, const AreaTable& table,
+                     FileTable& files, Console& console) {
+  const AreaReport report = reportAreas(ScanState{}, table, findBarScale(table), days, {}, 0);
+  const OutputChoices choices;
+  writeUnusedList(path, OutputJob{report, choices, files, console});
+}
+
 const std::string listName = "C:\\BBS\\NOTUSED.LST";
 
 struct UnusedList : ::testing::Test {

@@ -104,6 +104,12 @@ std::optional<FileIdentity> DryRunFileSystem::identity(std::string_view fullName
   return disk_.identity(fullName);
 }
 
+std::optional<FileIdentity> DryRunFileSystem::identityOf(DiskHandle handle) {
+  Handle* open = handleOf(handle);
+  if (open == nullptr || open->below < 0) return std::nullopt;
+  return disk_.identityOf(open->below);
+}
+
 DiskResult<std::string_view> DryRunFileSystem::readView(DiskHandle handle, std::size_t size) {
   Handle* open = handleOf(handle);
   if (open == nullptr) return {{}, DiskError::other};

@@ -17,8 +17,8 @@ namespace quorvex {
 namespace {
 
 struct NameCase {
-  const char* path;
-  const char* fullName;  // nullptr when the path fails
+  const char* path{};
+  const char* fullName{};  // nullptr when the path fails
   FailureCode failure = FailureCode::badFileName;
 };
 
@@ -188,7 +188,7 @@ TEST(FullFileName, LengthLimit) {
   };
   EXPECT_EQ(fullFileName(directories(454) + "\\ABCDEF", disk).size(), 4095U);
   EXPECT_FAILS_WITH(fullFileName(directories(454) + "\\ABCDEFG", disk), FailureCode::badFileName);
-  // An existing long name counts as it is.
+  // An existing long name is used unshaped and counts at its full length.
   const std::string existing = directories(400) + "\\" + std::string(488, 'F') + ".TXT";
   disk.addFile(existing, "");
   EXPECT_EQ(fullFileName(existing, disk), existing);

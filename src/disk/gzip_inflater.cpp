@@ -3,6 +3,7 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorvex {
@@ -43,28 +44,36 @@ std::string damageOf(int status) {
 
 }  // namespace
 
-GzipInflater::GzipInflater(std::size_t outputSize)
-    : state_(std::make_unique<State>()),
-      output_(std::make_unique_for_overwrite<char[]>(outputSize)),
-      outputSize_(outputSize) {
-  state_->beginMember();
-}
+GzipInflater::GzipInflater(std::size_t outputSize) : outputSize_(outputSize) {}
 
 GzipInflater::~GzipInflater() = default;
 
 void GzipInflater::restart() {
-  *state_ = State{};
-  state_->beginMember();
+  state_.reset();
+  kept_.reset();
+  output_.reset();
   damage_.clear();
 }
 
+std::size_t GzipInflater::putAside() {
+  output_.reset();
+  kept_.reset();
+  if (!state_) return 0;
+  const std::size_t unused = state_->input.size();
+  state_->input = {};
+  state_->sourceEnded = false;
+  return unused;
+}
+
 std::size_t GzipInflater::keep() {
+  if (!state_) return 0;
   if (!kept_) kept_ = std::make_unique<State>();
   *kept_ = *state_;
   return state_->input.size();
 }
 
 void GzipInflater::returnToKept() {
+  if (!kept_) return;
   *state_ = *kept_;
   // The bytes not taken then come from the source again.
   state_->input = {};
@@ -72,7 +81,13 @@ void GzipInflater::returnToKept() {
   damage_.clear();
 }
 
-DiskResult<std::string_view> GzipInflater::next(const Source& source) {
+DiskResult<std::string_view> GzipInflater::next(const Source& source, std::size_t limit) {
+  if (!state_) {
+    state_ = std::make_unique<State>();
+    state_->beginMember();
+  }
+  if (!output_) output_ = std::make_unique_for_overwrite<char[]>(outputSize_);
+  const std::size_t outputSize = std::max<std::size_t>(1, std::min(limit, outputSize_));
   State& state = *state_;
   auto damaged = [&](std::string what) {
     damage_ = std::move(what);
@@ -102,7 +117,7 @@ DiskResult<std::string_view> GzipInflater::next(const Source& source) {
     state.stream.avail_in =
         static_cast<std::uint32_t>(std::min<std::size_t>(state.input.size(), std::size_t{1} << 30));
     state.stream.next_out = reinterpret_cast<std::uint8_t*>(output_.get());
-    state.stream.avail_out = static_cast<std::uint32_t>(outputSize_);
+    state.stream.avail_out = static_cast<std::uint32_t>(outputSize);
     const std::uint32_t given = state.stream.avail_in;
     const int status = isal_inflate(&state.stream);
     const std::size_t taken = given - state.stream.avail_in;
@@ -111,7 +126,7 @@ DiskResult<std::string_view> GzipInflater::next(const Source& source) {
     if (status != ISAL_DECOMP_OK && status != ISAL_END_INPUT && status != ISAL_OUT_OVERFLOW) {
       return damaged(damageOf(status));
     }
-    const std::size_t made = outputSize_ - state.stream.avail_out;
+    const std::size_t made = outputSize - state.stream.avail_out;
     if (made != 0) return {std::string_view(output_.get(), made), DiskError::none};
   }
 }

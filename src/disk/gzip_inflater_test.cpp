@@ -44,7 +44,7 @@ Inflated inflate(const std::string& compressed, std::size_t piece, std::size_t o
   };
   Inflated result;
   for (;;) {
-    const DiskResult<std::string_view> next = inflater.next(source);
+    const DiskResult<std::string_view> next = inflater.next(source, outputSize);
     if (!next.ok()) {
       result.error = next.error;
       result.damage = inflater.damage();
@@ -121,13 +121,42 @@ TEST(GzipInflater, StartsAgainFromTheStart) {
     given = compressed.size();
     return {rest, DiskError::none};
   };
-  const std::string firstPiece(inflater.next(source).value);
-  inflater.next(source);
+  const std::string firstPiece(inflater.next(source, 100).value);
+  inflater.next(source, 100);
   inflater.restart();
   given = 0;
-  EXPECT_EQ(std::string(inflater.next(source).value), firstPiece);
+  EXPECT_EQ(std::string(inflater.next(source, 100).value), firstPiece);
   EXPECT_EQ(firstPiece, log.substr(0, firstPiece.size()));
 }
 
 }  // namespace
+
+// An inflater put aside between any two blocks, with the source moved back
+// over the bytes it supplied that were not used, carries on where it
+// stopped.
+TEST(GzipInflater, GoesOnAfterBeingPutAside) {
+  const std::string log = someLog(5000);
+  const std::string compressed = gzipped(log);
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{700}, compressed.size()}) {
+    SCOPED_TRACE(piece);
+    GzipInflater inflater(4096);
+    std::size_t given = 0;
+    const GzipInflater::Source source = [&]() -> DiskResult<std::string_view> {
+      const std::size_t count = std::min(piece, compressed.size() - given);
+      given += count;
+      return {std::string_view(compressed.data() + given - count, count), DiskError::none};
+    };
+    std::string bytes;
+    for (std::size_t limit = 1;; limit = limit * 3 % 5000 + 1) {
+      const DiskResult<std::string_view> next = inflater.next(source, limit);
+      ASSERT_TRUE(next.ok());
+      if (next.value.empty()) break;
+      EXPECT_LE(next.value.size(), limit);
+      bytes += next.value;
+      given -= inflater.putAside();
+    }
+    EXPECT_TRUE(bytes == log);
+  }
+}
+
 }  // namespace quorvex

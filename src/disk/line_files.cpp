@@ -11,7 +11,6 @@
 #include "basic/byte_scan.hpp"
 #include "disk/disk_errors.hpp"
 #include "disk/full_file_name.hpp"
-#include "disk/gzip_inflater.hpp"
 
 namespace quorvex {
 
@@ -27,15 +26,18 @@ struct OpenFile {
   std::size_t position = 0;    // next byte to take (reading)
   bool dataMayRemain = true;
   bool cutPending = false;
-  std::int64_t dataOffset = 0;             // where in the file data begins (reading)
-  bool cutsLongLines = false;              // a line past the text limit is cut, not a failure
-  bool endMarkOnlyAtTheEnd = false;        // a byte 26 with data after it is a character
-  bool lineWasCut = false;                 // the line just read was cut
-  bool lineHeldEndMark = false;            // it held a byte 26 as a character
-  bool lineHadNoEnd = false;               // it reached the end of the file without a line end
-  bool replacement = false;                // takes the old file's place when closed
-  std::unique_ptr<GzipInflater> inflater;  // a gzip file, read inflated
-  std::int64_t sourceOffset = 0;           // bytes read from the disk (compressed ones)
+  std::int64_t dataOffset = 0;                 // where in the file data begins (reading)
+  bool cutsLongLines = false;                  // a line past the text limit is cut, not a failure
+  bool endMarkOnlyAtTheEnd = false;            // a byte 26 with data after it is a character
+  bool lineWasCut = false;                     // the line just read was cut
+  bool lineHeldEndMark = false;                // it held a byte 26 as a character
+  bool lineHadNoEnd = false;                   // it reached the end of the file without a line end
+  bool replacement = false;                    // takes the old file's place when closed
+  std::unique_ptr<Decompressor> decompressor;  // a compressed file, read through it
+  std::size_t viewSize = 0;                    // the most bytes of data taken at a time
+  bool tellsDamage = false;                    // damaged data ends the data, not the run
+  std::string damage;                          // what was damaged, once it was
+  std::int64_t sourceOffset = 0;               // bytes read from the disk (compressed ones)
   // A byte 26 of the data before this offset is a character: a byte other
   // than 26, 13 and 10 follows it, found by the look ahead from an earlier
   // byte 26 of its run of end bytes.
@@ -43,11 +45,22 @@ struct OpenFile {
   // The end bytes at the end of a view that the look ahead read past, given
   // out again once it has decided: at most one view.
   std::string heldTail;
+  // The data read so far, kept for readAgainFromStart while keeping: each
+  // run of NUL bytes as one (reading drops them, and one still tells a
+  // byte 26 before it from an end mark), so that a hole costs nothing.
+  bool keeping = false;
+  std::size_t keepLimit = 0;
+  std::string kept;
+  std::int64_t keptDataLength = 0;  // the data that kept stands for
+  bool replaying = false;           // the bytes being read are the kept ones
 };
 
 namespace {
 
 constexpr char endOfData = 26;  // one of the line bytes of findLineByte
+// The views of a file whose data is kept: little is read past the lines
+// wanted, so that little is kept.
+constexpr std::size_t keptViewSize = 4096;
 
 DiskStep openStep(FileMode mode) {
   return mode == FileMode::input ? DiskStep::openInput : DiskStep::openOutput;
@@ -134,17 +147,29 @@ FailureSubject FileTable::subjectOfPath(const ConfiguredPath& path, const Where&
   return subjectOf(path.path, path.configLine, fullNameOf(path, where), 0);
 }
 
+bool FileTable::hasEntry(const ConfiguredPath& path) {
+  Text fullName;
+  try {
+    fullName = fullFileName(path.path, disk_, Where::current());
+  } catch (const RunFailure&) {
+    return false;
+  }
+  return disk_.hasEntry(fullName);
+}
+
 std::vector<std::string> FileTable::entriesOf(std::string_view directoryFullName) {
   return disk_.entriesOf(directoryFullName);
 }
 
-std::string FileTable::damageToTheEnd(int number, const Where& where) {
-  OpenFile& file = fileFor(number, where);
-  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
-  std::string damage;
-  file.position = file.count;
-  while (fillBuffer(file, where, &damage)) file.position = file.count;
-  return damage;
+DiskStatus FileTable::openInputIfReadable(const ConfiguredPath& path, int number,
+                                          const Where& where) {
+  DiskStatus refusal;
+  openWithSubject(path.path, number, FileMode::input, path.configLine, false, where, &refusal);
+  return refusal;
+}
+
+std::optional<FileIdentity> FileTable::identityOf(int number, const Where& where) {
+  return disk_.identityOf(fileFor(number, where).handle);
 }
 
 bool FileTable::sameFile(std::string_view first, std::string_view second) {
@@ -165,16 +190,17 @@ bool FileTable::sameFile(std::string_view first, std::string_view second) {
 }
 
 void FileTable::openWithSubject(std::string_view path, int number, FileMode mode, int configLine,
-                                bool createMissing, const Where& where) {
+                                bool createMissing, const Where& where, DiskStatus* refusal) {
   openingFullName_.clear();
   try {
-    openNamed(path, number, mode, createMissing, where);
+    openNamed(path, number, mode, createMissing, where, refusal);
   } catch (RunFailure& failure) {
     // Every failure of an opening concerns the file being opened.
     const int hostError = failure.subject().hostError;
     failure.subject() = subjectOf(path, configLine, openingFullName_, hostError);
     throw;
   }
+  if (refusal != nullptr && !refusal->ok()) return;
   FileNames& names = files_[static_cast<std::size_t>(number)]->names;
   names.pathAsWritten = std::string(path);
   names.configLine = configLine;
@@ -197,7 +223,7 @@ Text FileTable::checkOpening(std::string_view path, int number, FileMode mode, c
 }
 
 OutputFile FileTable::openOnDisk(std::string_view fullName, FileMode mode, bool createMissing,
-                                 const Where& where) {
+                                 const Where& where, DiskStatus* refusal) {
   if (mode == FileMode::output) {
     const DiskResult<OutputFile> output = disk_.openOutput(fullName);
     if (!output.ok()) failDisk(output.status(), DiskStep::openOutput, where);
@@ -210,6 +236,18 @@ OutputFile FileTable::openOnDisk(std::string_view fullName, FileMode mode, bool 
     }
     createdByOpening_ = true;
     opened = disk_.openExisting(fullName, DiskAccess::read);
+  }
+  if (!opened.ok() && refusal != nullptr) {
+    switch (opened.error) {
+      case DiskError::fileNotFound:
+      case DiskError::pathNotFound:
+      case DiskError::accessDenied:
+      case DiskError::unknownUnit:
+        *refusal = opened.status();
+        return OutputFile{};
+      default:
+        break;
+    }
   }
   if (!opened.ok()) failDisk(opened.status(), DiskStep::openInput, where);
   return OutputFile{opened.value, false};
@@ -226,10 +264,11 @@ void FileTable::lockInPlace(const OutputFile& opened, FileMode mode, const Where
 }
 
 void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
-                          const Where& where) {
+                          const Where& where, DiskStatus* refusal) {
   createdByOpening_ = false;
   Text fullName = checkOpening(path, number, mode, where);
-  const OutputFile opened = openOnDisk(fullName, mode, createMissing, where);
+  const OutputFile opened = openOnDisk(fullName, mode, createMissing, where, refusal);
+  if (refusal != nullptr && !refusal->ok()) return;
   lockInPlace(opened, mode, where);
   std::unique_ptr<OpenFile> file;
   try {
@@ -243,31 +282,57 @@ void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool
   file->names.fullName = std::move(fullName);
   file->cutPending = mode == FileMode::output && !opened.replacement;
   file->replacement = opened.replacement;
+  file->viewSize = readViewSize_;
   files_[static_cast<std::size_t>(number)] = std::move(file);
 }
 
-bool FileTable::fillBuffer(OpenFile& file, const Where& where, std::string* damage) {
-  file.dataOffset += static_cast<std::int64_t>(file.count);
+namespace {
+
+void keepView(OpenFile& file) {
+  std::string& kept = file.kept;
+  for (std::size_t at = 0; at < file.count; ++at) {
+    const char byte = file.data[at];
+    if (byte != 0 || kept.empty() || kept.back() != 0) kept.push_back(byte);
+  }
+  file.keptDataLength += static_cast<std::int64_t>(file.count);
+  if (kept.size() > file.keepLimit) {
+    file.keeping = false;
+    kept = std::string();
+  }
+}
+
+}  // namespace
+
+bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
+  if (file.replaying) {
+    // Read again from memory: the data goes on where the kept bytes end.
+    file.replaying = false;
+    file.dataOffset = file.keptDataLength;
+    file.kept = std::string();
+  } else {
+    file.dataOffset += static_cast<std::int64_t>(file.count);
+  }
   file.position = 0;
   file.count = 0;
   if (!file.dataMayRemain) return false;
   auto readFromDisk = [&] {
-    DiskResult<std::string_view> view = disk_.readView(file.handle, readViewSize_);
+    DiskResult<std::string_view> view = disk_.readView(file.handle, file.viewSize);
     if (view.ok()) file.sourceOffset += static_cast<std::int64_t>(view.value.size());
     return view;
   };
   DiskResult<std::string_view> read;
-  if (file.inflater) {
-    read = file.inflater->next(readFromDisk);
-    if (read.error == DiskError::damagedData && damage != nullptr) {
-      *damage = "damaged gzip data: " + file.inflater->damage();
-      file.dataMayRemain = false;
-      return false;
-    }
+  if (file.decompressor) {
+    read = file.decompressor->next(readFromDisk, file.viewSize);
     if (read.error == DiskError::damagedData) {
+      const std::string damage = "damaged gzip data: " + file.decompressor->damage();
+      if (file.tellsDamage) {
+        file.damage = damage;
+        file.dataMayRemain = false;
+        return false;
+      }
       FailureSubject subject =
           subjectOf(file.names.pathAsWritten, file.names.configLine, file.names.fullName, 0);
-      subject.reason = "damaged gzip data: " + file.inflater->damage();
+      subject.reason = damage;
       throw RunFailure(failureOf(read.error, DiskStep::transfer), placeOf(where),
                        std::move(subject));
     }
@@ -277,6 +342,7 @@ bool FileTable::fillBuffer(OpenFile& file, const Where& where, std::string* dama
   if (!read.ok()) failFile(file.names, read.status(), DiskStep::transfer, where);
   file.data = read.value.data();
   file.count = read.value.size();
+  if (file.keeping) keepView(file);
   if (file.count == 0) file.dataMayRemain = false;
   return file.count != 0;
 }
@@ -306,12 +372,12 @@ bool FileTable::isEndMark(OpenFile& file, const Where& where) {
   if (at == file.count) {
     // Only end bytes to the end of the view: the views after it decide.
     // They are read once more afterwards, from where this view ended, as
-    // the disk or the inflater is put back there; the end bytes of this
+    // the disk or the decompressor is put back there; the end bytes of this
     // view are held meanwhile.
     file.heldTail.assign(file.data + file.position, file.count - file.position);
     const std::int64_t resumeAt =
         file.sourceOffset -
-        static_cast<std::int64_t>(file.inflater ? file.inflater->keep() : std::size_t{0});
+        static_cast<std::int64_t>(file.decompressor ? file.decompressor->keep() : std::size_t{0});
     do {
       file.position = file.count;
       if (!fillBuffer(file, where)) return true;  // end bytes up to the end of the file
@@ -321,7 +387,7 @@ bool FileTable::isEndMark(OpenFile& file, const Where& where) {
     if (DiskResult<std::int64_t> moved = disk_.seek(file.handle, resumeAt); !moved.ok()) {
       failFile(file.names, moved.status(), DiskStep::transfer, where);
     }
-    if (file.inflater) file.inflater->returnToKept();
+    if (file.decompressor) file.decompressor->returnToKept();
     file.sourceOffset = resumeAt;
     file.data = file.heldTail.data();
     file.count = file.heldTail.size();
@@ -395,10 +461,62 @@ void FileTable::cutLongLines(int number, const Where& where) {
   file.cutsLongLines = true;
 }
 
-void FileTable::readGzipped(int number, const Where& where) {
+void FileTable::readThrough(int number, const Compression& compression, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input || compression.decompressor == nullptr) {
+    failRun(FailureCode::badFileMode, where);
+  }
+  if (!file.decompressor) file.decompressor = compression.decompressor(readViewSize_);
+}
+
+void FileTable::tellDamage(int number, const Where& where) {
+  fileFor(number, where).tellsDamage = true;
+}
+
+const std::string& FileTable::damageOf(int number, const Where& where) {
+  return fileFor(number, where).damage;
+}
+
+void FileTable::keepWhatIsRead(int number, std::size_t keepLimit, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
-  if (!file.inflater) file.inflater = std::make_unique<GzipInflater>(readViewSize_);
+  file.viewSize = std::min(readViewSize_, keptViewSize);
+  file.keeping = true;
+  file.keepLimit = keepLimit;
+}
+
+bool FileTable::readAgainFromStart(int number, const Where& where) {
+  OpenFile& file = fileFor(number, where);
+  if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
+  // A byte 26 may have to be looked past and read again; that is done on
+  // the file, which then reads from its start.
+  const bool kept = file.keeping && file.kept.find(endOfData) == std::string::npos;
+  file.keeping = false;
+  file.viewSize = readViewSize_;
+  // The disk goes on after the bytes it gave (a decompressor gives back
+  // those it did not use); the seek also lets the disk drop its buffers.
+  std::int64_t seekTo = 0;
+  if (kept) {
+    seekTo = file.sourceOffset;
+    if (file.decompressor) seekTo -= static_cast<std::int64_t>(file.decompressor->putAside());
+  } else {
+    file.kept = std::string();
+    if (file.decompressor) file.decompressor->restart();
+  }
+  if (DiskResult<std::int64_t> moved = disk_.seek(file.handle, seekTo); !moved.ok()) {
+    failFile(file.names, moved.status(), DiskStep::transfer, where);
+  }
+  file.sourceOffset = seekTo;
+  file.charactersBefore = 0;
+  file.heldTail = std::string();
+  file.dataOffset = 0;
+  file.position = 0;
+  file.data = file.kept.data();
+  file.count = file.kept.size();
+  file.replaying = kept;
+  file.dataMayRemain = true;
+  file.damage.clear();
+  return kept;
 }
 
 void FileTable::endMarkOnlyAtTheEnd(int number, const Where& where) {

@@ -201,7 +201,7 @@ TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
         for (const bool asViews : {false, true}) {
           table.openLineFile("C:\\MAIL.LOG", 1, FileMode::input);
           table.endMarkOnlyAtTheEnd(1);
-          if (compressed) table.readGzipped(1);
+          if (compressed) table.readThrough(1, *compressionOfName(".gz"));
           std::vector<Read> got;
           std::string_view line;
           Text spill;
@@ -230,6 +230,58 @@ TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
             (std::vector<std::string>{"AB"}));
 }
 
+// A file read up to some line and then again from its start gives the same
+// lines. What was read is kept in memory when it fits the limit (a hole of
+// NUL bytes takes no room): the file's head may then change on the disk
+// without the lines changing; past the limit the file is read again from
+// the disk. Damage that the file tells ends its data without ending the run.
+TEST_F(LineFiles, AFileReadAgainFromItsStart) {
+  std::string log;
+  for (int i = 0; i < 10000; ++i) log += "line " + std::to_string(i) + "\r\n";
+  auto readRest = [&] {
+    std::string read;
+    while (!files.atEnd(1)) read += testing::nextLine(files, 1) + "\r\n";
+    return read;
+  };
+  auto withoutNul = [](std::string bytes) {
+    std::erase(bytes, '\0');
+    return bytes;
+  };
+  for (const bool compressed : {false, true}) {
+    for (const bool hole : {false, true}) {
+      for (const int linesFirst : {1, 10000}) {
+        for (const std::size_t limit : {std::size_t{0}, std::size_t{65536}}) {
+          SCOPED_TRACE(std::to_string(linesFirst) + " lines first, kept up to " +
+                       std::to_string(limit) + (hole ? ", after a hole" : "") +
+                       (compressed ? ", gzipped" : ""));
+          const std::string bytes = (hole ? std::string(300000, '\0') : "") + log;
+          disk.addFile("C:\\BBS\\MAIL.LOG", compressed ? testing::gzipped(bytes) : bytes);
+          files.openLineFile("MAIL.LOG", 1, FileMode::input);
+          if (compressed) files.readThrough(1, *compressionOfName(".gz"));
+          files.keepWhatIsRead(1, limit);
+          for (int i = 0; i < linesFirst; ++i) testing::nextLine(files, 1);
+          const bool kept = files.readAgainFromStart(1);
+          EXPECT_EQ(kept, limit != 0 && linesFirst < 10000);
+          // Another program writes over the head meanwhile.
+          const std::string changed = std::string(100, 'X') + bytes.substr(100);
+          if (!compressed) disk.addFile("C:\\BBS\\MAIL.LOG", changed);
+          EXPECT_TRUE(readRest() == withoutNul(compressed || kept ? bytes : changed));
+          files.closeFile(1);
+        }
+      }
+    }
+  }
+  const std::string compressed = testing::gzipped(log);
+  disk.addFile("C:\\BBS\\CUT.GZ", compressed.substr(0, compressed.size() / 2));
+  files.openLineFile("CUT.GZ", 1, FileMode::input);
+  files.readThrough(1, *compressionOfName(".gz"));
+  files.tellDamage(1);
+  const std::string read = readRest();  // its last line cut where the data ends
+  EXPECT_TRUE(read.size() > 2 && log.starts_with(read.substr(0, read.size() - 2)));
+  EXPECT_EQ(files.damageOf(1), "damaged gzip data: the file ends inside its compressed data");
+  files.closeFile(1);
+}
+
 // A gzip file is read as the lines it holds; damaged gzip data ends the run
 // as a data error of the disk, naming what was wrong.
 TEST_F(LineFiles, AGzipFileIsReadAsTheLinesItHolds) {
@@ -237,7 +289,7 @@ TEST_F(LineFiles, AGzipFileIsReadAsTheLinesItHolds) {
   for (int i = 0; i < 3000; ++i) log += "line " + std::to_string(i) + "\r\n";
   disk.addFile("C:\\BBS\\MAIL.LOG.1.gz", testing::gzipped(log));
   files.openLineFile("MAIL.LOG.1.gz", 1, FileMode::input);
-  files.readGzipped(1);
+  files.readThrough(1, *compressionOfName(".gz"));
   std::string read;
   while (!files.atEnd(1)) read += testing::nextLine(files, 1) + "\r\n";
   files.closeFile(1);
@@ -246,7 +298,7 @@ TEST_F(LineFiles, AGzipFileIsReadAsTheLinesItHolds) {
   const std::string compressed = testing::gzipped(log);
   disk.addFile("C:\\BBS\\CUT.GZ", compressed.substr(0, compressed.size() / 2));
   files.openLineFile("CUT.GZ", 1, FileMode::input);
-  files.readGzipped(1);
+  files.readThrough(1, *compressionOfName(".gz"));
   const std::optional<RunFailure> failure = testing::failureRaisedBy([&] {
     while (!files.atEnd(1)) testing::nextLine(files, 1);
   });
@@ -628,8 +680,8 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
   using F = FailureCode;
   constexpr std::optional<FailureCode> opens;
   struct Case {
-    const char* path;
-    FileMode mode;
+    const char* path{};
+    FileMode mode{};
     std::optional<FailureCode> code;
   };
   const Case cases[] = {
@@ -666,8 +718,8 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
   // Each refusal for an input, an output and an input made empty when it
   // is missing (the configuration).
   struct Case {
-    DiskOperation operation;
-    DiskError error;
+    DiskOperation operation{};
+    DiskError error{};
     std::optional<FailureCode> input, output, inputCreating;
   };
   // The file exists except for create, whose cases open a missing file.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -318,6 +319,20 @@ class NoKeys final : public KeySource {
   Text takeKey() override { return {}; }
 };
 
+// The stream of a quiet run: its bytes are dropped as they come, into a
+// small buffer that is used again and again.
+class DroppedOutput final : public ByteSink {
+ public:
+  DroppedOutput() { setRoom(buffer_.data(), buffer_.data() + buffer_.size()); }
+  void write(std::string_view) override {
+    setRoom(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+  void flush() override { write({}); }
+
+ private:
+  std::array<char, 4096> buffer_{};
+};
+
 struct HostConsole::Parts {
   bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
   // A terminal that cannot be drawn on gets the stream, as a file would.
@@ -327,13 +342,14 @@ struct HostConsole::Parts {
   // A run in the background of a shell leaves the keyboard alone.
   bool keyboardOwned = inputIsTerminal && inForeground(STDIN_FILENO);
   StandardOutput output;
+  DroppedOutput dropped;
   LocalClock clock;
   InputKeys keys{STDIN_FILENO, inputIsTerminal};
   NoKeys noKeys;
   std::unique_ptr<TerminalPainter> painter;
 };
 
-HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
+HostConsole::HostConsole(bool quiet) : parts_(std::make_unique<Parts>()) {
   std::signal(SIGPIPE, SIG_IGN);
   Parts& parts = *parts_;
   // The handlers come first, so that no signal finds the terminal raw
@@ -367,7 +383,7 @@ HostConsole::HostConsole() : parts_(std::make_unique<Parts>()) {
     parts.painter->watchRepaintFlag(&repaintWanted);
     setup.painter = parts.painter.get();
   } else {
-    setup.stream = &parts.output;
+    setup.stream = quiet ? static_cast<ByteSink*>(&parts.dropped) : &parts.output;
     setup.streamToTerminal = parts.streamToTerminal;
   }
   console_ = std::make_unique<Console>(setup);

@@ -606,6 +606,13 @@ std::optional<FileIdentity> HostFileSystem::identity(std::string_view fullName) 
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
+std::optional<FileIdentity> HostFileSystem::identityOf(DiskHandle handle) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
 DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::size_t size) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return {{}, DiskError::other};
@@ -675,9 +682,12 @@ DiskResult<std::int64_t> HostFileSystem::seek(DiskHandle handle, std::int64_t po
   Handle& open = it->second;
   open.blockPosition = 0;
   open.blockCount = 0;
-  // A reader reads from where it was started: a new one from here.
+  // A reader reads from where it was started: a new one from here. The
+  // block is given back too: a file read again later (or a log file put
+  // aside until the scan reaches it) holds no memory meanwhile.
   open.reader.reset();
   open.readerTried = false;
+  open.block.reset();
   off_t moved = ::lseek(handle, static_cast<off_t>(position), SEEK_SET);
   if (moved < 0) return refused(std::int64_t{0}, lastHostError());
   open.offsetAfter = static_cast<std::int64_t>(moved);

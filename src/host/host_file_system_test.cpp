@@ -449,9 +449,9 @@ TEST_F(HostFiles, FileSizeLimitIsAFullDisk) {
     expected += std::string(18, static_cast<char>('a' + i % 26)) + "\r\n";
   }
   struct Case {
-    const char* name;
+    const char* name{};
     std::optional<std::string> before;
-    bool secondName;
+    bool secondName{};
     std::optional<std::string> after;
   };
   const Case cases[] = {

@@ -53,7 +53,8 @@ TerminalPainter::TerminalPainter(ByteSink& out, TerminalSize size, CursorAnswer 
 
 void TerminalPainter::start(ScreenLayout& screen) {
   started_ = true;
-  shown_.assign(static_cast<std::size_t>(size_.rows * size_.columns), ScreenCell{});
+  shown_.assign(static_cast<std::size_t>(size_.rows) * static_cast<std::size_t>(size_.columns),
+                ScreenCell{});
   blankPastModel_.assign(static_cast<std::size_t>(size_.rows), false);
   std::optional<std::pair<int, int>> answer;
   if (askCursor_) answer = askCursor_();

@@ -3,96 +3,82 @@
 
 #include <getopt.h>
 
-#include <charconv>
-#include <climits>
 #include <cstring>
 #include <optional>
 
 #include "basic/text_ops.hpp"
+#include "run/option_table.hpp"
 
 namespace quorvex {
 
-const std::string_view usageText =
-    "Usage: quorvex [OPTION]...\n"
-    "\n"
-    "Reads QUORVEX.CFG in the current directory (or in DIR, with -C), scans the\n"
-    "mail program's activity log that it names over the configured window of\n"
-    "days, and writes the plain and the ANSI area bulletin and NOTUSED.LST.\n"
-    "Q stops the scan early; the bulletins are then written from what was counted.\n"
-    "\n"
-    "  -C, --directory=DIR  run in DIR, as if started there\n"
-    "  -n, --dry-run        make and replace no file; print the plain bulletin\n"
-    "                       that would have been written to standard output\n"
-    "      --no-rotated     read the live log alone, not its rotated copies\n"
-    "      --top=N          list only the first N areas in the bulletins\n"
-    "      --exclude=PATTERN  leave out the areas whose name matches PATTERN\n"
-    "                       (* and ?, in any case); may be given again\n"
-    "      --utf8=FILE      also write the ANSI bulletin in UTF-8 to FILE\n"
-    "      --html=FILE      also write the bulletin as a web page to FILE\n"
-    "      --json=FILE      also write the figures of the run as JSON to FILE\n"
-    "      --pipe=FILE      also write the ANSI bulletin in pipe codes to FILE\n"
-    "      --ctrl-a=FILE    also write the ANSI bulletin in Ctrl-A codes to FILE\n"
-    "      --sauce          end the ANSI and UTF-8 bulletins with a SAUCE record\n"
-    "  -h, --help, /?       show this text\n"
-    "  -V, --version        show the version\n"
-    "\n"
-    "Exit status: 0 for a normal end, 2 for a command line refused, otherwise the\n"
-    "number of the failure reported. Failures and warnings also go to standard error.\n"
-    "See quorvex(1) for the configuration file.\n";
-
 namespace {
 
-// The values getopt_long gives the options that have no short form.
-enum LongOnly : int {
-  noRotatedOption = 256,
-  topOption,
-  excludeOption,
-  utf8Option,
-  htmlOption,
-  jsonOption,
-  sauceOption,
-  pipeOption,
-  ctrlAOption,
-};
+std::string usageString() {
+  return "Usage: quorvex [OPTION]...\n"
+         "\n"
+         "Reads QUORVEX.CFG in the current directory (or in DIR, with -C), scans the\n"
+         "mail program's activity log that it names over the configured window of\n"
+         "days, and writes the plain and the ANSI area bulletin and NOTUSED.LST.\n"
+         "Q stops the scan early; the bulletins are then written from what was counted.\n"
+         "\n" +
+         optionListText() +
+         "\n"
+         "Exit status: 0 for a normal end, 2 for a command line or an options file\n"
+         "refused, otherwise the number of the failure reported. Failures and warnings\n"
+         "also go to standard error. See quorvex(1) for the configuration file and\n"
+         "quorvex.conf, the options file read from the run's directory.\n";
+}
 
-// A leading '-' hands back the arguments that are no option in their
-// place (so that /? and the ignored ones keep their order, and "--" is
-// seen), whatever POSIXLY_CORRECT says; ':' tells a missing value apart.
-constexpr const char* shortOptions = "-:hVC:n";
+// The value getopt_long gives a row: its short letter, or past the letters
+// its place in the rows.
+constexpr int firstRowValue = 256;
 
-constexpr option longOptions[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"directory", required_argument, nullptr, 'C'},
-    {"dry-run", no_argument, nullptr, 'n'},
-    {"no-rotated", no_argument, nullptr, noRotatedOption},
-    {"top", required_argument, nullptr, topOption},
-    {"exclude", required_argument, nullptr, excludeOption},
-    {"utf8", required_argument, nullptr, utf8Option},
-    {"html", required_argument, nullptr, htmlOption},
-    {"json", required_argument, nullptr, jsonOption},
-    {"sauce", no_argument, nullptr, sauceOption},
-    {"pipe", required_argument, nullptr, pipeOption},
-    {"ctrl-a", required_argument, nullptr, ctrlAOption},
-    {nullptr, 0, nullptr, 0},
-};
+int valueOf(const OptionRow& row, std::size_t index) {
+  return row.letter != 0 ? row.letter : firstRowValue + static_cast<int>(index);
+}
 
-bool isKnownOption(int value) {
-  for (const option& known : longOptions) {
-    if (known.name != nullptr && known.val == value) return true;
+// getopt_long's view of the rows. A leading '-' in the short options hands
+// back the arguments that are no option in their place (so that /? and the
+// ignored ones keep their order, and "--" is seen), whatever
+// POSIXLY_CORRECT says; ':' tells a missing value apart.
+struct GetoptTables {
+  std::string shortOptions = "-:";
+  std::vector<option> longOptions;
+
+  GetoptTables() {
+    const std::span<const OptionRow> rows = optionRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const OptionRow& row = rows[i];
+      if (row.letter != 0) {
+        shortOptions += row.letter;
+        if (row.takesValue()) shortOptions += ':';
+      }
+      longOptions.push_back({row.name.data(), row.takesValue() ? required_argument : no_argument,
+                             nullptr, valueOf(row, i)});
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
   }
-  return false;
+};
+
+const GetoptTables& getoptTables() {
+  static const GetoptTables tables;
+  return tables;
+}
+
+const OptionRow* rowOf(int value) {
+  const std::span<const OptionRow> rows = optionRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (valueOf(rows[i], i) == value) return &rows[i];
+  }
+  return nullptr;
 }
 
 // The option as the user should read it: "--name" when it was given long,
 // "-c" when short.
 std::string optionName(int value, int longIndex) {
-  if (longIndex >= 0) return std::string("--") + longOptions[longIndex].name;
-  for (const option& known : longOptions) {
-    if (known.name != nullptr && known.val == value) {
-      if (value < 256) return std::string("-") + static_cast<char>(value);
-      return std::string("--") + known.name;
-    }
+  const OptionRow* row = rowOf(value);
+  if (row != nullptr && (longIndex >= 0 || row->letter == 0)) {
+    return "--" + std::string(row->name);
   }
   return std::string("-") + static_cast<char>(value);
 }
@@ -100,10 +86,8 @@ std::string optionName(int value, int longIndex) {
 // The long options that an abbreviation could stand for.
 std::vector<std::string> longOptionsStartingWith(std::string_view given) {
   std::vector<std::string> names;
-  for (const option& known : longOptions) {
-    if (known.name != nullptr && std::string_view(known.name).starts_with(given)) {
-      names.push_back(std::string("--") + known.name);
-    }
+  for (const OptionRow& row : optionRows()) {
+    if (row.name.starts_with(given)) names.push_back("--" + std::string(row.name));
   }
   return names;
 }
@@ -123,19 +107,6 @@ std::string unknownLongOption(std::string_view argument) {
   return problem;
 }
 
-// --top: a whole number of 1 or more, digits only. A number past the range
-// of int asks for more areas than any table holds, which is every area.
-std::optional<int> areaCountOf(std::string_view text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  int count = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error == std::errc::result_out_of_range) return INT_MAX;
-  if (error != std::errc() || end != text.data() + text.size() || count < 1) return std::nullopt;
-  return count;
-}
-
 class Reader {
  public:
   explicit Reader(std::span<const std::string_view> arguments) {
@@ -149,9 +120,11 @@ class Reader {
     opterr = 0;
     optind = 0;  // a fresh start, also after an earlier reading
     const int count = static_cast<int>(words_.size());
+    const GetoptTables& tables = getoptTables();
     for (;;) {
       int longIndex = -1;
-      const int found = getopt_long(count, argv_.data(), shortOptions, longOptions, &longIndex);
+      const int found = getopt_long(count, argv_.data(), tables.shortOptions.c_str(),
+                                    tables.longOptions.data(), &longIndex);
       if (found == -1) break;
       take(found, longIndex);
     }
@@ -176,12 +149,6 @@ class Reader {
           line_.ignoredArguments.emplace_back(optarg);
         }
         return;
-      case 'h':
-        show(CommandLineAction::showUsage);
-        return;
-      case 'V':
-        show(CommandLineAction::showVersion);
-        return;
       case ':':
         refuse("option '" + optionAsWritten(optopt) + "' needs a value");
         return;
@@ -191,59 +158,42 @@ class Reader {
       default:
         break;
     }
-    const std::string name = optionName(found, longIndex);
-    RunOptions& options = line_.options;
-    switch (found) {
-      case 'n':
-        options.dryRun = true;
+    const OptionRow* row = rowOf(found);
+    if (row == nullptr) return;
+    switch (row->kind) {
+      case OptionKind::help:
+        show(CommandLineAction::showUsage);
         return;
-      case noRotatedOption:
-        options.readRotatedCopies = false;
-        return;
-      case sauceOption:
-        options.sauce = true;
+      case OptionKind::version:
+        show(CommandLineAction::showVersion);
         return;
       default:
         break;
     }
-    const std::string_view value = optarg;
-    if (value.empty()) {
+    const std::string name = optionName(found, longIndex);
+    const std::string_view value = row->takesValue() ? optarg : "";
+    // An empty options file reads none.
+    if (row->takesValue() && value.empty() && row->kind != OptionKind::optionsFile) {
       refuse("option '" + name + "' needs a value, not an empty one");
       return;
     }
-    switch (found) {
-      case 'C':
+    switch (row->kind) {
+      case OptionKind::directory:
         line_.directories.push_back({name, std::string(value)});
-        break;
-      case topOption:
-        if (const std::optional<int> count = areaCountOf(value)) {
-          options.top = *count;
-        } else {
-          refuse("option '" + name + "': '" + std::string(value) +
-                 "' is no whole number of 1 or more");
-        }
-        break;
-      case excludeOption:
-        options.excludes.emplace_back(value);
-        break;
-      case utf8Option:
-        options.utf8Path = std::string(value);
-        break;
-      case htmlOption:
-        options.htmlPath = std::string(value);
-        break;
-      case jsonOption:
-        options.jsonPath = std::string(value);
-        break;
-      case pipeOption:
-        options.pipePath = std::string(value);
-        break;
-      case ctrlAOption:
-        options.ctrlAPath = std::string(value);
-        break;
+        return;
+      case OptionKind::optionsFile:
+        line_.optionsFile = std::string(value);
+        return;
       default:
         break;
     }
+    std::string problem;
+    row->set(*row, name, value, line_.options, problem);
+    if (!problem.empty()) {
+      refuse(std::move(problem));
+      return;
+    }
+    line_.given.push_back({row, std::string(value)});
   }
 
   // The option that lacks its value: the argument just read when it was a
@@ -257,7 +207,7 @@ class Reader {
   std::string unknownOption() const {
     // A long option's argument is the one just read; a short letter may sit
     // inside a group that getopt_long has not left yet.
-    if (optopt != 0 && isKnownOption(optopt)) {
+    if (optopt != 0 && rowOf(optopt) != nullptr) {
       return "option '" + optionAsWritten(optopt) + "' takes no value";
     }
     if (optopt != 0) return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
@@ -282,6 +232,18 @@ class Reader {
 
 CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   return Reader(arguments).read();
+}
+
+const std::string_view usageText = [] {
+  static const std::string text = usageString();
+  return std::string_view(text);
+}();
+
+void applyGivenOptions(const CommandLine& line, RunOptions& options) {
+  std::string problem;
+  for (const GivenOption& given : line.given) {
+    given.row->set(*given.row, "--" + std::string(given.row->name), given.value, options, problem);
+  }
 }
 
 std::string refusalLine(std::string_view problem) {

@@ -4,6 +4,7 @@
 // a refusal. Each table reads its command lines one after another, so a
 // reading that kept state from the one before shows here too.
 #include "run/command_line.hpp"
+#include "run/output_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,34 @@ std::string summaryOf(const CommandLine& line) {
     add(directory.option + ":" + directory.value);
   if (options.top != 0) add("top=" + std::to_string(options.top));
   for (const std::string& pattern : options.excludes) add("exclude=" + pattern);
-  if (options.utf8Path) add("utf8=" + *options.utf8Path);
-  if (options.htmlPath) add("html=" + *options.htmlPath);
-  if (options.jsonPath) add("json=" + *options.jsonPath);
-  if (options.pipePath) add("pipe=" + *options.pipePath);
-  if (options.ctrlAPath) add("ctrl-a=" + *options.ctrlAPath);
+  for (const FurtherOutput& output : furtherOutputs()) {
+    if (const auto path = pathOf(output, options)) {
+      add(std::string(output.option) + "=" + std::string(*path));
+    }
+  }
   if (options.sauce) add("sauce");
+  if (options.post) {
+    const EchoPostOptions& post = *options.post;
+    add("post=" + post.area + " from=" + ftnAddressText(post.from) +
+        " to=" + ftnAddressText(post.to) + " outbound=" + post.outbound +
+        (post.password.empty() ? "" : " password=" + post.password));
+  }
+  if (!options.title.empty()) add("title=" + options.title);
+  if (options.quiet) add("quiet");
+  if (line.optionsFile) add("options=" + *line.optionsFile);
   for (const std::string& argument : line.ignoredArguments) add("[" + argument + "]");
   return text;
+}
+
+// The command line as a run without an options file reads it: the options
+// that belong together checked at the end.
+CommandLine readAlone(std::span<const std::string_view> arguments) {
+  CommandLine line = readCommandLine(arguments);
+  if (line.action == CommandLineAction::run) {
+    line.problem = checkRunOptions(line.options, line.options);
+    if (!line.problem.empty()) line.action = CommandLineAction::refuse;
+  }
+  return line;
 }
 
 TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
@@ -68,8 +89,16 @@ TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
       {{"--utf8=U.TXT", "--html", "P.HTM", "--json=J.JSN"}, "utf8=U.TXT html=P.HTM json=J.JSN"},
       {{"--utf8=A", "--utf8=B"}, "utf8=B"},
       {{"--pipe=B.PIP", "--ctrl-a", "B.CTA"}, "pipe=B.PIP ctrl-a=B.CTA"},
+      {{"--post=fido.stats", "--from=2:5020/1042.7", "--to", "2:5020/1", "--outbound=out"},
+       "post=fido.stats from=2:5020/1042.7 to=2:5020/1 outbound=out"},
+      {{"--outbound=out", "--packet-password=12345678", "--to=1:1/1", "--post=A", "--from=1:1/2",
+        "--post=B"},
+       "post=B from=1:1/2 to=1:1/1 outbound=out password=12345678"},
       {{"--sauce", "--no-rotated"}, "no-rotated sauce"},
       {{"--exclude==x"}, "exclude==x"},  // only the first "=" divides
+      {{"-qn", "--title", "The Harbour BBS"}, "dry-run title=The Harbour BBS quiet"},
+      {{"--options=my.conf"}, "options=my.conf"},
+      {{"--options="}, "options="},  // reads none
       // Arguments that are no option, in their order, the options among them still read.
       {{"BBS", "extra"}, "[BBS] [extra]"},
       {{"a", "-n", "b"}, "dry-run [a] [b]"},
@@ -80,7 +109,7 @@ TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
       {{"--exclude", "--", "x"}, "exclude=-- [x]"},
   };
   for (const Case& c : cases) {
-    const CommandLine line = readCommandLine(c.arguments);
+    const CommandLine line = readAlone(c.arguments);
     EXPECT_EQ(line.action, CommandLineAction::run) << testing::PrintToString(c.arguments);
     EXPECT_EQ(summaryOf(line), c.summary) << testing::PrintToString(c.arguments);
   }
@@ -103,7 +132,8 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
       {{"/?", "-V"}, A::showUsage},
       {{"-C", "/bbs", "-n", "x", "/?"}, A::showUsage},
       {{"-nh"}, A::showUsage},
-      {{"-help"}, A::showUsage},  // -h, then letters that are no option
+      {{"-help"}, A::showUsage},
+      {{"--post=A", "--help"}, A::showUsage},  // -h, then letters that are no option
       // Ahead of every refusal, before or after it.
       {{"--bogus", "--help"}, A::showUsage},
       {{"--top=0", "-V"}, A::showVersion},
@@ -116,7 +146,7 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
       {{"--help=x"}, A::refuse},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(readCommandLine(c.arguments).action, c.action) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(readAlone(c.arguments).action, c.action) << testing::PrintToString(c.arguments);
   }
 }
 
@@ -148,13 +178,35 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
       {{"--top=5 "}, "option '--top': '5 ' is no whole number of 1 or more"},
       {{"--top=1.5"}, "option '--top': '1.5' is no whole number of 1 or more"},
       {{"--dry-run=yes"}, "option '--dry-run' takes no value"},
+      {{"--title="}, "option '--title' needs a value, not an empty one"},
+      {{"--title=A\tB"}, "option '--title': the title holds a control character"},
+      {{"--title=caf\xe9"}, "option '--title': the title is not valid UTF-8"},
       {{"--sau=1"}, "option '--sau' takes no value"},
       {{"--d=/bbs"}, "option '--d' is ambiguous: it may be --directory or --dry-run"},
       {{"--top=0", "--bogus"}, "option '--top': '0' is no whole number of 1 or more"},
       {{"x", "--bogus", "-C"}, "unknown option '--bogus'"},
+      // A post: its three companions, addresses in range, a short password.
+      {{"--post=STATS"}, "option '--post' needs --from, --to and --outbound"},
+      {{"--post=STATS", "--to=1:1/1"}, "option '--post' needs --from and --outbound"},
+      {{"--from=1:1/1", "--to=1:1/2", "--outbound=o", "--post="},
+       "option '--post' needs a value, not an empty one"},
+      {{"--to=1:1/1", "--outbound=o"}, "option '--to' needs --post"},
+      {{"--packet-password=x"}, "option '--packet-password' needs --post"},
+      {{"--post=MY STATS"},
+       "option '--post': 'MY STATS' is no echo tag (printable characters "
+       "without a blank)"},
+      {{"--post=A", "--from=1:1/1", "--to=1:65535/1", "--outbound=o"},
+       "option '--to': '1:65535/1' is no FidoNet address zone:net/node or zone:net/node.point "
+       "(the zone 1 to 32767, every other part 0 to 32767)"},
+      {{"--from", "2:5020"},
+       "option '--from': '2:5020' is no FidoNet address zone:net/node or "
+       "zone:net/node.point (the zone 1 to 32767, every other part 0 to "
+       "32767)"},
+      {{"--post=A", "--from=1:1/1", "--to=1:1/2", "--outbound=o", "--packet-password=123456789"},
+       "option '--packet-password': the password is longer than 8 bytes"},
   };
   for (const Case& c : cases) {
-    const CommandLine line = readCommandLine(c.arguments);
+    const CommandLine line = readAlone(c.arguments);
     EXPECT_EQ(line.action, CommandLineAction::refuse) << testing::PrintToString(c.arguments);
     EXPECT_EQ(line.problem, c.problem) << testing::PrintToString(c.arguments);
   }

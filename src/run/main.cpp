@@ -1,5 +1,6 @@
 // The program's entry: the command line first (usage, version, or a refusal
-// that touches no file), then the directories of -C, then one run on the
+// that touches no file), then the directories of -C, then the options file
+// with the command line's options over it, then one run on the
 // host's files and console, or for a dry run on a file system that keeps
 // what the run writes in memory. A failure anywhere in the run arrives here
 // as a RunFailure and is reported once. The dry run's plain bulletin and
@@ -25,6 +26,7 @@
 #include "host/standard_streams.hpp"
 #include "run/command_line.hpp"
 #include "run/diagnostics.hpp"
+#include "run/options_file.hpp"
 #include "run/run_sequence.hpp"
 #include "scan/scan_tier.hpp"
 
@@ -79,6 +81,28 @@ void printPlainBulletin(quorvex::DryRunFileSystem& disk, const quorvex::RunRecor
   writeOut(stdout, shown);
 }
 
+// The options of the run: those of the options file (quorvex.conf when it
+// is there, or the one --options names), then the command line's over
+// them. Gives the problem that refuses the run, else the empty string.
+std::string readRunOptions(const quorvex::CommandLine& line, quorvex::RunOptions& options) {
+  const bool named = line.optionsFile.has_value();
+  const std::string fileName = named ? *line.optionsFile : std::string(quorvex::optionsFileName);
+  if (!fileName.empty()) {
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    if (file == nullptr) {
+      // Only the file looked for without being asked for may be missing.
+      if (named || errno != ENOENT) return quorvex::unopenableOptionsFile(fileName, errno);
+    } else {
+      std::string problem = quorvex::readOptionsFile(file, fileName, options);
+      std::fclose(file);
+      if (!problem.empty()) return problem;
+      options.optionsFile = fileName;
+    }
+  }
+  quorvex::applyGivenOptions(line, options);
+  return quorvex::checkRunOptions(options, line.options);
+}
+
 // What standard error gets after the run: the failures first, then the
 // arguments ignored, then the run's warnings.
 std::string diagnosticsAfter(const quorvex::RunRecord& record, const quorvex::CommandLine& line) {
@@ -120,9 +144,13 @@ int main(int argc, char** argv) {
     }
   }
 
+  quorvex::RunOptions options;
+  if (const std::string problem = readRunOptions(line, options); !problem.empty()) {
+    writeOut(stderr, quorvex::refusalLine(problem));
+    return quorvex::commandLineRefused;
+  }
   // The tier of the scan, for the tests of the whole program and the
   // benchmarks, which hold the block path to the exact steps.
-  quorvex::RunOptions options = line.options;
   if (const char* tier = std::getenv(quorvex::scanTierVariable)) {
     const std::optional<quorvex::ScanTier> named = quorvex::scanTierNamed(tier);
     if (!named) {
@@ -138,7 +166,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   quorvex::HostFileSystem hostDisk;
   std::optional<quorvex::DryRunFileSystem> dryDisk;
-  if (line.options.dryRun) {
+  if (options.dryRun) {
     dryDisk.emplace(hostDisk);
     // Not created, and so nothing to read: the run ends as one that
     // created it does.
@@ -157,7 +185,7 @@ int main(int argc, char** argv) {
   record->options = options;
   int status = 0;
   {
-    quorvex::HostConsole host;
+    quorvex::HostConsole host(options.quiet);
     status = quorvex::runAndReport(files, host.console(), *record);
   }  // the terminal is given back here
   if (dryDisk) printPlainBulletin(*dryDisk, *record);

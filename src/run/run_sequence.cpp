@@ -1,6 +1,8 @@
 // The run sequence and its two ends.
 #include "run/run_sequence.hpp"
 
+#include <unistd.h>
+
 #include <new>
 #include <optional>
 #include <string>
@@ -8,42 +10,31 @@
 
 #include "bulletin/area_report.hpp"
 #include "bulletin/area_sort.hpp"
-#include "bulletin/board_codes.hpp"
 #include "bulletin/bulletin_writer.hpp"
-#include "bulletin/html_page.hpp"
-#include "bulletin/json_report.hpp"
+#include "bulletin/echo_packet.hpp"
+#include "bulletin/unused_list.hpp"
+#include "run/output_table.hpp"
 #include "run/run_ends.hpp"
 #include "scan/log_scanner.hpp"
 
 namespace quorvex {
 namespace {
 
-// The further outputs the command line asks for, in the order they are
-// written; their paths are taken as the configuration's are, with no line.
-struct FurtherOutputs {
-  std::optional<ConfiguredPath> utf8;
-  std::optional<ConfiguredPath> html;
-  std::optional<ConfiguredPath> json;
-  std::optional<ConfiguredPath> pipe;
-  std::optional<ConfiguredPath> ctrlA;
+// An output and its writer, in the order the run writes them: the
+// configuration's outputs, then the further ones that the options ask for.
+struct Output {
+  ConfiguredPath path;
+  OutputWriter write;
 };
 
-FurtherOutputs furtherOutputsOf(const RunOptions& options) {
-  auto pathOf = [](const std::optional<std::string>& path) -> std::optional<ConfiguredPath> {
-    if (!path) return std::nullopt;
-    return ConfiguredPath(*path);
-  };
-  return {pathOf(options.utf8Path), pathOf(options.htmlPath), pathOf(options.jsonPath),
-          pathOf(options.pipePath), pathOf(options.ctrlAPath)};
-}
-
-std::vector<const ConfiguredPath*> outputsOf(const Settings& settings,
-                                             const FurtherOutputs& further) {
-  std::vector<const ConfiguredPath*> outputs = {
-      &settings.plainBulletinPath, &settings.ansiBulletinPath, &settings.unusedListPath};
-  for (const std::optional<ConfiguredPath>* path :
-       {&further.utf8, &further.html, &further.json, &further.pipe, &further.ctrlA}) {
-    if (*path) outputs.push_back(&**path);
+std::vector<Output> outputsOf(const Settings& settings, const RunOptions& options) {
+  std::vector<Output> outputs = {{settings.plainBulletinPath, writePlainBulletin},
+                                 {settings.ansiBulletinPath, writeAnsiBulletin},
+                                 {settings.unusedListPath, writeUnusedList}};
+  for (const FurtherOutput& further : furtherOutputs()) {
+    if (const std::optional<std::string_view> path = pathOf(further, options)) {
+      outputs.push_back({ConfiguredPath(*path), further.write});
+    }
   }
   return outputs;
 }
@@ -56,18 +47,41 @@ struct NamedInput {
 
 // An output that is an input would write over a file that the board's
 // other programs keep: the run ends before anything is written.
-void refuseOutputsOver(const std::vector<NamedInput>& inputs,
-                       const std::vector<const ConfiguredPath*>& outputs, FileTable& files,
-                       const Where& where = Where::current()) {
-  for (const ConfiguredPath* output : outputs) {
+void refuseOutputsOver(const std::vector<NamedInput>& inputs, const std::vector<Output>& outputs,
+                       FileTable& files, const Where& where = Where::current()) {
+  for (const Output& output : outputs) {
     for (const NamedInput& input : inputs) {
-      if (files.sameFile(output->path, input.path->path)) {
-        FailureSubject subject = files.subjectOfPath(*output);
+      if (files.sameFile(output.path.path, input.path->path)) {
+        FailureSubject subject = files.subjectOfPath(output.path);
         subject.reason = "it is " + input.what;
         throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(where), std::move(subject));
       }
     }
   }
+}
+
+// The plain bulletin posted as an echomail message in a new packet, from
+// the board named as in the SAUCE record.
+void postBulletin(const EchoPostOptions& options, const OutputJob& job) {
+  const AreaReport& report = job.report;
+  EchoPost post{
+      .area = options.area,
+      .from = options.from,
+      .to = options.to,
+      .password = options.password,
+      .boardName = boardNameOf(job.choices),
+      .period = report.firstDateText.empty()
+                    ? std::string()
+                    : std::string(report.firstDateText) + " to " + std::string(report.lastDateText),
+      .time = report.generated,
+      .processId = static_cast<std::uint32_t>(::getpid()),
+      .version = {QUORVEX_VERSION_MAJOR, QUORVEX_VERSION_MINOR, QUORVEX_VERSION},
+  };
+  std::vector<Text> texts;
+  for (const BulletinLine& line : bulletinLines(BulletinStyle::plain, job)) {
+    texts.push_back(line.text);
+  }
+  writeEchoPacket(ConfiguredPath(options.outbound), post, texts, job.files);
 }
 
 std::string configLineText(int line) {
@@ -86,12 +100,16 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     return record.config.created ? configurationMissingStatus : status;
   }
   const RunOptions& options = record.options;
-  const FurtherOutputs further = furtherOutputsOf(options);
-  const std::vector<const ConfiguredPath*> outputs = outputsOf(settings, further);
+  const std::vector<Output> outputs = outputsOf(settings, options);
   const ConfiguredPath configuration(configFileName);
-  refuseOutputsOver({{&settings.logPath, "the log, " + configLineText(settings.logPath.configLine)},
-                     {&configuration, "the configuration, " + std::string(configFileName)}},
-                    outputs, files);
+  const ConfiguredPath optionsFile(options.optionsFile);
+  std::vector<NamedInput> inputs = {
+      {&settings.logPath, "the log, " + configLineText(settings.logPath.configLine)},
+      {&configuration, "the configuration, " + std::string(configFileName)}};
+  if (!options.optionsFile.empty()) {
+    inputs.push_back({&optionsFile, "the options file, " + options.optionsFile});
+  }
+  refuseOutputsOver(inputs, outputs, files);
   for (const std::string& pattern : options.excludes) record.table.exclusions.add(pattern);
 
   ScanState& state = record.state;
@@ -100,49 +118,40 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   state.startKey = 0;
   state.lastKey = 0;
   console.clearScreen();
-  const std::vector<LogFile> logFiles = logFilesToRead(
-      settings.logPath, settings.days, options.readRotatedCopies, files, console, record.warnings);
+  // A copy that this run does not read may be read by the next one.
+  const LogCopiesFound found = findLogCopies(settings.logPath, files);
   std::vector<NamedInput> copies;
-  for (const LogFile& file : logFiles) {
-    if (!file.live) {
-      copies.push_back({&file.path, "a rotated copy of the log that the scan reads, " +
-                                        configLineText(file.path.configLine)});
-    }
+  for (const ConfiguredPath& copy : found.paths) {
+    copies.push_back({&copy, "a rotated copy of the log, " + configLineText(copy.configLine)});
   }
   refuseOutputsOver(copies, outputs, files);
+  const std::vector<LogFile> logFiles = chooseLogFiles(
+      settings.logPath, settings.days, options.readRotatedCopies, files, console, record.warnings);
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
                options.scanTier);
+  // A pattern that matched nothing is most likely mistyped; a scan stopped
+  // early has not seen every area.
+  if (!state.stoppedByKey) {
+    for (const std::string_view pattern : record.table.exclusions.unmatchedPatterns()) {
+      record.warnings.add(WarningKind::excludeMatchedNothing, "--exclude=" + std::string(pattern),
+                          0, "no area of the log matched this pattern");
+    }
+  }
   sortAreas(record.table, 1, roundToInt16(state.areaCount),
             [&console] { console.printText(".", PrintEnding::noLineEnd); });
   // One moment for everything stamped with the run's time.
   const LocalTime runTime = console.currentTime();
-  const BulletinFiles bulletins{
-      .plainPath = settings.plainBulletinPath,
-      .ansiPath = settings.ansiBulletinPath,
-      .unusedListPath = settings.unusedListPath,
-      .days = settings.days,
-      .titleLine = settings.titleLine,
-      .creditLine = settings.creditLine,
-      .utf8Path = further.utf8,
-      .rowLimit = options.top,
-      .sauceDate = options.sauce ? std::optional<CalendarDate>(runTime.date) : std::nullopt,
-  };
-  const BarScale scale = writeBulletins(bulletins, state, record.table, files, console);
-  if (further.html || further.json) {
-    const AreaReport report =
-        reportAreas(state, record.table, scale, settings.days, runTime, record.warnings.total());
-    if (further.html) {
-      writeHtmlPage(*further.html, report, {settings.titleLine, settings.creditLine, options.top},
-                    files);
-    }
-    if (further.json) writeJsonReport(*further.json, report, files);
-  }
-  if (further.pipe || further.ctrlA) {
-    const std::vector<BulletinLine> lines =
-        bulletinLines(BulletinStyle::coloured, bulletins, state, record.table, scale);
-    if (further.pipe) writeBoardCodeBulletin(*further.pipe, BoardCodes::pipe, lines, files);
-    if (further.ctrlA) writeBoardCodeBulletin(*further.ctrlA, BoardCodes::ctrlA, lines, files);
-  }
+  const BarScale scale = findBarScale(record.table);
+  const AreaReport report =
+      reportAreas(state, record.table, scale, settings.days, runTime, record.warnings.total());
+  const OutputChoices choices{.titleLine = settings.titleLine,
+                              .creditLine = settings.creditLine,
+                              .boardName = options.title,
+                              .rowLimit = options.top,
+                              .sauce = options.sauce};
+  const OutputJob job{report, choices, files, console};
+  for (const Output& output : outputs) output.write(output.path, job);
+  if (options.post) postBulletin(*options.post, job);
   return endRun(files);
 }
 

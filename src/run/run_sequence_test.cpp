@@ -212,8 +212,8 @@ TEST(RunOptions, TopAndExcludeOnTheBulletins) {
     RunOptions options;
     options.top = c.top;
     options.excludes = c.excludes;
-    options.utf8Path = "BULLETIN.UTF";
-    options.jsonPath = "AREAS.JSN";
+    options.outputPaths["utf8"] = "BULLETIN.UTF";
+    options.outputPaths["json"] = "AREAS.JSN";
     BoardRun blocks;
     blocks.run(boardLog, options);
     ASSERT_EQ(blocks.status, 0);
@@ -235,7 +235,11 @@ TEST(RunOptions, TopAndExcludeOnTheBulletins) {
     for (const char* name : {"BULLETIN.TXT", "BULLETIN.ANS", "NOTUSED.LST", "BULLETIN.UTF"}) {
       EXPECT_EQ(exact.file(name), blocks.file(name)) << name;
     }
-    EXPECT_TRUE(exact.record->warnings.empty());
+    // A pattern that matched no area is the one warning.
+    const Warnings& warnings = exact.record->warnings;
+    const bool matchesNothing = std::string_view(c.name) == "the field alone matches nothing";
+    EXPECT_EQ(warnings.count(WarningKind::excludeMatchedNothing), matchesNothing ? 1 : 0);
+    EXPECT_EQ(warnings.total(), warnings.count(WarningKind::excludeMatchedNothing));
   }
 }
 
@@ -246,7 +250,7 @@ TEST(RunOptions, FurtherOutputsOverAnInputAreRefused) {
     for (int output = 0; output < 3; ++output) {
       SCOPED_TRACE(std::string(input) + " as output " + std::to_string(output));
       RunOptions options;
-      (output == 0 ? options.utf8Path : output == 1 ? options.htmlPath : options.jsonPath) = input;
+      options.outputPaths[output == 0 ? "utf8" : output == 1 ? "html" : "json"] = input;
       BoardRun board;
       board.run(boardLog, options);
       EXPECT_EQ(board.status, 55);
@@ -278,9 +282,9 @@ TEST(RunOptions, AFailureOnAFurtherOutputEndsTheRunInItsPlace) {
     board.disk.addFile(std::string("C:\\BBS\\") + c.failing, "old\r\n");
     board.disk.setReadOnly(std::string("C:\\BBS\\") + c.failing);
     RunOptions options;
-    options.utf8Path = "BULLETIN.UTF";
-    options.htmlPath = "AREAS.HTM";
-    options.jsonPath = "AREAS.JSN";
+    options.outputPaths["utf8"] = "BULLETIN.UTF";
+    options.outputPaths["html"] = "AREAS.HTM";
+    options.outputPaths["json"] = "AREAS.JSN";
     board.run(boardLog, options);
     EXPECT_EQ(board.status, 75);  // Path/File access error
     EXPECT_EQ(board.file(c.failing), "old\r\n");
@@ -304,7 +308,7 @@ TEST(RunOptions, TheJsonFileAgreesWithTheBulletinFigureByFigure) {
       "Messages exported : 52 in TAB?A\r\n"
       "Messages exported : 0 in none\r\n";
   RunOptions options;
-  options.jsonPath = "AREAS.JSN";
+  options.outputPaths["json"] = "AREAS.JSN";
   options.sauce = true;
   BoardRun board;
   board.run(log, options);

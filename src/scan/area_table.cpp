@@ -1,6 +1,6 @@
-// The area table and the tally of export lines: the name after the first
-// "IN", the count between "EXPORTED :" and that "IN", then the area's slot
-// found by name or the first empty one taken.
+// The area table and the tally of export lines: the name is what follows
+// the first "IN", the count lies between "EXPORTED :" and that "IN", and
+// the area's slot is found by name, or the first empty slot is taken.
 #include "scan/area_table.hpp"
 #include "basic/number_reading.hpp"
 
@@ -22,7 +22,8 @@ bool isEmptySlot(const AreaRecord& record) {
   return record.name.bytes[0] == 0;
 }
 
-// Names are short: compared in place, not through a library call.
+// Names are short, so they are compared in place rather than through a
+// library call.
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -39,13 +40,25 @@ bool AreaExclusions::excludes(std::string_view name) {
     if (sameName(known, name)) return true;
   }
   subject_.assign(name);
-  for (const std::string& pattern : patterns_) {
-    if (fnmatch(pattern.c_str(), subject_.c_str(), FNM_CASEFOLD) == 0) {
-      if (excludedNames_.size() < namesKept) excludedNames_.push_back(subject_);
-      return true;
+  // Every pattern is tried, not only up to the first match, so that each
+  // one that matches some name is known to.
+  bool excluded = false;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (fnmatch(patterns_[i].c_str(), subject_.c_str(), FNM_CASEFOLD) == 0) {
+      matched_[i] = true;
+      excluded = true;
     }
   }
-  return false;
+  if (excluded && excludedNames_.size() < namesKept) excludedNames_.push_back(subject_);
+  return excluded;
+}
+
+std::vector<std::string_view> AreaExclusions::unmatchedPatterns() const {
+  std::vector<std::string_view> unmatched;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (!matched_[i]) unmatched.emplace_back(patterns_[i]);
+  }
+  return unmatched;
 }
 
 std::string_view areaIdentity(const AreaRecord& record) {
@@ -67,10 +80,10 @@ AreaNameIndex::NameKey AreaNameIndex::keyOf(std::string_view name) {
     hash ^= hash >> 29;
   };
   if (name.size() <= areaNameWidth) {
-    std::array<char, areaNameWidth> field;
+    std::array<char, areaNameWidth> field{};
     field.fill(' ');
     if (name.size() >= 4) {
-      // Two overlapping pieces of four: no loop over the characters.
+      // Two overlapping loads of four bytes, so no loop over the characters.
       std::memcpy(field.data(), name.data(), 4);
       std::memcpy(field.data() + name.size() - 4, name.data() + name.size() - 4, 4);
     } else {
@@ -92,7 +105,7 @@ AreaNameIndex::NameKey AreaNameIndex::keyOf(std::string_view name) {
       mix(chunk);
     }
   }
-  // Every bit of the name reaches the low bits that pick the entry.
+  // Mix every bit of the name into the low bits that pick the entry.
   hash ^= hash >> 33;
   hash *= 0xC4CEB9FE1A85EC53ULL;
   hash ^= hash >> 33;
@@ -101,8 +114,8 @@ AreaNameIndex::NameKey AreaNameIndex::keyOf(std::string_view name) {
 }
 
 // Whether the record's identity is the name. The names looked up are
-// trimmed, so for a short one a field that does not begin with a blank
-// holds it exactly when it is the name blank-padded.
+// trimmed, so for a short name, a field that does not begin with a blank
+// holds it exactly when the field is the name padded with blanks.
 bool AreaNameIndex::holds(const AreaRecord& record, const NameKey& key) {
   if (key.name.size() <= areaNameWidth && record.longName.empty() && record.name.bytes[0] != ' ') {
     std::uint64_t field = 0;
@@ -154,8 +167,8 @@ int AreaNameIndex::slotFor(const AreaTable& table, std::string_view name) {
   bool stale = false;
   int found = entryFor(table, key, stale).slot;
   if (found == 0 && stale) {
-    // Built afresh, an entry of the same hash and another name is a true
-    // collision and is passed over again.
+    // After a rebuild, an entry with the same hash and another name is a
+    // true collision and is skipped again.
     rebuild(table);
     found = entryFor(table, key, stale).slot;
   }
@@ -191,8 +204,8 @@ TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& 
   std::string_view name = trimBoth(rightPart(line, textLength(line) - (inPos + 1)));
   if (name.empty()) name = noName;
 
-  // No "IN", or one before the end of the marker, makes the stretch negative:
-  // the slice would refuse it.
+  // No "IN", or one before the end of the marker, makes the length negative,
+  // which the substring would refuse.
   const int countStart = exportedPos + exportedMarkerLength;
   if (inPos - countStart < 0) return {TallyResult::passedOver, PassedOver::noInAfterCount, {}};
   const std::string_view countText = trimBoth(midPart(line, countStart, inPos - countStart));
@@ -218,11 +231,12 @@ TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& 
 
 int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state) {
   const int slotNumber = table.index.slotFor(table, name);
-  // A name without a slot is new to the table: the only one to test.
+  // Only a name without a slot is new to the table, so only it needs the
+  // exclusion test.
   if ((slotNumber == 0 || isEmptySlot(table.slot(slotNumber))) && table.exclusions.excludes(name)) {
     return excludedArea;
   }
-  if (slotNumber == 0) return 0;  // all 1000 slots hold other areas: dropped
+  if (slotNumber == 0) return 0;  // all 1000 slots hold other areas: drop it
   AreaRecord& record = table.slot(slotNumber);
   if (!isEmptySlot(record)) {
     if (std::fpclassify(count) == FP_SUBNORMAL) return denormalAdded;

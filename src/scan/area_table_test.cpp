@@ -1,6 +1,6 @@
-// The tally of export lines: the table of lines and the slots they leave,
-// the lines passed over before the table is touched, the full table, long
-// names, and the name index against a plain walk of the slots.
+// The tally of export lines: a table of lines and the slots they leave,
+// the lines skipped before the table is touched, the full table, long
+// names, and the name index compared with a plain walk of the slots.
 #include "scan/area_table.hpp"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ std::string slotName(const AreaRecord& record) {
   return std::string(fieldText(record.name));
 }
 
-// Tallies the working form of an export line, "EXPORTED :" found as the
-// scanner finds it.
+// Tallies the working form of an export line, finding "EXPORTED :" as the
+// scanner does.
 TallyOutcome tally(std::string_view line, AreaTable& table, ScanState& state) {
   return tallyExportLine(line, findText(line, "EXPORTED :"), table, state);
 }
@@ -123,12 +123,12 @@ TEST_F(AreaTableTest, LinesThatWouldEndTheRunArePassedOverBeforeTheTableIsTouche
       // Beyond what a 4-byte count can hold.
       {"MESSAGES EXPORTED : 1E39 IN MAIN", PassedOver::countOutOfRange},
       {"MESSAGES EXPORTED : 1D400 IN MAIN", PassedOver::countOutOfRange},
-      // Each count fits, but the export total of the bulletins would not:
-      // the sums count without their signs, as a total in any order could.
+      // Each count fits, but the bulletins' export total would not: the
+      // sums count without their signs, as a total added in any order could.
       {"MESSAGES EXPORTED : 3E38 IN MAIN", PassedOver::totalOutOfRange},
       {"MESSAGES EXPORTED : 2E38 IN NEW", PassedOver::totalOutOfRange},
-      // Below the smallest normal 4-byte real: a denormal operand of the
-      // addition to an area already there.
+      // Below the smallest normal 4-byte real: it would be a denormal
+      // operand of the addition to an existing area.
       {"MESSAGES EXPORTED : 1E-40 IN MAIN", PassedOver::denormalCount},
       {"MESSAGES EXPORTED : -1E-40 IN MAIN", PassedOver::denormalCount},
       {"MESSAGES EXPORTED : 1.1754942E-38 IN MAIN", PassedOver::denormalCount},
@@ -172,9 +172,9 @@ TEST_F(AreaTableTest, FullTableDropsNewAreasAndGoesOnCounting) {
   EXPECT_EQ(table->slot(1).sent, 6);
 }
 
-// The operator's patterns, * ? and [...] without regard to case, against
-// the whole name the tally keys on: a match takes no slot, adds nothing,
-// and moves the export magnitude not at all, in a full table as well.
+// The operator's patterns, * ? and [...] ignoring case, matched against the
+// whole name that the tally keys on: a match takes no slot, adds nothing,
+// and leaves the export magnitude unchanged, in a full table as well.
 TEST_F(AreaTableTest, ExcludedAreasTakeNoSlotAndAddNothing) {
   struct ExclusionCase {
     std::vector<const char*> patterns;
@@ -207,8 +207,8 @@ TEST_F(AreaTableTest, ExcludedAreasTakeNoSlotAndAddNothing) {
     EXPECT_EQ(state.exportMagnitude, c.excluded ? 0 : 3);
   }
 
-  // An excluded name asks again at each of its lines; kept names are told
-  // apart whole.
+  // An excluded name is checked again at each of its lines; the kept names
+  // are distinguished by their whole name.
   table = std::make_unique<AreaTable>();
   state = ScanState{};
   table->exclusions.add("SYSOP");
@@ -230,7 +230,7 @@ TEST_F(AreaTableTest, ExcludedAreasTakeNoSlotAndAddNothing) {
 }
 
 TEST_F(AreaTableTest, SlotsFilledOrSwappedOutsideTheTallyAreFound) {
-  // Filled directly, as a table read back or built by hand.
+  // Filled directly, like a table read back or built by hand.
   storeField(table->slot(1).name, "NET");
   table->slot(1).sent = 1;
   tally("MESSAGES EXPORTED : 2 IN MAIN", *table, state);
@@ -267,9 +267,9 @@ TEST_F(AreaTableTest, DirectlyFilledFieldsAreFoundByTheirTrimmedText) {
   EXPECT_EQ(state.areaCount, 4);
 }
 
-// The steps of the tally as written, one slot after the other, for the
-// comparison with the indexed table. Long names are matched by their whole
-// name.
+// The tally's steps done the plain way, walking the slots one after the
+// other, to compare with the indexed table. Long names are matched by their
+// whole name.
 void walkTally(std::string_view name, float count, std::vector<std::string>& names,
                std::vector<double>& sent) {
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -1,5 +1,5 @@
 // Day numbers by the integer formula of Fliegel and Van Flandern, and the
-// reading of the date pieces from the date text and a line's key text.
+// parsing of the date pieces from today's date string and a line's key.
 #include "scan/day_number.hpp"
 #include "basic/number_reading.hpp"
 
@@ -15,11 +15,11 @@ namespace {
 
 using Refusal = std::optional<FailureCode>;
 
-// A date piece read as a number need not be whole (".5" from a line with a
-// point among its date characters). It is made whole the way a real becomes
-// a 32-bit whole number everywhere in the program: the nearest one, ties to
-// even; beyond the 32-bit range it is an overflow. A refusal gives 0 and is
-// kept in refusal, the first one only.
+// A date piece parsed as a number need not be an integer (".5" from a line
+// with a point among its date characters). It is converted the way the
+// program converts every real to a 32-bit integer: to the nearest one, ties
+// to even, and beyond the 32-bit range it is an overflow. A failure gives 0
+// and is stored in `refusal`; only the first failure is kept.
 std::int32_t wholePiece(std::string_view piece, Refusal& refusal) {
   if (refusal) return 0;
   const NumberReading reading = readNumber(piece);
@@ -43,10 +43,10 @@ std::int32_t wholePieceOrFail(std::string_view piece, const Where& where) {
   return value;
 }
 
-// The year of a key's year piece. A two-digit year (a whole number from 0
-// to 99) lies in the century that puts it nearest to today: from today's
-// year minus 50 to today's year plus 49, so that on 01-02-2000 the year 99
-// is 1999. Any other piece is joined to today's century digits and read
+// The year for a key's year piece. A two-digit year (an integer from 0 to
+// 99) lies in the century that puts it nearest to today: from today's year
+// minus 50 to today's year plus 49, so that on 01-02-2000 the year 99 is
+// 1999. Any other piece is appended to today's century digits and parsed
 // with them.
 std::int32_t lineYear(std::string_view keyYear, std::string_view dateText, Refusal& refusal) {
   const NumberReading twoDigits = readNumber(keyYear);
@@ -56,12 +56,12 @@ std::int32_t lineYear(std::string_view keyYear, std::string_view dateText, Refus
     return nearestYearOf(static_cast<std::int32_t>(twoDigits.value), todayYear);
   }
   // The century digits and the key's year digits, joined in place (at most
-  // four characters) so that the window test takes no new text per line.
+  // four characters) so that the window test allocates no string per line.
   const std::string_view century = midPart(dateText, 7, 2);
-  std::array<char, 4> yearText{};
-  const std::size_t centuryLength = century.copy(yearText.data(), 2);
-  const std::size_t yearLength = centuryLength + keyYear.copy(yearText.data() + centuryLength, 2);
-  return wholePiece(std::string_view(yearText.data(), yearLength), refusal);
+  std::array<char, 4> yearDigits{};
+  const std::size_t centuryLength = century.copy(yearDigits.data(), 2);
+  const std::size_t yearLength = centuryLength + keyYear.copy(yearDigits.data() + centuryLength, 2);
+  return wholePiece(std::string_view(yearDigits.data(), yearLength), refusal);
 }
 
 std::int32_t lineDay(std::string_view keyText, std::string_view dateText, Refusal& refusal) {
@@ -74,9 +74,9 @@ std::int32_t lineDay(std::string_view keyText, std::string_view dateText, Refusa
 }  // namespace
 
 std::int32_t dayNumber(std::int32_t year, std::int32_t month, std::int32_t day) {
-  // 64-bit intermediates: for the years a date text can give (up to four
-  // digits) they equal the 32-bit ones, and far-out arguments cannot
-  // overflow.
+  // 64-bit intermediates: for the years a date string can hold (up to four
+  // digits) they give the same results as 32-bit ones, and extreme
+  // arguments cannot overflow.
   const std::int64_t y = year;
   const std::int64_t m = month;
   const std::int64_t a = (m - 14) / 12;
@@ -112,6 +112,25 @@ std::optional<std::int32_t> readableLineDayNumber(std::string_view keyText,
   const std::int32_t number = lineDay(keyText, dateText, refusal);
   if (refusal) return std::nullopt;
   return number;
+}
+
+std::string lineDateTextOf(std::int32_t dayNumber) {
+  // The inverse of dayNumber, by the same authors.
+  std::int64_t l = std::int64_t{dayNumber} + 68569;
+  const std::int64_t n = 4 * l / 146097;
+  l -= (146097 * n + 3) / 4;
+  const std::int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const std::int64_t j = 80 * l / 2447;
+  const std::int64_t day = l - 2447 * j / 80;
+  l = j / 11;
+  const std::int64_t month = j + 2 - 12 * l;
+  const std::int64_t year = 100 * (n - 49) + i + l;
+  auto twoDigits = [](std::int64_t value) {
+    const auto digits = static_cast<int>((value % 100 + 100) % 100);
+    return std::string{static_cast<char>('0' + digits / 10), static_cast<char>('0' + digits % 10)};
+  };
+  return twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year);
 }
 
 }  // namespace quorvex

@@ -1,10 +1,11 @@
-// Day numbers against known values and the standard calendar, and the
-// completion of today's date and a line's date from their texts.
+// Day numbers checked against known values and the standard calendar, and
+// the parsing of today's date and a line's date from their strings.
 #include "scan/day_number.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "testing/failure_assertions.hpp"
 
@@ -52,6 +53,9 @@ TEST(DayNumber, EveryDayOfTheTwoCenturiesFollowsTheCalendar) {
     const std::int32_t number = dayNumber(y, m, dd);
     ASSERT_EQ(number, d.time_since_epoch().count() + julianDayOfUnixEpoch)
         << y << "-" << m << "-" << dd;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", m, dd, y % 100);
+    ASSERT_EQ(lineDateTextOf(number), text);
     if (previous != 0) {
       ASSERT_EQ(number, previous + 1) << y << "-" << m << "-" << dd;
     }
@@ -87,12 +91,12 @@ TEST(DayNumber, LineDateFromTheKeyInTheNearestCentury) {
       {"9304", "04-07-1993", 2449082},  // 1993, month 04, day 04
       {"93", "04-07-1993", 2449050},    // 1993, month 0, day 93
       {"9", "04-07-1993", dayNumber(2009, 0, 9)},
-      // Pieces that are not whole go to the nearest whole number, ties to
+      // Pieces that are not integers round to the nearest integer, ties to
       // even: ".9" is day 1, ".5" is day 0 and month 0.
       {"9304.9", "04-07-1993", 2449079},
       {"9304.5", "04-07-1993", 2449078},
       {"93.501", "04-07-1993", 2448958},
-      // A year piece that is no whole number from 0 to 99 is read behind
+      // A year piece that is not an integer from 0 to 99 is parsed after
       // today's century digits: "19.5" is the year 20, "19-1" the year 19.
       {".50407", "04-07-1993", dayNumber(20, 4, 7)},
       {"-10407", "04-07-1993", dayNumber(19, 4, 7)},

@@ -1,11 +1,13 @@
-// Telling a log's rotated copies among the entries of its directory and
-// putting them in order, newest first; choosing the files a scan reads.
+// Telling a log's rotated copies among the entries of its directory, and
+// choosing, opening and holding the files a scan reads.
 #include "scan/log_copies.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <optional>
 
+#include "basic/number_text.hpp"
 #include "basic/text_ops.hpp"
 #include "disk/full_file_name.hpp"
 #include "log_scan_steps.hpp"
@@ -15,80 +17,63 @@
 namespace quorvex {
 namespace {
 
-constexpr std::string_view readableEnding = ".gz";
-constexpr std::string_view otherEndings[] = {".xz", ".bz2", ".zst"};
-
 bool allDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A copy's place among the copies: numbered ones first by their number,
-// then dated ones, the latest date first.
-struct Rank {
-  bool dated = false;
-  std::uint64_t number = 0;  // K, or the date as YYYYMMDD
-  CopyCompression compression = CopyCompression::none;
-};
-
-std::optional<Rank> rankOf(std::string_view suffix) {
-  Rank rank;
-  if (suffix.size() >= 2 && suffix.front() == '.' && allDigits(suffix.substr(1)) &&
-      suffix.size() <= 19) {
-    rank.number = std::stoull(std::string(suffix.substr(1)));
-    return rank;
+// The place of a copy in its form, from the part of its name after the
+// log's (the compression's ending taken off).
+bool rankCopy(std::string_view suffix, LogCopy& copy) {
+  if (suffix.size() >= 2 && suffix.size() <= 19 && suffix.front() == '.' &&
+      allDigits(suffix.substr(1))) {
+    copy.rank = std::stoull(std::string(suffix.substr(1)));
+    return true;
   }
-  if (suffix.size() == 9 && suffix.front() == '-' && allDigits(suffix.substr(1))) {
-    const std::uint64_t date = std::stoull(std::string(suffix.substr(1)));
-    const std::uint64_t month = date / 100 % 100;
-    const std::uint64_t day = date % 100;
-    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-    rank.dated = true;
-    rank.number = date;
-    return rank;
+  if ((suffix.size() != 9 && suffix.size() != 11) || suffix.front() != '-' ||
+      !allDigits(suffix.substr(1))) {
+    return false;
   }
-  return std::nullopt;
+  const std::uint64_t date = std::stoull(std::string(suffix.substr(1, 8)));
+  const std::uint64_t month = date / 100 % 100;
+  const std::uint64_t day = date % 100;
+  const std::uint64_t hour = suffix.size() == 11 ? std::stoull(std::string(suffix.substr(9))) : 0;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23) return false;
+  copy.dated = true;
+  copy.rank = date * 100 + hour;
+  return true;
 }
 
 }  // namespace
 
 std::vector<LogCopy> rotatedCopiesOf(std::string_view logEntry,
                                      const std::vector<std::string>& entries) {
-  std::vector<std::pair<Rank, LogCopy>> found;
+  std::vector<LogCopy> copies;
   for (const std::string& entry : entries) {
     if (entry.size() <= logEntry.size() || !std::string_view(entry).starts_with(logEntry)) {
       continue;
     }
     std::string_view suffix = std::string_view(entry).substr(logEntry.size());
-    LogCopy copy{entry, CopyCompression::none, ""};
-    if (suffix.ends_with(readableEnding)) {
-      copy.compression = CopyCompression::gzip;
-      copy.ending = readableEnding;
-    } else {
-      for (std::string_view other : otherEndings) {
-        if (suffix.ends_with(other)) {
-          copy.compression = CopyCompression::other;
-          copy.ending = other;
-        }
-      }
-    }
-    suffix.remove_suffix(copy.ending.size());
-    std::optional<Rank> rank = rankOf(suffix);
-    if (!rank) continue;
-    rank->compression = copy.compression;
-    found.emplace_back(*rank, std::move(copy));
+    LogCopy copy{entry, compressionOfName(suffix)};
+    if (copy.compression != nullptr) suffix.remove_suffix(copy.compression->ending.size());
+    if (rankCopy(suffix, copy)) copies.push_back(std::move(copy));
   }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    const Rank& x = a.first;
-    const Rank& y = b.first;
+  std::sort(copies.begin(), copies.end(), [](const LogCopy& x, const LogCopy& y) {
     if (x.dated != y.dated) return !x.dated;
-    if (x.number != y.number) return x.dated ? x.number > y.number : x.number < y.number;
-    return x.compression < y.compression;
+    if (x.rank != y.rank) return x.dated ? x.rank > y.rank : x.rank < y.rank;
+    // A plain copy before a compressed one of the same name.
+    return (x.compression != nullptr) < (y.compression != nullptr) ||
+           (x.compression != nullptr && y.compression != nullptr &&
+            x.compression->ending < y.compression->ending);
   });
-  std::vector<LogCopy> copies;
-  copies.reserve(found.size());
-  for (auto& [rank, copy] : found) copies.push_back(std::move(copy));
   return copies;
+}
+
+std::int64_t oldestAgeInside(Single days) {
+  std::int64_t age = static_cast<std::int64_t>(std::clamp<Single>(days, -1e6F, 1e7F));
+  while (age > -1000000 && olderThanWindow(age, days)) --age;
+  while (age < 10000000 && !olderThanWindow(age + 1, days)) ++age;
+  return age;
 }
 
 namespace {
@@ -102,97 +87,331 @@ std::string_view directoryAsWritten(std::string_view path) {
   return {};
 }
 
-// The day number of the first dated line of the open file, read up to it,
-// by the rules the scan tells dated lines by.
-std::optional<std::int32_t> firstDatedDay(FileTable& files, int number,
-                                          std::string_view todayText) {
+void setAsLogFile(const LogFile& file, int number, FileTable& files) {
+  files.cutLongLines(number);
+  files.endMarkOnlyAtTheEnd(number);
+  if (file.compression != nullptr) {
+    files.readThrough(number, *file.compression);
+    files.tellDamage(number);
+  }
+}
+
+// The first dated line of the open file, read up to it by the rules the
+// scan tells dated lines by: its day number and its date text.
+void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText) {
   DateKeyReader keys;
   std::string_view rawLine;
   Text longLine;
-  while (files.readLineView(number, rawLine, longLine)) {
+  while (files.readLineView(file.number, rawLine, longLine)) {
     const WorkingHead head(trimBoth(rawLine));
     const KeyText key(head.view());
     if (keys.valueOf(key.view()) <= 1) continue;
     if (const std::optional<std::int32_t> day = readableLineDayNumber(key.view(), todayText)) {
-      return day;
+      file.firstDay = day;
+      file.firstDateText = leftPart(rawLine, dateTextLength);
+      return;
     }
   }
-  return std::nullopt;
 }
 
-// What a reading of a file up to its first dated line tells.
-struct FirstDate {
-  std::optional<std::int32_t> day;
-  std::string damage;  // of a gzip file, which is read to its end
+// What the choice holds of each file read up to its first dated line: at
+// most this much of its data, and that for so many files, so that the
+// memory stays small however many copies there are. A file beyond either
+// is read from its start again by the scan.
+constexpr std::size_t keptBytesPerFile = std::size_t{64} * 1024;
+constexpr int filesKept = 32;
+// File numbers left for the outputs while copies are held open.
+constexpr int numbersForOutputs = 16;
+
+// A copy read up to its first dated line and held open, or what keeps it
+// from being read.
+struct Candidate {
+  LogFile file;
+  std::string problem;      // empty when it can be read
+  bool endsTaking = false;  // its older copies are left out with it
 };
 
-FirstDate firstDateOf(const LogFile& file, FileTable& files, std::string_view todayText) {
-  const int number = openLogFile(file, files);
-  FirstDate first;
-  first.day = firstDatedDay(files, number, todayText);
-  if (file.gzipped) first.damage = files.damageToTheEnd(number);
-  files.closeFile(number);
-  return first;
+// One form of the copies' names, its copies in their order, each read
+// when the choice needs to know where it belongs.
+struct CopyForm {
+  std::vector<LogCopy> copies;
+  std::size_t next = 0;         // the first not read yet
+  std::deque<Candidate> ahead;  // read, not taken yet
+};
+
+class Choice {
+ public:
+  Choice(const ConfiguredPath& logPath, Single days, FileTable& files, Console& console,
+         Warnings& warnings, bool lastTry)
+      : logPath_(logPath),
+        lastTry_(lastTry),
+        days_(days),
+        files_(files),
+        warnings_(warnings),
+        todayText_(console.currentDateText()),
+        today_(todayDayNumber(todayText_)),
+        prefix_(directoryAsWritten(logPath.path)) {}
+
+  // None when the directory changed since it was listed (and this is not
+  // the last try), every file closed again.
+  std::optional<std::vector<LogFile>> choose();
+
+ private:
+  // An entry listed is gone, or a file was opened under a second name: the
+  // directory changed since it was listed.
+  bool changedSinceListed(const DiskStatus& refused, const LogFile& file) {
+    if (lastTry_) return false;
+    // A dangling link is there all the same.
+    if (refused.error == DiskError::fileNotFound || refused.error == DiskError::pathNotFound) {
+      return !files_.hasEntry(file.path);
+    }
+    if (file.number == 0) return false;
+    const std::optional<FileIdentity> identity = files_.identityOf(file.number);
+    if (!identity) return false;
+    for (const FileIdentity& held : held_) {
+      if (held == *identity) return true;
+    }
+    held_.push_back(*identity);
+    return false;
+  }
+  bool olderThanTheWindow(std::int32_t day) const {
+    return olderThanWindow(std::int64_t{today_} - day, days_);
+  }
+  // Opens a file of the log, reads it up to its first dated line and sets
+  // it to be read from its start by the scan. The refusal of an entry that
+  // is no readable file is returned, nothing held.
+  DiskStatus openAndReadHead(LogFile& file);
+  Candidate candidateOf(const LogCopy& copy);
+  // The day the form's next copy is put in order by: that of the first
+  // one from it on with a dated line (so that one without comes just
+  // before the next older dated one of its form); none when no copy of the
+  // form is left.
+  std::optional<std::int64_t> nextDay(CopyForm& form);
+  void close(LogFile& file) {
+    if (file.number != 0) files_.closeFile(file.number);
+    file.number = 0;
+  }
+
+  const ConfiguredPath& logPath_;
+  const bool lastTry_;
+  LogCopiesFound listing_;          // made once the log itself is open
+  std::vector<FileIdentity> held_;  // of the files opened
+  bool changed_ = false;            // since the listing
+  const Single days_;
+  FileTable& files_;
+  Warnings& warnings_;
+  const Text todayText_;
+  const std::int32_t today_;
+  const std::string prefix_;
+  int filesKept_ = 0;
+};
+
+DiskStatus Choice::openAndReadHead(LogFile& file) {
+  const int number = files_.freeFileNumber();
+  if (const DiskStatus refused = files_.openInputIfReadable(file.path, number); !refused.ok()) {
+    return refused;
+  }
+  file.number = number;
+  setAsLogFile(file, number, files_);
+  files_.keepWhatIsRead(number, filesKept_ < filesKept ? keptBytesPerFile : 0);
+  readFirstDate(file, files_, todayText_);
+  if (!files_.damageOf(number).empty()) return {};
+  if (files_.readAgainFromStart(number)) ++filesKept_;
+  return {};
+}
+
+std::string refusalText(const DiskStatus& refused) {
+  switch (refused.error) {
+    case DiskError::fileNotFound:
+    case DiskError::pathNotFound:
+      return "a dangling link, or gone";
+    case DiskError::accessDenied:
+      return "a directory, or a file it may not read";
+    default:
+      return "a FIFO, a socket or a device";
+  }
+}
+
+Candidate Choice::candidateOf(const LogCopy& copy) {
+  Candidate candidate;
+  LogFile& file = candidate.file;
+  file.path = ConfiguredPath(prefix_ + copy.entry, logPath_.configLine);
+  file.compression = copy.compression;
+  file.live = false;
+  file.mayBeWritten = false;
+  if (copy.compression != nullptr && copy.compression->decompressor == nullptr) {
+    candidate.problem =
+        "compressed as " + std::string(copy.compression->ending) + ", which is not read";
+    candidate.endsTaking = true;
+    return candidate;
+  }
+  if (files_.freeFileNumber() > maxFileNumber - numbersForOutputs) {
+    candidate.problem = "more copies than the run can hold open";
+    candidate.endsTaking = true;
+    return candidate;
+  }
+  const DiskStatus refused = openAndReadHead(file);
+  if (changedSinceListed(refused, file)) {
+    changed_ = true;
+    close(file);
+    candidate.endsTaking = true;
+    return candidate;
+  }
+  if (!refused.ok()) {
+    candidate.problem = "no file that can be read as a copy (" + refusalText(refused) + ")";
+    return candidate;
+  }
+  if (const std::string& damage = files_.damageOf(file.number); !damage.empty()) {
+    candidate.problem = damage;
+    candidate.endsTaking = true;
+    close(file);
+  }
+  return candidate;
+}
+
+std::optional<std::int64_t> Choice::nextDay(CopyForm& form) {
+  for (const Candidate& candidate : form.ahead) {
+    if (candidate.file.firstDay) return *candidate.file.firstDay;
+  }
+  while (form.next < form.copies.size()) {
+    form.ahead.push_back(candidateOf(form.copies[form.next++]));
+    if (form.ahead.back().file.firstDay) return *form.ahead.back().file.firstDay;
+  }
+  if (form.ahead.empty()) return std::nullopt;
+  return INT64_MIN;
+}
+
+std::optional<std::vector<LogFile>> Choice::choose() {
+  LogFile live{logPath_};
+  const DiskStatus refused = openAndReadHead(live);
+  // Listed once the log is open: a rotation since then shows the log under
+  // a copy's name.
+  listing_ = findLogCopies(logPath_, files_);
+  if (!refused.ok()) {
+    if (listing_.logListed && !lastTry_) return std::nullopt;  // made again meanwhile
+    if (refused.error != DiskError::fileNotFound || listing_.copies.empty()) {
+      // The run ends as the opening of the log does.
+      const int number = files_.freeFileNumber();
+      files_.openLineFile(live.path, number, FileMode::input);
+      files_.closeFile(number);
+      return std::nullopt;  // there after all
+    }
+    live.missing = true;
+    warnings_.add(WarningKind::liveLogMissing, live.path.path, 0,
+                  "not there: read as empty, after its rotated copies (rotated without create?)");
+  }
+  changedSinceListed({}, live);
+  std::vector<LogFile> newestFirst{std::move(live)};
+  if (newestFirst.front().firstDay && olderThanTheWindow(*newestFirst.front().firstDay)) {
+    return newestFirst;
+  }
+  CopyForm forms[2];
+  for (const LogCopy& copy : listing_.copies) forms[copy.dated ? 1 : 0].copies.push_back(copy);
+  // The newest file taken with a dated line, and the oldest copy taken
+  // with one (indices in newestFirst).
+  std::optional<std::size_t> newer;
+  if (newestFirst.front().firstDay) newer = 0;
+  std::optional<std::size_t> oldestDated;
+  bool everyCopyRead = false;
+  for (;;) {
+    const std::optional<std::int64_t> days[2] = {nextDay(forms[0]), nextDay(forms[1])};
+    if (!days[0] && !days[1]) {
+      everyCopyRead = true;
+      break;
+    }
+    CopyForm& form = forms[!days[0] || (days[1] && *days[1] > *days[0]) ? 1 : 0];
+    Candidate candidate = std::move(form.ahead.front());
+    form.ahead.pop_front();
+    LogFile& file = candidate.file;
+    if (changed_) break;
+    if (!candidate.problem.empty()) {
+      warnings_.add(
+          WarningKind::rotatedCopyNotRead, file.path.path, 0,
+          candidate.problem +
+              (candidate.endsTaking ? ": it and any older copies are left out" : ": left out"));
+      if (candidate.endsTaking) break;
+      continue;
+    }
+    if (file.firstDay && newer && *file.firstDay >= *newestFirst[*newer].firstDay) {
+      // A file compressed or copied since the listing holds the lines of
+      // one taken already.
+      if (!lastTry_) {
+        changed_ = true;
+        close(file);
+        break;
+      }
+      warnings_.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
+                    "its first dated line is not older than that of " +
+                        newestFirst[*newer].path.path +
+                        ": not read, as it is no rotated copy (a backup?)");
+      close(file);
+      continue;
+    }
+    if (newestFirst.size() == 1) file.mayBeWritten = true;
+    newestFirst.push_back(std::move(file));
+    if (!newestFirst.back().firstDay) continue;
+    newer = oldestDated = newestFirst.size() - 1;
+    if (olderThanTheWindow(*newestFirst.back().firstDay)) break;
+  }
+  for (CopyForm& form : forms) {
+    for (Candidate& candidate : form.ahead) close(candidate.file);
+  }
+  if (changed_) {
+    for (LogFile& file : newestFirst) close(file);
+    return std::nullopt;
+  }
+  if (everyCopyRead && oldestDated) {
+    const LogFile& oldest = newestFirst[*oldestDated];
+    warnings_.add(WarningKind::daysMissing, oldest.path.path, 0,
+                  "the oldest copy of the log begins on " + oldest.firstDateText +
+                      ", inside the window of " + std::string(trimBoth(singleText(days_))) +
+                      " days: the days before it are in no file of the log");
+  }
+  return std::vector<LogFile>(newestFirst.rbegin(), newestFirst.rend());
 }
 
 }  // namespace
 
-std::vector<LogFile> logFilesToRead(const ConfiguredPath& logPath, Single days,
-                                    bool readRotatedCopies, FileTable& files, Console& console,
-                                    Warnings& warnings) {
-  std::vector<LogFile> newestFirst{LogFile{logPath}};
-  if (!readRotatedCopies) return newestFirst;
-  // The directory is listed first: a log without copies is read once.
+LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files) {
+  LogCopiesFound found;
+  found.logPath = logPath;
   const Text fullName = files.fullNameOf(logPath);
-  if (namesNullDevice(fullName)) return newestFirst;
+  if (namesNullDevice(fullName)) return found;
   const std::size_t separator = fullName.find_last_of("\\/");
   const std::string directory = fullName.substr(0, separator == 2 ? 3 : separator);
   const std::vector<std::string> entries = files.entriesOf(directory);
-  const std::optional<std::string> logEntry = entryNamed(fullName.substr(separator + 1), entries);
-  if (!logEntry) return newestFirst;
-  const std::vector<LogCopy> copies = rotatedCopiesOf(*logEntry, entries);
-  if (copies.empty()) return newestFirst;
-
-  const Text todayText = console.currentDateText();
-  const std::int32_t today = todayDayNumber(todayText);
-  auto olderThanTheWindow = [&](std::int32_t day) {
-    return olderThanWindow(std::int64_t{today} - day, days);
-  };
-  const FirstDate live = firstDateOf(newestFirst.front(), files, todayText);
-  if (live.day && olderThanTheWindow(*live.day)) return newestFirst;
-
-  // The first dated line of the newest file taken that has one.
-  std::optional<std::int32_t> newerDay = live.day;
-  std::string newerPath(logPath.path);
+  // A log that is missing has the name as written.
+  const std::string_view logPart = std::string_view(fullName).substr(separator + 1);
+  const std::optional<std::string> listed = entryNamed(logPart, entries);
+  found.logListed = listed.has_value();
+  found.logEntry = listed.value_or(std::string(logPart));
+  found.copies = rotatedCopiesOf(found.logEntry, entries);
   const std::string prefix(directoryAsWritten(logPath.path));
-  for (const LogCopy& copy : copies) {
-    const LogFile file{ConfiguredPath(prefix + copy.entry, logPath.configLine),
-                       copy.compression == CopyCompression::gzip, false};
-    if (copy.compression == CopyCompression::other) {
-      warnings.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
-                   "compressed as " + copy.ending +
-                       ", which is not read: it and any older copies are left out");
-      break;
-    }
-    const FirstDate first = firstDateOf(file, files, todayText);
-    if (!first.damage.empty()) {
-      warnings.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
-                   first.damage + ": it and any older copies are left out");
-      break;
-    }
-    if (first.day && newerDay && *first.day >= *newerDay) {
-      warnings.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
-                   "its first dated line is not older than that of " + newerPath +
-                       ": not read, as it is no rotated copy (a backup?)");
-      continue;
-    }
-    newestFirst.push_back(file);
-    if (!first.day) continue;
-    newerDay = first.day;
-    newerPath = file.path.path;
-    if (olderThanTheWindow(*first.day)) break;
+  for (const LogCopy& copy : found.copies) {
+    found.paths.emplace_back(prefix + copy.entry, logPath.configLine);
   }
-  return {newestFirst.rbegin(), newestFirst.rend()};
+  return found;
+}
+
+std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
+                                    bool readRotatedCopies, FileTable& files, Console& console,
+                                    Warnings& warnings) {
+  if (!readRotatedCopies) return {LogFile{logPath}};
+  constexpr int tries = 5;
+  for (int attempt = 1;; ++attempt) {
+    const Warnings before = warnings;
+    std::optional<std::vector<LogFile>> chosen =
+        Choice(logPath, days, files, console, warnings, attempt == tries).choose();
+    if (chosen) return std::move(*chosen);
+    warnings = before;
+  }
+}
+
+int openLogFile(const LogFile& file, FileTable& files) {
+  const int number = files.freeFileNumber();
+  files.openLineFile(file.path, number, FileMode::input);
+  setAsLogFile(file, number, files);
+  return number;
 }
 
 }  // namespace quorvex

@@ -1,7 +1,8 @@
 // The rotated copies of a log among the entries of its directory: the
-// numbered and the dated forms, plain and compressed, newest first; other
-// entries (the log itself, a backup of another name, another log that
-// begins with the same letters) are no copies.
+// numbered and the dated forms (with an hour or without), plain and
+// compressed, each form newest first; other entries (the log itself, a
+// backup of another name, another log that begins with the same letters)
+// are no copies.
 #include "scan/log_copies.hpp"
 
 #include <gtest/gtest.h>
@@ -9,32 +10,33 @@
 namespace quorvex {
 namespace {
 
-using C = CopyCompression;
-
-TEST(LogCopies, TheCopiesOfALogNewestFirst) {
-  const std::vector<std::string> entries = {
-      "mail.log",          "mail.log.10.gz",       "mail.log.2.gz", "mail.log.1",
-      "mail.log-20261201", "mail.log-20261215.gz", "mail.log.3.xz", "mail.log.4.bz2",
-      "mail.log.5.zst",    "mail.log.old",         "mail.logs",     "mail.log.1.bak",
-      "mail.log-2026121",  "mail.log-20261341",    "MAIL.LOG.1",    "other.log.1",
-      "mail.log.",         "mail.log-x.gz"};
-  const std::vector<LogCopy> expected = {
-      {"mail.log.1", C::none, ""},
-      {"mail.log.2.gz", C::gzip, ".gz"},
-      {"mail.log.3.xz", C::other, ".xz"},
-      {"mail.log.4.bz2", C::other, ".bz2"},
-      {"mail.log.5.zst", C::other, ".zst"},
-      {"mail.log.10.gz", C::gzip, ".gz"},
-      {"mail.log-20261215.gz", C::gzip, ".gz"},
-      {"mail.log-20261201", C::none, ""},
-  };
-  EXPECT_EQ(rotatedCopiesOf("mail.log", entries), expected);
-  EXPECT_TRUE(rotatedCopiesOf("quiet.log", entries).empty());
+// Each copy as its name, then "+" for a dated one and its compression's
+// ending.
+std::vector<std::string> described(const std::vector<LogCopy>& copies) {
+  std::vector<std::string> names;
+  for (const LogCopy& copy : copies) {
+    names.push_back(copy.entry + (copy.dated ? " +" : " ") +
+                    (copy.compression != nullptr ? std::string(copy.compression->ending) : ""));
+  }
+  return names;
 }
 
-TEST(LogCopies, APlainCopyComesBeforeAGzippedOneOfTheSameNumber) {
-  EXPECT_EQ(rotatedCopiesOf("L", {"L.1.gz", "L.1"}),
-            (std::vector<LogCopy>{{"L.1", C::none, ""}, {"L.1.gz", C::gzip, ".gz"}}));
+TEST(LogCopies, TheCopiesOfALogEachFormNewestFirst) {
+  const std::vector<std::string> entries = {
+      "mail.log",          "mail.log.10.gz",       "mail.log.2.gz",       "mail.log.1",
+      "mail.log-20261201", "mail.log-20261215.gz", "mail.log.3.xz",       "mail.log.4.bz2",
+      "mail.log.5.zst",    "mail.log.old",         "mail.logs",           "mail.log.1.bak",
+      "mail.log-2026121",  "mail.log-20261341",    "MAIL.LOG.1",          "other.log.1",
+      "mail.log.",         "mail.log-x.gz",        "mail.log-2026121507", "mail.log-2026121524",
+      "mail.log.1.gz",     "mail.log-202612151"};
+  const std::vector<std::string> expected = {
+      "mail.log.1 ",         "mail.log.1.gz .gz",     "mail.log.2.gz .gz",
+      "mail.log.3.xz .xz",   "mail.log.4.bz2 .bz2",   "mail.log.5.zst .zst",
+      "mail.log.10.gz .gz",  "mail.log-2026121507 +", "mail.log-20261215.gz +.gz",
+      "mail.log-20261201 +",
+  };
+  EXPECT_EQ(described(rotatedCopiesOf("mail.log", entries)), expected);
+  EXPECT_TRUE(rotatedCopiesOf("quiet.log", entries).empty());
 }
 
 }  // namespace

@@ -29,12 +29,6 @@ inline bool olderThanWindow(std::int64_t ageDays, Single days) {
   return static_cast<Single>(ageDays) >= days - 1;
 }
 
-// Opens a file of the log (a free number, which it returns) as the scan
-// reads it: it is another program's file, so a line too long for a text is
-// cut rather than ending the run and a stray byte 26 is a character; a
-// gzip copy is read inflated.
-int openLogFile(const LogFile& file, FileTable& files);
-
 // The status header for the dated line rawLine: rows 1 to 23 cleared, the
 // status line, the line, then the echo window.
 void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console& console);

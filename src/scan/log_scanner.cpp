@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "basic/number_reading.hpp"
 #include "basic/number_text.hpp"
@@ -218,23 +219,20 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
   return true;
 }
 
-int openLogFile(const LogFile& file, FileTable& files) {
-  const int number = files.freeFileNumber();
-  files.openLineFile(file.path, number, FileMode::input);
-  files.cutLongLines(number);
-  files.endMarkOnlyAtTheEnd(number);
-  if (file.gzipped) files.readGzipped(number);
-  return number;
-}
-
 namespace {
 
+// How the scan of one file of the log ended.
+struct FileScanEnd {
+  bool stopped = false;  // by a Q
+  std::string damage;    // of a compressed copy, found while it was read
+};
+
 // The lines of one file of the log, from the state the files before it
-// left. True when a Q stopped the scan.
-bool scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* blockMemory,
-              ScanTier tier) {
+// left; the file is closed at its end.
+FileScanEnd scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* blockMemory,
+                     ScanTier tier) {
   FileTable& files = scan.files;
-  const int log = openLogFile(file, files);
+  const int log = file.number != 0 ? file.number : openLogFile(file, files);
   if (first) scan.console.printText("Searching for Date ", PrintEnding::noLineEnd);
   scan.beginFile(file.path.path, log);
   auto takeBlockLines = [&] {
@@ -246,10 +244,10 @@ bool scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* b
   std::string_view rawLine;  // in the file's buffer, or in longLine
   Text longLine;             // a line that does not lie whole in the buffer
   bool endMarkTold = false;
-  bool stopped = false;
-  while (!stopped) {
-    stopped = blockMemory != nullptr && takeBlockLines();
-    if (stopped || !files.readLineView(log, rawLine, longLine)) break;
+  FileScanEnd end;
+  while (!end.stopped) {
+    end.stopped = blockMemory != nullptr && takeBlockLines();
+    if (end.stopped || !files.readLineView(log, rawLine, longLine)) break;
     ++scan.linesRead;
     if (files.lineWasCut(log)) {
       scan.warnings.add(WarningKind::lineCut, scan.logPath,
@@ -262,12 +260,42 @@ bool scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* b
                         "byte 26 inside the log read as a character");
       endMarkTold = true;
     }
-    scan.lineUnfinished = file.live && files.lineHadNoEnd(log);
-    stopped = scan.stepLine(rawLine);
+    scan.lineUnfinished = file.mayBeWritten && files.lineHadNoEnd(log);
+    end.stopped = scan.stepLine(rawLine);
     scan.lineUnfinished = false;
   }
+  if (!end.stopped) end.damage = files.damageOf(log);
   files.closeFile(log);
-  return stopped;
+  return end;
+}
+
+// The day of a date text as a dated line gives it.
+std::optional<std::int32_t> dayOfDateText(std::string_view dateText, std::string_view todayText) {
+  const WorkingHead head(trimBoth(dateText));
+  return readableLineDayNumber(KeyText(head.view()).view(), todayText);
+}
+
+// Days of the window between the dated lines of the files read so far and
+// the first dated line of the next file: a copy deleted or never made.
+void warnOfMissingDays(const LogFile& next, std::string_view previousPath, LogScan& scan) {
+  const ScanState& state = scan.state;
+  if (!next.firstDay || scan.days < 2 || (state.startKey == 0 && !state.skipping)) return;
+  const Text todayText = scan.console.currentDateText();
+  const std::int64_t windowStart = todayDayNumber(todayText) - oldestAgeInside(scan.days);
+  std::int64_t firstMissing = windowStart;
+  if (state.startKey != 0) {
+    const std::optional<std::int32_t> last = dayOfDateText(state.endText, todayText);
+    if (!last) return;
+    firstMissing = std::max<std::int64_t>(firstMissing, std::int64_t{*last} + 1);
+  }
+  const std::int64_t lastMissing = std::int64_t{*next.firstDay} - 1;
+  if (lastMissing < firstMissing) return;
+  const std::string from = lineDateTextOf(static_cast<std::int32_t>(firstMissing));
+  const std::string to = lineDateTextOf(static_cast<std::int32_t>(lastMissing));
+  scan.warnings.add(WarningKind::daysMissing, next.path.path, 0,
+                    "no line of " + (from == to ? from : from + " to " + to) +
+                        " in the window between " + std::string(previousPath) +
+                        " and it: a copy deleted or never made?");
 }
 
 }  // namespace
@@ -275,17 +303,45 @@ bool scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* b
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
                   ScanTier wantedTier) {
-  LogScan scan(logFiles.back().path.path, days, state, table, files, console, warnings, 0);
+  const std::string_view logPath = logFiles.back().path.path;
+  std::optional<LogScan> scan;
+  scan.emplace(logPath, days, state, table, files, console, warnings, 0);
   // The block path's memory is large: made only for a scan that uses it.
   const ScanTier tier = runnableScanTier(wantedTier);
   std::unique_ptr<BlockScanMemory> blockMemory;
   if (tier != ScanTier::exactSteps) blockMemory = std::make_unique<BlockScanMemory>();
+  // A copy found damaged while it is read is left out with the files read
+  // before it, which are all older: the scan goes back to where it began.
+  const bool mayGoBack = logFiles.size() > 1;
+  const ScanState stateBefore = mayGoBack ? state : ScanState();
+  const AreaTable tableBefore = mayGoBack ? table : AreaTable();
+  const Warnings warningsBefore = mayGoBack ? warnings : Warnings();
+  const LogFile* previous = nullptr;
+  bool searching = false;  // the status line's first words are shown
+  bool stopped = false;
   for (const LogFile& file : logFiles) {
-    if (scanFile(file, &file == &logFiles.front(), scan, blockMemory.get(), tier)) break;
+    if (stopped) {
+      if (file.number != 0) files.closeFile(file.number);
+      continue;
+    }
+    if (file.missing) continue;
+    if (previous != nullptr) warnOfMissingDays(file, previous->path.path, *scan);
+    const FileScanEnd end = scanFile(file, !searching, *scan, blockMemory.get(), tier);
+    searching = true;
+    stopped = end.stopped;
+    previous = &file;
+    if (end.damage.empty()) continue;
+    state = stateBefore;
+    table = tableBefore;
+    warnings = warningsBefore;
+    warnings.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
+                 end.damage + ": it and any older copies are left out");
+    scan.emplace(logPath, days, state, table, files, console, warnings, 0);
+    previous = nullptr;
   }
   // What is said of the whole log names the log itself.
-  scan.beginFile(logFiles.back().path.path, 0);
-  scan.warnAtEnd();
+  scan->beginFile(logPath, 0);
+  scan->warnAtEnd();
 }
 
 }  // namespace quorvex

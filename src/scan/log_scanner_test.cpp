@@ -136,9 +136,9 @@ TEST(LogScanner, WindowBoundPassingOverAndTheDateCount) {
 TEST(LogScanner, WhichDatesOpenTheWindow) {
   struct Case {
     CalendarDate today;
-    Single days;
-    const char* line;
-    bool opens;
+    Single days{};
+    const char* line{};
+    bool opens{};
   };
   const Case cases[] = {
       {{1993, 4, 7}, 7, "04-02-93", true},    {{1993, 4, 7}, 7, "04-01-93", false},

@@ -79,8 +79,8 @@ TEST(ConsoleStreamAgainstItsRules, RandomItemsGiveTheSameBytes) {
       }
       const auto ending = static_cast<PrintEnding>(pick(3));
       if (pick(8) == 0) {
-        // The same item many times over, as the dots of a passed-over log
-        // are printed: most often a single character.
+        // The same item many times over, as the dots for the lines before
+        // the window are printed: most often a single character.
         if (pick(2) == 0) text.resize(1, '.');
         const auto times = static_cast<std::size_t>(pick(4) == 0 ? pick(3) : pick(400));
         console.printTextRepeated(text, ending, times);

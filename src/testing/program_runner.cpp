@@ -8,9 +8,12 @@
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +22,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -158,7 +163,7 @@ std::string executablePath(const std::string& command) {
   std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
   while (!directories.empty()) {
     const std::size_t end = std::min(directories.find(':'), directories.size());
-    const std::string candidate = std::string(directories.substr(0, end)) + "/" + command;
+    std::string candidate = std::string(directories.substr(0, end)) + "/" + command;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     directories.remove_prefix(std::min(end + 1, directories.size()));
   }
@@ -349,6 +354,74 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
   return run;
 }
 
+HeldRun runProgramHeld(const std::filesystem::path& directory, ProgramOptions options,
+                       const StepHold& hold,
+                       const std::function<void(const std::string& step)>& atHold) {
+  const TempDirectory handshake;
+  const std::filesystem::path heldPath = handshake.path() / "held";
+  const std::filesystem::path releasedPath = handshake.path() / "released";
+  if (::mkfifo(heldPath.c_str(), 0600) != 0 || ::mkfifo(releasedPath.c_str(), 0600) != 0) {
+    throw std::runtime_error("mkfifo failed");
+  }
+  // Open before the program starts, so that the program never waits to
+  // open it (see held_steps_preload.cpp).
+  const int held = ::open(heldPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (held < 0) throw std::runtime_error("cannot open the FIFO of the hold");
+  options.preload.push_back(heldStepsLibrary());
+  options.environment.push_back("QUORVEX_TEST_HOLD_PATHS=" + hold.pathPattern);
+  options.environment.push_back("QUORVEX_TEST_HOLD_AT=" + std::to_string(hold.step));
+  options.environment.push_back("QUORVEX_TEST_HOLD_HANDSHAKE=" + handshake.path().string());
+
+  HeldRun result;
+  Pipe finished;
+  std::exception_ptr failure;
+  std::thread running([&] {
+    try {
+      result.run = runProgram(directory, options);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    finished.closeWrite();
+  });
+  // The program either reaches the hold or ends; the hold's line comes
+  // whole, as it is shorter than a pipe's atomic write.
+  for (;;) {
+    pollfd watched[2] = {{held, POLLIN, 0}, {finished.readEnd, POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (watched[0].revents != 0) {
+      char line[4096];
+      const ssize_t n = ::read(held, line, sizeof line);
+      if (n <= 0) {
+        if (watched[1].revents != 0) break;
+        continue;
+      }
+      result.heldStep.assign(line, static_cast<std::size_t>(n));
+      if (result.heldStep.ends_with('\n')) result.heldStep.pop_back();
+      try {
+        atHold(result.heldStep);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      const int released = ::open(releasedPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (released >= 0) {
+        (void)!::write(released, "go\n", 3);
+        ::close(released);
+      }
+      break;
+    }
+    if (watched[1].revents != 0) break;
+  }
+  running.join();
+  ::close(held);
+  std::ifstream counted(handshake.path() / "steps");
+  counted >> result.steps;
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
 std::string configText(const std::string& log, const std::string& plain, const std::string& ansi,
                        const std::string& days) {
   return "Quorvex configuration\r\n\r\n\r\n\r\n\r\n" + log + "\r\n" + plain + "\r\n" + ansi +
@@ -357,6 +430,40 @@ std::string configText(const std::string& log, const std::string& plain, const s
 
 std::string sentinelOf(const std::string& name) {
   return "sentinel of " + name + ", left by the test\r\n";
+}
+
+std::string inSmallFileSystem(const std::filesystem::path& where, const std::string& options,
+                              const std::function<std::string()>& call) {
+  int report[2];
+  if (::pipe(report) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string said = "refused";
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      // The child must end here whatever happens: past this frame it would
+      // go on with the parent's tests.
+      try {
+        said = call();
+      } catch (const std::exception& error) {
+        said = std::string("threw: ") + error.what();
+      }
+    }
+    (void)!::write(report[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  return said;
 }
 
 }  // namespace quorvex::testing

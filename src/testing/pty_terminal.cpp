@@ -65,10 +65,11 @@ void PtyRun::start(const PtyCommand& command) {
   if (child_ == 0) {
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
-    if (command.inputRedirected)
+    if (command.inputRedirected) {
       dup2(open("/dev/null", O_RDONLY), 0);
-    else
+    } else {
       dup2(slave_, 0);
+    }
     dup2(slave_, 1);
     if (command.errorCaptured) {
       dup2(error[1], 2);

@@ -149,7 +149,7 @@ inline std::uint64_t lowByteMaskSse2(const char* at) {
   const __m128i highest = _mm_set1_epi8(static_cast<char>(highestLineByte));
   std::uint64_t mask = 0;
   for (int part = 0; part < 4; ++part) {
-    const __m128i bytes = loadSixteen(at + 16 * part);
+    const __m128i bytes = loadSixteen(at + std::ptrdiff_t{16} * part);
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes);
     mask |= std::uint64_t{maskOf(low)} << (16 * part);
   }

@@ -15,21 +15,24 @@
 namespace quorvex {
 
 enum class WarningKind : std::uint8_t {
-  configurationCreated,  // QUORVEX.CFG was missing and was created empty
-  configurationShort,    // fewer than 9 lines
-  windowTooShort,        // a window of days below 2 takes no dated line
-  exportLineNotCounted,  // an export line whose tally would end the run
-  lineCut,               // a log line longer than the longest string
-  noDatedLineInWindow,   // the scan found no dated line inside the window
-  areasLeftOut,          // the area table was full
-  endMarkInsideLog,      // a byte 26 with data after it read as a character
-  unfinishedLastLine,    // the live log's last export line has no line end yet
-  datedAfterToday,       // the line that opened the window is dated after today
-  rotatedCopyNotRead,    // a rotated copy of the log was skipped
+  configurationCreated,   // QUORVEX.CFG was missing and was created empty
+  configurationShort,     // fewer than 9 lines
+  windowTooShort,         // a window of days below 2 takes no dated line
+  exportLineNotCounted,   // an export line whose tally would end the run
+  lineCut,                // a log line longer than the longest string
+  noDatedLineInWindow,    // the scan found no dated line inside the window
+  areasLeftOut,           // the area table was full
+  endMarkInsideLog,       // a byte 26 with data after it read as a character
+  unfinishedLastLine,     // the live log's last export line has no line end yet
+  datedAfterToday,        // the line that opened the window is dated after today
+  rotatedCopyNotRead,     // a rotated copy of the log was skipped
+  liveLogMissing,         // the log was not there while its rotated copies were
+  daysMissing,            // days of the window in no file of the log
+  excludeMatchedNothing,  // an --exclude pattern that no area of the log matched
 };
 
 inline constexpr std::size_t warningKindCount =
-    static_cast<std::size_t>(WarningKind::rotatedCopyNotRead) + 1;
+    static_cast<std::size_t>(WarningKind::excludeMatchedNothing) + 1;
 
 class Warnings {
  public:

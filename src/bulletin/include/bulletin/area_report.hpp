@@ -1,7 +1,7 @@
-// What the page and the JSON file show of a run, gathered once from the
-// ranked table: the period with its dates as calendar dates, the window and
-// the total, and every area in bulletin order with its figures as the
-// bulletins give them, then the areas that exported nothing.
+// The report of a run that every output is written from, gathered once
+// from the ranked table: the period with its dates as the log has them and
+// as calendar dates, the window and the total, every area in bulletin order
+// with its figures, then the areas that exported nothing.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,12 @@ struct ReportedArea {
   std::string_view name;  // whole, as the tally keys on it (code page 437)
   double daysActive = 0;
   double sent = 0;
-  double percent = 0;  // the whole part of the exact share, as the rows print it
-  int barCells = 0;    // as the bulletins draw them, 0 to 50
-  bool removed = false;
+  double percent = 0;    // the whole part of the exact share, as the rows print it
+  int barCells = 0;      // as the bulletins draw them, 0 to 50
+  bool removed = false;  // its last export line is older than the last dated line
+  // The stored 8-character field, blanks included, that the plain and ANSI
+  // bulletins and the unused-area list show.
+  std::string_view field;
 };
 
 struct AreaReport {
@@ -39,9 +42,9 @@ struct AreaReport {
   Single dayCount = 0;
   Single windowDays = 0;
   Single exportTotal = 0;
-  std::vector<ReportedArea> areas;       // every used slot, in order
-  std::vector<std::string_view> unused;  // the areas that exported exactly 0
-  LocalTime generated;                   // the run's time
+  std::vector<ReportedArea> areas;   // every used slot, in order
+  std::vector<ReportedArea> unused;  // those that exported exactly 0, in order
+  LocalTime generated;               // the run's time
   std::int64_t warnings = 0;
 };
 

@@ -1,6 +1,7 @@
-// Ranks the area slots by their export sums, largest first, with the
-// partition sort whose exact steps fix the order of equal sums. Each range
-// started is reported (the run shows a dot for it).
+// Ranks the area slots by their export sums, largest first, with a
+// partition sort whose exact steps decide the order of equal sums. The
+// callback is called for each range the sort starts, and the run prints a
+// dot for each.
 #pragma once
 
 #include <functional>

@@ -13,6 +13,7 @@
 
 #include "basic/text_ops.hpp"
 #include "bulletin/bulletin_writer.hpp"
+#include "bulletin/output_job.hpp"
 #include "disk/line_files.hpp"
 
 namespace quorvex {
@@ -33,5 +34,9 @@ void appendBoardCodeLine(Text& out, BoardCodes codes, const BulletinLine& line);
 // replaced whole as every output is.
 void writeBoardCodeBulletin(const ConfiguredPath& path, BoardCodes codes,
                             const std::vector<BulletinLine>& lines, FileTable& files);
+
+// The coloured bulletin of the report in pipe codes, and in Ctrl-A codes.
+void writePipeBulletin(const ConfiguredPath& path, const OutputJob& job);
+void writeCtrlABulletin(const ConfiguredPath& path, const OutputJob& job);
 
 }  // namespace quorvex

@@ -8,19 +8,13 @@
 #include <string_view>
 
 #include "basic/text_ops.hpp"
-#include "bulletin/area_report.hpp"
-#include "disk/line_files.hpp"
+#include "bulletin/output_job.hpp"
 
 namespace quorvex {
 
-struct HtmlPageText {
-  std::string_view titleLine;
-  std::string_view creditLine;
-  int rowLimit = 0;  // the table's rows: the first rowLimit areas; 0 all
-};
-
-void writeHtmlPage(const ConfiguredPath& path, const AreaReport& report, const HtmlPageText& text,
-                   FileTable& files);
+// The page's title and heading are the board's name when there is one,
+// else the bulletins' title line; its table lists the first rowLimit areas.
+void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job);
 
 // Code page 437 text appended as HTML text: UTF-8, with & < > " ' as
 // character references and each control byte as its Unicode control

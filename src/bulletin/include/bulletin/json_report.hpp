@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bulletin/area_report.hpp"
-#include "disk/line_files.hpp"
+#include "bulletin/output_job.hpp"
 
 namespace quorvex {
 
@@ -19,6 +19,6 @@ inline constexpr int jsonFormatVersion = 1;
 std::string jsonReportText(const AreaReport& report);
 
 // The object written to the path, its lines ended as every file's are.
-void writeJsonReport(const ConfiguredPath& path, const AreaReport& report, FileTable& files);
+void writeJsonReport(const ConfiguredPath& path, const OutputJob& job);
 
 }  // namespace quorvex

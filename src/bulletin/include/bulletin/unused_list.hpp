@@ -3,16 +3,10 @@
 // the date of the moment the line is written.
 #pragma once
 
-#include <string_view>
-
-#include "basic/single_real.hpp"
-#include "disk/line_files.hpp"
-#include "scan/area_table.hpp"
-#include "screen/console.hpp"
+#include "bulletin/output_job.hpp"
 
 namespace quorvex {
 
-void writeUnusedList(const ConfiguredPath& path, Single days, const AreaTable& table,
-                     FileTable& files, Console& console);
+void writeUnusedList(const ConfiguredPath& path, const OutputJob& job);
 
 }  // namespace quorvex

@@ -39,6 +39,7 @@ class DryRunFileSystem final : public FileSystem {
   DiskStatus commitOutput(DiskHandle handle) override;
   void discardOutput(DiskHandle handle) override;
   std::optional<FileIdentity> identity(std::string_view fullName) override;
+  std::optional<FileIdentity> identityOf(DiskHandle handle) override;
   DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
   DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override;

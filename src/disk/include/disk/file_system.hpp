@@ -114,6 +114,9 @@ class FileSystem {
   // The file that a full name leads to, links followed; none when nothing is
   // there or the name cannot be looked up.
   virtual std::optional<FileIdentity> identity(std::string_view fullName) = 0;
+  // The file that an open handle reads, whatever its names are now; none
+  // when the system cannot tell.
+  virtual std::optional<FileIdentity> identityOf(DiskHandle) { return std::nullopt; }
   // Reads up to size bytes without copying them: a view into the file
   // system's own buffer, valid until the next call for the handle. An empty
   // view without an error is the end of the file.

@@ -8,47 +8,31 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "disk/file_system.hpp"
+#include "disk/compressions.hpp"
 
 namespace quorvex {
 
-class GzipInflater {
+class GzipInflater final : public Decompressor {
  public:
-  // Returns the next compressed bytes, valid until the next call; empty at
-  // the end of the file.
-  using Source = std::function<DiskResult<std::string_view>()>;
-
   explicit GzipInflater(std::size_t outputSize);
-  ~GzipInflater();
+  ~GzipInflater() override;
   GzipInflater(const GzipInflater&) = delete;
   GzipInflater& operator=(const GzipInflater&) = delete;
 
-  // Returns the next inflated bytes, valid until the next call; empty at
-  // the end of the stream. A damaged or cut stream gives
-  // DiskError::damagedData (with damage() saying what was wrong); an error
-  // of the source is passed on unchanged.
-  DiskResult<std::string_view> next(const Source& source);
-  // What was wrong with a damaged stream, for the diagnostics.
-  const std::string& damage() const { return damage_; }
-  // Starts again from the beginning of the stream; the caller rewinds the
-  // source.
-  void restart();
-  // Keeps the state of the stream as it is now, to come back to with
-  // returnToKept. Returns how many of the compressed bytes given so far have
-  // not been taken: the source gives them again after the return.
-  std::size_t keep();
-  // Back to the state kept; the caller has put the source back at the first
-  // compressed byte that was not taken then. The bytes inflated since are
-  // inflated again, none from the start of the stream.
-  void returnToKept();
+  DiskResult<std::string_view> next(const Source& source, std::size_t limit) override;
+  const std::string& damage() const override { return damage_; }
+  void restart() override;
+  std::size_t putAside() override;
+  std::size_t keep() override;
+  void returnToKept() override;
 
  private:
   struct State;
+  // Both made when first needed: a file put aside holds only its state.
   std::unique_ptr<State> state_;
   std::unique_ptr<State> kept_;
   std::unique_ptr<char[]> output_;

@@ -12,12 +12,14 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "basic/failure.hpp"
 #include "basic/text_ops.hpp"
+#include "disk/compressions.hpp"
 #include "disk/disk_errors.hpp"
 #include "disk/file_system.hpp"
 
@@ -33,7 +35,7 @@ inline constexpr std::size_t fileBufferSize = 512;
 // path hands to the exact steps). A whole multiple of 512 that divides the
 // host's read-ahead, so that the host reads the same blocks at the same
 // lines as with 512. Tests of the views' edges give a smaller size.
-inline constexpr std::size_t defaultReadViewSize = 1024 * 1024;
+inline constexpr std::size_t defaultReadViewSize = std::size_t{1024} * 1024;
 
 struct OpenFile;
 
@@ -78,17 +80,25 @@ class FileTable {
   // of the entries of a directory given by its full name, as on disk.
   Text fullNameOf(const ConfiguredPath& path, const Where& where = Where::current());
   std::vector<std::string> entriesOf(std::string_view directoryFullName);
+  // Whether the path names an entry that is there (a link that leads
+  // nowhere included); false for a path that breaks the name rules.
+  bool hasEntry(const ConfiguredPath& path);
   // What a failure concerning a path names: the path as written, its line
   // and the path on the host (the path is to keep to the name rules).
   FailureSubject subjectOfPath(const ConfiguredPath& path, const Where& where = Where::current());
-  // Reads the input file to the end of its data without its lines, and
-  // tells what is damaged in a gzip file (empty when it is whole), which is
-  // then read no further; any other failure ends the run as reading does.
-  std::string damageToTheEnd(int number, const Where& where = Where::current());
+  // Opens a file for input as openLineFile does, except that a refusal
+  // showing that the entry is no file that can be read (missing, a
+  // dangling link, a directory, a FIFO, a socket, a device, no permission)
+  // is returned, the number left free; any other refusal ends the run.
+  DiskStatus openInputIfReadable(const ConfiguredPath& path, int number,
+                                 const Where& where = Where::current());
   // Whether two paths lead to one file: the same file on the disk (a link to
   // it counts), or for a file not there the same full name. A path that
   // breaks the rules of a full name leads to none.
   bool sameFile(std::string_view first, std::string_view second);
+  // The file that an open number reads, whatever its names are now; none
+  // when the disk cannot tell.
+  std::optional<FileIdentity> identityOf(int number, const Where& where = Where::current());
   bool atEnd(int number, const Where& where = Where::current());
   // The next line, into a text that the caller keeps, so that reading a
   // long file takes no new text per line.
@@ -116,10 +126,26 @@ class FileTable {
   // that DOS programs leave); one with any other byte after it is a
   // character of its line.
   void endMarkOnlyAtTheEnd(int number, const Where& where = Where::current());
-  // From now on (before anything is read) the input file is a gzip file,
-  // and its lines are those of the data it holds. Damaged gzip data ends
-  // the run with "Device I/O error", as a data error of the disk does.
-  void readGzipped(int number, const Where& where = Where::current());
+  // From now on (before anything is read) the input file is compressed,
+  // and its lines are those of the data it holds (the compression must be
+  // one that is read). Damaged data ends the run with "Device I/O error",
+  // as a data error of the disk does, unless the file tells its damage.
+  void readThrough(int number, const Compression& compression,
+                   const Where& where = Where::current());
+  // From now on damaged compressed data ends the file's data instead of
+  // the run, and damageOf tells what was wrong (empty while it is whole).
+  void tellDamage(int number, const Where& where = Where::current());
+  const std::string& damageOf(int number, const Where& where = Where::current());
+  // From now on (before anything is read) the input file is read in small
+  // views, and what is read of its data is kept, up to keepLimit bytes, for
+  // readAgainFromStart.
+  void keepWhatIsRead(int number, std::size_t keepLimit, const Where& where = Where::current());
+  // The input file is read again from its start, and its buffers are given
+  // back until then. When the data read since keepWhatIsRead was kept, it
+  // is read again from memory and the disk (and decompressor) goes on from
+  // where it stopped, so that no byte is read from the file twice; else the
+  // file is read again from the disk. True when it was kept.
+  bool readAgainFromStart(int number, const Where& where = Where::current());
   // What the line read last from the number met: it was cut; it held a
   // byte 26 read as a character; it reached the end of the file without a
   // line end (nor a byte 26 after it).
@@ -141,24 +167,24 @@ class FileTable {
  private:
   OpenFile& fileFor(int number, const Where& where);
   void openWithSubject(std::string_view path, int number, FileMode mode, int configLine,
-                       bool createMissing, const Where& where);
+                       bool createMissing, const Where& where, DiskStatus* refusal = nullptr);
+  // With refusal given, a refusal of the input's opening that shows the
+  // entry is no readable file is put there instead of ending the run.
   void openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
-                 const Where& where);
+                 const Where& where, DiskStatus* refusal = nullptr);
   // The steps of an opening: the full name, the number and for an output
   // no other open file of that name; the disk's handle (for an input
   // created empty first when asked and missing); the lock of an output
   // written in place.
   Text checkOpening(std::string_view path, int number, FileMode mode, const Where& where);
   OutputFile openOnDisk(std::string_view fullName, FileMode mode, bool createMissing,
-                        const Where& where);
+                        const Where& where, DiskStatus* refusal);
   void lockInPlace(const OutputFile& opened, FileMode mode, const Where& where);
   FailureSubject subjectOf(std::string_view pathAsWritten, int configLine,
                            std::string_view fullName, int hostError);
   [[noreturn]] void failFile(const FileNames& names, DiskStatus refusal, DiskStep step,
                              const Where& where);
-  // With damage given, damaged gzip data is told there and ends the data
-  // instead of the run.
-  bool fillBuffer(OpenFile& file, const Where& where, std::string* damage = nullptr);
+  bool fillBuffer(OpenFile& file, const Where& where);
   // Looks one byte ahead: true at the end of the data (no byte, or byte 26).
   bool meetsEnd(OpenFile& file, const Where& where);
   // Whether the byte 26 at the position ends the data; when it does not,

@@ -14,7 +14,9 @@ namespace quorvex {
 
 class HostConsole {
  public:
-  HostConsole();
+  // quiet: the stream that standard output would get when it is no
+  // terminal is thrown away instead; a terminal is drawn on as ever.
+  explicit HostConsole(bool quiet = false);
   ~HostConsole();
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;

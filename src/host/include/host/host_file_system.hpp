@@ -43,7 +43,7 @@ class HostFileSystem final : public FileSystem {
 
   // Input handles read ahead this much at a time into a page-aligned block:
   // the kernel copies into an unaligned one several times slower.
-  static constexpr std::size_t readAheadSize = 1024 * 1024;
+  static constexpr std::size_t readAheadSize = std::size_t{1024} * 1024;
   static constexpr std::size_t blockAlignment = 4096;
 
   std::optional<std::string> currentDirectory() override;
@@ -55,6 +55,7 @@ class HostFileSystem final : public FileSystem {
   DiskStatus commitOutput(DiskHandle handle) override;
   void discardOutput(DiskHandle handle) override;
   std::optional<FileIdentity> identity(std::string_view fullName) override;
+  std::optional<FileIdentity> identityOf(DiskHandle handle) override;
   DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) override;
   DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) override;
   DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) override;

@@ -62,7 +62,8 @@ class TerminalPainter final : public ScreenPainter {
   void useAttribute(std::uint8_t attribute);
   void setRegion(int top, int bottom);
   ScreenCell& shown(int row, int column) {
-    return shown_[static_cast<std::size_t>((row - 1) * size_.columns + (column - 1))];
+    const int index = (row - 1) * size_.columns + (column - 1);
+    return shown_[static_cast<std::size_t>(index)];
   }
   void send();
 

@@ -23,7 +23,7 @@ class EndingSignalsBlocked {
   EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
 
  private:
-  sigset_t previous_;
+  sigset_t previous_{};
 };
 
 // Lists the entry `name` of the directory open as `directoryFd` as

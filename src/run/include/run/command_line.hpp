@@ -8,11 +8,13 @@
 // with one line that names it.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run/option_table.hpp"
 #include "run/run_options.hpp"
 
 namespace quorvex {
@@ -26,11 +28,24 @@ struct GivenValue {
   std::string value;
 };
 
+// A setting as the command line gave it, to be set again over the options
+// file's.
+struct GivenOption {
+  const OptionRow* row;
+  std::string value;
+};
+
 struct CommandLine {
   CommandLineAction action = CommandLineAction::run;
   // For a refusal: what is wrong, naming the option ("unknown option '-x'").
   std::string problem;
+  // What the command line alone sets.
   RunOptions options;
+  // The settings in the order given.
+  std::vector<GivenOption> given;
+  // --options=FILE: the options file to read instead of quorvex.conf; an
+  // empty one reads none.
+  std::optional<std::string> optionsFile;
   // -C DIR, in the order given: each is entered from the one before.
   std::vector<GivenValue> directories;
   // The arguments that are no option, in their order.
@@ -43,6 +58,10 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments);
 
 // The usage text, for standard output.
 extern const std::string_view usageText;
+
+// The command line's settings set over options (those of the options
+// file): --exclude adds its patterns, every other setting replaces.
+void applyGivenOptions(const CommandLine& line, RunOptions& options);
 
 // The one line for standard error when the command line is refused, the
 // problem's control bytes shown as '?'.

@@ -1,7 +1,7 @@
 // The head of a log line: the first 8 characters of its working form (the
-// trimmed line upper-cased), which is all that the date key and the test for
-// an export line look at, and the key text taken from it. Both are built in
-// place for every line of the log.
+// trimmed line, upper-cased), which is all that the date key and the test
+// for an export line look at, and the date key taken from it. Both are
+// built in place, without allocating, for every line of the log.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +21,7 @@ class WorkingHead {
   explicit WorkingHead(std::string_view trimmed)
       : length_(std::min(trimmed.size(), workingHeadLength)) {
     if (length_ == workingHeadLength) {
-      // The common line: all eight at once.
+      // The common case: all eight bytes at once.
       storeEight(bytes_.data(), upperCaseEight(loadEight(trimmed.data())));
       return;
     }
@@ -34,14 +34,14 @@ class WorkingHead {
   std::size_t length_;
 };
 
-// The key text: the working form's characters 7 and 8, 1 and 2, 4 and 5,
-// each piece shorter or empty when the line is short (YYMMDD for a line that
-// begins MM-DD-YY). All of them lie in the working head.
+// The date key: the working form's characters 7 and 8, 1 and 2, then 4 and
+// 5, each piece shorter or empty when the line is short (YYMMDD for a line
+// that begins MM-DD-YY). All of them lie in the working head.
 class KeyText {
  public:
   explicit KeyText(std::string_view head) {
     if (head.size() == workingHeadLength) {
-      // The common line: every piece whole.
+      // The common case: every piece complete.
       bytes_ = {head[6], head[7], head[0], head[1], head[3], head[4]};
       length_ = bytes_.size();
       return;
@@ -53,7 +53,8 @@ class KeyText {
   std::string_view view() const { return std::string_view(bytes_.data(), length_); }
 
  private:
-  // The two characters from position start (1-based), fewer at the end.
+  // Appends the two characters from position start (1-based), fewer at the
+  // end.
   void append(std::string_view head, std::size_t start) {
     for (std::size_t i = start - 1; i < start + 1 && i < head.size(); ++i)
       bytes_[length_++] = head[i];

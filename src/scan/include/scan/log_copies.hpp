@@ -1,32 +1,37 @@
-// The rotated copies of a log, as logrotate and savelog leave them beside
-// it in its directory: NAME.K and NAME.K.gz (K a whole number; a larger K
-// is older), NAME-YYYYMMDD and NAME-YYYYMMDD.gz (an earlier date is older;
-// these are older than every NAME.K). A copy compressed another way (.xz,
-// .bz2, .zst) is a copy all the same, one that cannot be read.
+// The files of a log: the log itself and its rotated copies, as logrotate
+// and savelog leave them beside it in its directory. NAME.K (K a whole
+// number; a larger K is older) and NAME-YYYYMMDD or NAME-YYYYMMDDHH (an
+// earlier date is older), each plain or with the ending of a compression
+// (compressions.hpp), one that is read or one that is not. The files are
+// chosen, opened and held open here, and read in the order their lines
+// were written.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "basic/single_real.hpp"
 #include "basic/warnings.hpp"
+#include "disk/compressions.hpp"
 #include "disk/line_files.hpp"
 #include "screen/console.hpp"
 
 namespace quorvex {
 
-enum class CopyCompression : unsigned char { none, gzip, other };
-
 struct LogCopy {
-  std::string entry;  // the copy's name in the log's directory
-  CopyCompression compression = CopyCompression::none;
-  std::string ending;  // the compression's ending (".gz", ".xz"), or empty
+  std::string entry;                         // the copy's name in the log's directory
+  const Compression* compression = nullptr;  // none for a plain copy
+  bool dated = false;                        // named by a date, not a number
+  std::uint64_t rank = 0;                    // K, or the date as YYYYMMDDHH
   friend bool operator==(const LogCopy&, const LogCopy&) = default;
 };
 
 // The copies of the log whose entry is logEntry among a directory's
-// entries, newest first.
+// entries: the numbered ones newest first, then the dated ones newest
+// first (which of the two forms is newer only the lines tell).
 std::vector<LogCopy> rotatedCopiesOf(std::string_view logEntry,
                                      const std::vector<std::string>& entries);
 
@@ -35,21 +40,59 @@ struct LogFile {
   // The log as the configuration wrote it; a copy as the directory of that
   // path followed by the copy's name, with the log's configuration line.
   ConfiguredPath path;
-  bool gzipped = false;
-  bool live = true;  // the log itself, which the mail program may be writing
+  const Compression* compression = nullptr;  // read through it; none for a plain file
+  bool live = true;                          // the log itself
+  // Its last line may still be being written: the log itself, and the
+  // newest copy (which logrotate may have renamed while it was written).
+  bool mayBeWritten = true;
+  bool missing = false;  // the log itself was not there: read as empty
+  int number = 0;        // held open since the choice; 0: opened by the scan
+  // The day number and the date text of its first dated line, when the
+  // choice read it.
+  std::optional<std::int32_t> firstDay{};
+  Text firstDateText{};
 };
 
-// The files the scan reads for the log at logPath, oldest first and the
-// log itself last. Its rotated copies are wanted when readRotatedCopies and
-// the log's first dated line is inside the window of days (or it has
-// none): they are taken from the newest back until one whose first dated
-// line is older than the window. Passed over with a warning, and no line
-// read twice: a copy that is not older than the next newer file taken (a
-// backup); one compressed another way, or damaged gzip data, which ends the
-// taking (the older copies would leave a gap). The copies are read here up
-// to their first dated line, a gzip one to its end.
-std::vector<LogFile> logFilesToRead(const ConfiguredPath& logPath, Single days,
+// The entries beside the log named as its copies, whether they can be read
+// or not, as paths in the form the scan's files take.
+struct LogCopiesFound {
+  ConfiguredPath logPath;
+  std::string logEntry;    // the log's name in its directory
+  bool logListed = false;  // the log itself was among the entries
+  std::vector<LogCopy> copies;
+  std::vector<ConfiguredPath> paths;
+};
+
+LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files);
+
+// The files the scan reads for the log, oldest first and the log itself
+// last; every file but one the scan opens itself is held open from here to
+// the end of its scan, so that a rotation meanwhile changes nothing. The
+// copies are wanted when readRotatedCopies and the log's first dated line
+// is inside the window of days (or it has none); they are put in order by
+// their first dated lines and taken from the newest back until one whose
+// first dated line is older than the window. Left out with a warning: a
+// copy not older than the next newer one taken (a backup); an entry that is
+// no file that can be read; a copy compressed in a way that is not read, or
+// damaged, which ends the taking (its older copies are left out with it).
+// Warned of: the log itself missing while copies are there (it is read as
+// empty); copies that all begin inside the window. When the directory
+// changes between its listing and the opening of the files (a rotation:
+// an entry listed is gone, or one file is found under two names), the
+// choice is made again from a new listing, a few times at most.
+std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
                                     Warnings& warnings);
+
+// Opens a file of the log that the choice did not (a free number, which it
+// returns) and sets it to be read as chooseLogFiles sets the files it
+// holds: it is another program's file, so a line too long for a text is
+// cut rather than ending the run and a stray byte 26 is a character; a
+// compressed copy is read through its decompressor and tells its damage.
+int openLogFile(const LogFile& file, FileTable& files);
+
+// The largest age in days of a dated line inside a window of days (the
+// window's first day is today less it).
+std::int64_t oldestAgeInside(Single days);
 
 }  // namespace quorvex

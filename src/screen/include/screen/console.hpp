@@ -27,8 +27,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual CalendarDate today() = 0;
-  // The moment, for what is stamped with the time of the run; a clock that
-  // only knows the date gives its midnight in UTC.
+  // The current time, for outputs stamped with the time of the run; a
+  // clock that only knows the date returns its midnight in UTC.
   virtual LocalTime now() { return LocalTime{today()}; }
 };
 
@@ -52,8 +52,8 @@ class KeySource {
 };
 
 // A byte stream. A sink may lend the writer a buffer of its own (setRoom):
-// put() then stores straight into it, and write() is only called for what
-// does not fit; a sink without one gets every piece through write().
+// put() then copies straight into it, and write() is only called for what
+// does not fit; a sink without a buffer gets every piece through write().
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
@@ -176,8 +176,8 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   void printText(std::string_view text, PrintEnding ending);
-  // Prints `text` `times` times over, as printText would (the dots for a
-  // log that is passed over, which the stream writes a row at a time).
+  // Prints `text` `times` times over, as printText would (the dots for the
+  // lines before the window, which the stream writes a row at a time).
   void printTextRepeated(std::string_view text, PrintEnding ending, std::size_t times);
   void printNumber(Single value, PrintEnding ending);
   void clearScreen();

@@ -205,7 +205,8 @@ class TextScreen final : public ScreenModel {
       const std::size_t first = ringStart_;
       ring_[first + static_cast<std::size_t>(height)] = ring_[first];
       if (++ringStart_ == static_cast<std::size_t>(height)) {
-        std::copy(ring_.begin() + height, ring_.begin() + 2 * height, ring_.begin());
+        std::copy(ring_.begin() + height, ring_.begin() + std::ptrdiff_t{2} * height,
+                  ring_.begin());
         ringStart_ = 0;
       }
     } else {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,30 @@ std::string reportLinePattern(const std::string& message);
 
 ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptions& options = {});
 
+// A hold of the program before its Nth step (from 1) on a path that the
+// glob pathPattern matches: a listing, a look by name, an opening or a read,
+// as src/testing/held_steps_preload.cpp counts them.
+struct StepHold {
+  std::string pathPattern;
+  int step = 1;
+};
+
+struct HeldRun {
+  ProgramRun run;
+  // The step the program was held before ("open /full/path"), or empty when
+  // it ended without reaching it.
+  std::string heldStep;
+  // The steps on matching paths that the run took, the held one among them.
+  int steps = 0;
+};
+
+// Runs the program as runProgram does, with heldStepsLibrary() preloaded
+// and the hold asked for. When the program reaches the hold, atHold is
+// called with the step, and the program goes on once it has returned.
+HeldRun runProgramHeld(const std::filesystem::path& directory, ProgramOptions options,
+                       const StepHold& hold,
+                       const std::function<void(const std::string& step)>& atHold);
+
 // The nine lines of a configuration file naming the log, the two bulletins
 // and the window of days.
 std::string configText(const std::string& log, const std::string& plain, const std::string& ansi,
@@ -111,5 +136,12 @@ inline const std::array<std::string, 3> outputNames = {"BULLETIN.TXT", "BULLETIN
 
 // What a test puts in an output beforehand, to tell whether the run touched it.
 std::string sentinelOf(const std::string& name);
+
+// Runs a call in a forked child that has a tmpfs of its own (mounted with
+// the options) on `where`; what the call gives comes back through a pipe.
+// "refused" when the system allows no such mount (it needs root or a user
+// namespace).
+std::string inSmallFileSystem(const std::filesystem::path& where, const std::string& options,
+                              const std::function<std::string()>& call);
 
 }  // namespace quorvex::testing

@@ -1,0 +1,45 @@
+// What every writer of an output is given: the one report of the run, the
+// choices that the options make for all outputs, the file table it writes
+// through and the console that shows its progress. Every writer has the
+// same form, so that the run writes its outputs from one list.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "basic/text_ops.hpp"
+#include "bulletin/area_report.hpp"
+#include "disk/line_files.hpp"
+#include "screen/console.hpp"
+
+namespace quorvex {
+
+// The two closing lines of every bulletin.
+inline constexpr std::string_view titleText = "Bulletin Courtesy Of Quorvex";
+inline constexpr std::string_view creditText = "Quorvex area bulletin - the Quorvex project";
+
+struct OutputChoices {
+  Text titleLine = Text(titleText);
+  Text creditLine = Text(creditText);
+  // The board's name in UTF-8 (--title): the page's title and heading and
+  // the SAUCE title. Empty: the title line serves.
+  std::string boardName;
+  // The rows listed: the first rowLimit of the order; 0 lists every area.
+  // The total and the bar scale are those of every area all the same.
+  int rowLimit = 0;
+  // The ANSI bulletin (and the UTF-8 one) end with a SAUCE record dated the
+  // day of the run.
+  bool sauce = false;
+};
+
+struct OutputJob {
+  const AreaReport& report;
+  const OutputChoices& choices;
+  FileTable& files;
+  Console& console;
+};
+
+// Writes one output to the path, replaced whole through the file table.
+using OutputWriter = void (*)(const ConfiguredPath& path, const OutputJob& job);
+
+}  // namespace quorvex
