@@ -95,6 +95,16 @@ TEST(OptionsRuns, ALineAtFaultRefusesTheRunBeforeAnythingIsMade) {
   }
 }
 
+TEST(OptionsRuns, AnOptionsFileThatCannotBeReadRefusesTheRun) {
+  Board board;
+  std::filesystem::create_directory(board.directory.path() / "quorvex.conf");
+  const ProgramRun run = board.run();
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.standardError,
+            "quorvex: quorvex.conf: cannot be read: Is a directory (see quorvex --help)\n");
+  EXPECT_FALSE(board.directory.exists("BULLETIN.TXT"));
+}
+
 TEST(OptionsRuns, AnotherOptionsFileOrNone) {
   Board board;
   board.directory.write("quorvex.conf", "bogus\n");

@@ -270,6 +270,13 @@ TEST(RotatedLogs, TheCopiesTakenAreReadAsOneLogWithTheLiveOne) {
 TEST(RotatedLogs, ADamagedCopyIsLeftOutWithItsOlderCopies) {
   std::string longOldest = oldestDays;
   for (int i = 0; i < 2000; ++i) longOldest += "Scanning the inbound\r\n";
+  // Its lines inside the window counted before the damage is found, in
+  // areas that the newer files count again.
+  std::string countedFirst =
+      "12-27-26 06:00 Mail run\r\nMessages exported : 1 in OLD\r\n"
+      "12-30-26 05:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n"
+      "Messages exported : 2 in NETMAIL\r\n";
+  for (int i = 0; i < 2000; ++i) countedFirst += "Scanning the inbound\r\n";
   struct Case {
     const char* name;
     std::string copy;  // mail.log.2.gz, older than mail.log.1
@@ -285,6 +292,8 @@ TEST(RotatedLogs, ADamagedCopyIsLeftOutWithItsOlderCopies) {
       {"cut before the first dated line", gzipped(oldestDays).substr(0, 14),
        "the file ends inside its compressed data"},
       {"cut long after the first dated line", truncated(gzipped(longOldest)),
+       "the file ends inside its compressed data"},
+      {"cut after lines inside the window", truncated(gzipped(countedFirst)),
        "the file ends inside its compressed data"},
       {"outside the window", badChecksum(gzipped(oldestDays)), "", false},
   };

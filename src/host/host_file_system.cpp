@@ -1,6 +1,7 @@
-// Linux side of the file layer: full names become host paths found part by
-// part, host errors become disk errors through the table of disk_errors.hpp,
-// outputs are replaced by a rename or written in place.
+// The Linux side of the file layer: full names are turned into host paths
+// looked up part by part, host errors are mapped to disk errors through the
+// table in disk_errors.hpp, and outputs are replaced by a rename or written
+// in place.
 #include "host/host_file_system.hpp"
 
 #include "disk/full_file_name.hpp"
@@ -75,7 +76,8 @@ DiskResult<Value> refused(Value value, DiskStatus status) {
 }
 
 // The spelling under which a part is found in a directory: the written one
-// when an entry has it (or none matches), else the first match in byte order.
+// when an entry has it (or when no entry matches), otherwise the first
+// case-insensitive match in byte order.
 std::string hostSpelling(int directory, const std::string& written) {
   struct stat status {};
   if (::fstatat(directory, written.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) return written;
@@ -110,7 +112,7 @@ DiskStatus mayFollow(int directory, const struct stat& link) {
   return {DiskError::accessDenied, EACCES};
 }
 
-// The same for the entry `name` of `directory`, when it is a link.
+// Applies the same rule to the entry `name` of `directory`, if it is a link.
 DiskStatus mayFollowEntry(int directory, const char* name) {
   struct stat status {};
   if (::fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode)) {
@@ -169,14 +171,16 @@ HostPath resolve(std::string_view fullName) {
   return path;
 }
 
-// Symbolic links followed from an output path before the chain counts as a loop.
+// The number of symbolic links followed from an output path before the
+// chain counts as a loop.
 constexpr int maxLinkHops = 40;
 
-// Where the links from an output path lead.
+// Where the chain of links from an output path ends.
 struct LinkEnd {
   bool exists = false;
-  // The chain went through a link of /proc (/dev/stdout, /proc/self/fd/1),
-  // whose target is no path: the kernel follows it when the entry is opened.
+  // The chain went through a link in /proc (/dev/stdout, /proc/self/fd/1),
+  // whose target is not a path: the kernel follows it when the entry is
+  // opened.
   bool throughProc = false;
 };
 
@@ -255,7 +259,8 @@ std::string temporaryNameOf(int directory, const std::string& target, pid_t proc
   return name;
 }
 
-// The process that made a temporary name, or 0 for a name of another shape.
+// The id of the process that made a temporary name, or 0 for a name of any
+// other form.
 pid_t ownerOfTemporaryName(std::string_view name) {
   const std::size_t mark = name.rfind(temporaryMark);
   if (!name.starts_with('.') || mark == std::string_view::npos || mark == 0) return 0;
@@ -266,10 +271,10 @@ pid_t ownerOfTemporaryName(std::string_view name) {
   return owner;
 }
 
-// Removes the temporary names in a directory that processes now gone left
-// behind (killed between the link and the rename, or on a file system
-// without unnamed files), whatever output they were meant for, so that
-// leftovers never pile up.
+// Removes the temporary names that processes which have since ended left
+// in a directory (when killed between the link and the rename, or on a file
+// system without unnamed files), whatever output they were meant for, so
+// that leftovers never pile up.
 void removeLeftovers(int directory) {
   const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
@@ -288,19 +293,20 @@ void removeLeftovers(int directory) {
   for (const std::string& name : gone) ::unlinkat(directory, name.c_str(), 0);
 }
 
-// A new file in directory to replace target: unnamed where the file system
-// has unnamed files, otherwise under the process's temporary name, which is
-// listed for removal by an ending signal. Mode 0666 less the umask, as for
-// any file the program creates. None (-1) when the directory takes no new
-// file, with the host's reason in refusal.
+// Creates a new file in `directory` to replace `target`: an unnamed one
+// where the file system supports it, otherwise one under the process's
+// temporary name, which is listed for removal if an ending signal arrives.
+// Its mode is 0666 less the umask, as for any file the program creates.
+// Returns no descriptor (-1) when the directory refuses a new file, with
+// the host's reason in refusal.
 UniqueFd makeReplacement(int directory, const std::string& target, bool unnamed,
                          std::string& temporaryName, int& unfinishedNumber, int& refusal) {
   if (unnamed) {
     UniqueFd fd(::openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
     if (fd.get() >= 0) return fd;
     refusal = errno;
-    // Only a file system without unnamed files is worth the named way; no
-    // room or no permission refuses that way too.
+    // Only a file system without unnamed files is worth trying a named file
+    // on; a lack of room or permission would refuse that too.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return UniqueFd();
   }
   temporaryName = temporaryNameOf(directory, target, ::getpid());
@@ -314,26 +320,27 @@ UniqueFd makeReplacement(int directory, const std::string& target, bool unnamed,
     }
     refusal = errno;
     if (errno != EEXIST) break;
-    // Left by an earlier process that had this one's number.
+    // Left by an earlier process that had this process's id.
     ::unlinkat(directory, temporaryName.c_str(), 0);
   }
   temporaryName.clear();
   return UniqueFd();
 }
 
-// The directory refuses a new file for want of permission: the output can
-// still be written in place. Any other refusal (no room, no inode, no
-// handle) ends the run with the old file kept.
+// Whether the directory refused a new file for lack of permission, in which
+// case the output can still be written in place. Any other refusal (no
+// room, no inode, no file handle) ends the run with the old file kept.
 bool refusedForPermission(int hostError) {
   return hostError == EACCES || hostError == EPERM;
 }
 
-// What the old file has besides its bytes, given to its replacement: owner
-// and group where the process may set them (the superuser), the permission
-// bits, the access control list and the extended attributes where the host
-// lets the program set them. None of it is a failure.
+// Copies what the old file has besides its bytes to its replacement: the
+// owner and group where the process may set them (as the superuser), the
+// permission bits, and the access control list and extended attributes
+// where the host allows it. A failure to copy any of these is not a failure
+// of the run.
 void takeOverAttributes(int old, const struct stat& status, int made) {
-  // Owner first: giving a file away clears its set-id bits.
+  // The owner comes first, because changing it clears the set-id bits.
   (void)!::fchown(made, status.st_uid, status.st_gid);
   (void)!::fchmod(made, status.st_mode & 07777);
   perm_copy_fd("", old, "", made, nullptr);
@@ -343,7 +350,8 @@ void takeOverAttributes(int old, const struct stat& status, int made) {
 // Gives an unnamed file a name in directory.
 bool linkUnnamed(int fd, int directory, const std::string& name) {
   if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-  // Linking the descriptor itself needs a capability; its entry in /proc does not.
+  // Linking the descriptor itself needs a capability; linking its entry in
+  // /proc does not.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
@@ -352,8 +360,8 @@ bool isNullDevice(const struct stat& status) {
   return S_ISCHR(status.st_mode) && status.st_rdev == makedev(1, 3);
 }
 
-// Clears the O_NONBLOCK of an opening that was not to wait: reads and
-// writes wait as usual.
+// Clears the O_NONBLOCK flag that an opening used to avoid waiting, so that
+// reads and writes block as usual.
 bool waitsAgain(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
@@ -438,19 +446,21 @@ DiskResult<DiskHandle> HostFileSystem::openExisting(std::string_view fullName, D
   if (DiskStatus allowed = mayFollowEntry(path.directory.get(), path.name.c_str()); !allowed.ok()) {
     return refused(-1, allowed);
   }
-  // Without waiting: a FIFO is refused below, not waited on for a writer.
+  // Open without blocking: a FIFO is refused below instead of waiting for a
+  // writer.
   UniqueFd fd(::openat(path.directory.get(), path.name.c_str(),
                        openFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) return refused(-1, lastHostError());
   struct stat status {};
   if (::fstat(fd.get(), &status) != 0) return refused(-1, lastHostError());
   if (S_ISDIR(status.st_mode)) return refused(-1, {DiskError::accessDenied, EISDIR});
-  // An input is a file: a device other than the null device, a FIFO or a
-  // socket could be read for ever (/dev/zero) or wait for ever.
+  // An input must be a regular file: a device other than the null device, a
+  // FIFO or a socket could be read for ever (/dev/zero) or block for ever.
   if (!S_ISREG(status.st_mode) && !isNullDevice(status)) {
     return refused(-1, DiskStatus(DiskError::unknownUnit));
   }
-  // The read-only attribute: nobody may write, so not even the superuser.
+  // The read-only attribute: when nobody may write the file, not even the
+  // superuser may.
   if (access != DiskAccess::read && countsAsReadOnly(status)) {
     return refused(-1, {DiskError::accessDenied, EACCES});
   }
@@ -495,9 +505,10 @@ DiskResult<OutputFile> HostFileSystem::openOutput(std::string_view fullName) {
   UniqueFd target;
   struct stat status {};
   if (end.exists) {
-    // Opened for writing also when it is replaced: the permission to write
-    // the file is what allows an output over it. Without waiting: a FIFO
-    // that no reader holds open is refused at once (ENXIO).
+    // Opened for writing even when it is to be replaced, because permission
+    // to write the file is what allows an output over it. Opened without
+    // blocking, so that a FIFO that no reader holds open is refused at once
+    // (ENXIO).
     target = UniqueFd(
         ::openat(directory, path.name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (target.get() < 0) return refused(OutputFile{}, lastHostError());
@@ -506,8 +517,8 @@ DiskResult<OutputFile> HostFileSystem::openOutput(std::string_view fullName) {
     if (countsAsReadOnly(status)) return refused(OutputFile{}, {DiskError::accessDenied, EACCES});
     if (!waitsAgain(target.get())) return refused(OutputFile{}, lastHostError());
   }
-  // A rename would split a file with several names from the others; the
-  // file behind a link of /proc has no name here to rename over.
+  // A rename would split a file with several names from its other names,
+  // and the file behind a link in /proc has no name here to rename over.
   if (!end.exists || S_ISREG(status.st_mode)) sweepOnce(directory);
   if (!end.exists || (S_ISREG(status.st_mode) && status.st_nlink == 1 && !end.throughProc)) {
     std::string temporaryName;
@@ -555,15 +566,15 @@ DiskStatus HostFileSystem::commitOutput(DiskHandle handle) {
     handles_.erase(it);
     return refusal;
   };
-  // The data reaches the disk before the name does: a crash leaves the old
-  // file or the whole new one.
+  // The data is synced before the name changes, so a crash leaves either
+  // the old file or the whole new one.
   while (::fsync(handle) != 0) {
     if (errno != EINTR) return fail(lastHostError());
   }
   if (open.temporaryName.empty()) {
     const EndingSignalsBlocked blocked;
     const std::string name = temporaryNameOf(open.directory, open.targetName, ::getpid());
-    ::unlinkat(open.directory, name.c_str(), 0);  // left by an earlier process of this number
+    ::unlinkat(open.directory, name.c_str(), 0);  // left by an earlier process with this id
     if (!linkUnnamed(handle, open.directory, name)) return fail(lastHostError());
     open.temporaryName = name;
     open.unfinishedNumber = listUnfinished(open.directory, name.c_str());
@@ -578,7 +589,7 @@ DiskStatus HostFileSystem::commitOutput(DiskHandle handle) {
     open.temporaryName.clear();
   }
   DiskStatus synced;
-  // The rename reaches the disk with its directory.
+  // Syncing the directory makes the rename durable.
   const int listing = ::openat(open.directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing >= 0) {
     if (::fsync(listing) != 0 && errno == EIO) synced = lastHostError();
@@ -635,7 +646,7 @@ DiskResult<std::string_view> HostFileSystem::readView(DiskHandle handle, std::si
       open.blockCount = next.bytes.size();
     } else {
       if (!open.block) open.block = alignedBlock(readAheadSize, blockAlignment);
-      // Only an input handle reads ahead; the others take what is asked for.
+      // Only an input handle reads ahead; other handles read what is asked.
       const std::size_t asked = open.readsAhead ? readAheadSize : std::min(size, readAheadSize);
       for (;;) {
         ssize_t got = ::read(handle, open.block.get(), asked);
@@ -666,8 +677,8 @@ DiskResult<std::size_t> HostFileSystem::write(DiskHandle handle, const char* byt
     }
     if (put < 0 && errno == EINTR) continue;
     const DiskStatus refusal = put == 0 ? DiskStatus(DiskError::noRoom) : lastHostError();
-    // Running out of room is told by the short count, which keeps the
-    // host's reason.
+    // A full disk is reported by the short count, which keeps the host's
+    // reason.
     if (refusal.error == DiskError::noRoom && written != 0) {
       return {written, DiskError::none, refusal.hostError};
     }
@@ -682,9 +693,9 @@ DiskResult<std::int64_t> HostFileSystem::seek(DiskHandle handle, std::int64_t po
   Handle& open = it->second;
   open.blockPosition = 0;
   open.blockCount = 0;
-  // A reader reads from where it was started: a new one from here. The
-  // block is given back too: a file read again later (or a log file put
-  // aside until the scan reaches it) holds no memory meanwhile.
+  // A reader reads on from where it was started, so a new one must start
+  // here. The block is released too, so that a file read again later (or a
+  // log file put aside until the scan reaches it) holds no memory meanwhile.
   open.reader.reset();
   open.readerTried = false;
   open.block.reset();
@@ -697,7 +708,7 @@ DiskResult<std::int64_t> HostFileSystem::seek(DiskHandle handle, std::int64_t po
 DiskStatus HostFileSystem::truncate(DiskHandle handle, std::int64_t position) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return DiskError::other;
-  if (!it->second.regular) return DiskError::none;  // devices are not cut
+  if (!it->second.regular) return DiskError::none;  // devices are not truncated
   while (::ftruncate(handle, static_cast<off_t>(position)) != 0) {
     if (errno != EINTR) return lastHostError();
   }

@@ -198,8 +198,7 @@ std::string_view passedOverText(PassedOver reason) {
   return "export line not counted";
 }
 
-TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& table,
-                             ScanState& state) {
+ExportReading readExportLine(std::string_view line, int exportedPos) {
   const int inPos = findText(line, "IN");
   std::string_view name = trimBoth(rightPart(line, textLength(line) - (inPos + 1)));
   if (name.empty()) name = noName;
@@ -207,19 +206,30 @@ TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& 
   // No "IN", or one before the end of the marker, makes the length negative,
   // which the substring would refuse.
   const int countStart = exportedPos + exportedMarkerLength;
-  if (inPos - countStart < 0) return {TallyResult::passedOver, PassedOver::noInAfterCount, {}};
+  if (inPos - countStart < 0) return {false, PassedOver::noInAfterCount, {}, 0};
   const std::string_view countText = trimBoth(midPart(line, countStart, inPos - countStart));
   const NumberReading reading = readNumber(countText);
   if (reading.refusal) {
-    return {TallyResult::passedOver,
+    return {false,
             *reading.refusal == FailureCode::typeMismatch ? PassedOver::countRefused
                                                           : PassedOver::countOutOfRange,
-            {}};
+            {},
+            0};
   }
-  if (!fitsSingle(reading.value)) {
-    return {TallyResult::passedOver, PassedOver::countOutOfRange, {}};
-  }
-  const int slot = addToArea(name, static_cast<Single>(reading.value), table, state);
+  if (!fitsSingle(reading.value)) return {false, PassedOver::countOutOfRange, {}, 0};
+  return {true, {}, name, static_cast<Single>(reading.value)};
+}
+
+TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& table,
+                             ScanState& state) {
+  const ExportReading reading = readExportLine(line, exportedPos);
+  if (!reading.taken) return {TallyResult::passedOver, reading.refusal, {}};
+  return tallyAreaCount(reading.name, reading.count, table, state);
+}
+
+TallyOutcome tallyAreaCount(std::string_view name, Single count, AreaTable& table,
+                            ScanState& state) {
+  const int slot = addToArea(name, count, table, state);
   if (slot == totalWouldLeaveRange) {
     return {TallyResult::passedOver, PassedOver::totalOutOfRange, {}};
   }

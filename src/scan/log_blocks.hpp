@@ -64,17 +64,31 @@ struct BlockScanMemory {
   Single statusDays = -1;
 };
 
+// What the block path makes of a line from its head alone: an undated
+// line it shows as plain (a "MESSAGES" line without "EXPORTED :" among
+// them), an export line it tallies or hands over, a dated line of that key,
+// or one it always hands to the exact steps. The test that holds the block
+// path to the native format's reading of every kind of line asks it.
+enum class BlockLineKind : std::uint8_t { plain, exportLine, dated, handedOver };
+struct BlockLineView {
+  BlockLineKind kind = BlockLineKind::handedOver;
+  Single dateKey = 0;  // of a dated line
+};
+
 // Each build's entry: takes lines from the log's buffer, from the next one
 // on, until one has to be read by the file table, or the scan's state or
 // the console no longer lets this path take lines. True when a Q stopped
 // the scan.
+// viewOfLine: the raw line must be followed by its line end in memory.
 namespace plain_tier {
 bool takeBlockLines(LogScan& scan, BlockScanMemory& memory);
-}
+BlockLineView viewOfLine(std::string_view raw);
+}  // namespace plain_tier
 #if QUORVEX_HAS_AVX2_TIER
 namespace avx2_tier {
 bool takeBlockLines(LogScan& scan, BlockScanMemory& memory);
-}
+BlockLineView viewOfLine(std::string_view raw);
+}  // namespace avx2_tier
 #endif
 
 }  // namespace quorvex

@@ -1,8 +1,8 @@
-// The log scan's state and its steps for one line, shared by its two paths:
-// the exact path, which reads one line at a time through the file table and
-// takes every step for it, and the block path (log_blocks.hpp), which takes
-// the common lines straight from the file's buffer and hands every other
-// line to the same steps.
+// The log scan's state and its steps for one line, alike for every log
+// format (log_format.hpp): the format reads each line into a LogLine, and
+// the steps do the rest. The native format's block path (log_blocks.hpp)
+// takes the common lines straight from the file's buffer and hands every
+// other line to the same steps.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "disk/line_files.hpp"
 #include "scan/area_table.hpp"
 #include "scan/log_copies.hpp"
+#include "scan/log_format.hpp"
 #include "scan/scan_state.hpp"
 #include "screen/console.hpp"
 
@@ -35,9 +36,9 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
 // The header's status line before its dated line: the start and end dates
 // and the day count (ended before the dated line for fewer than 10 days).
 void printStatusLine(const ScanState& state, Console& console);
-// A dated line inside the window: a new date counted, the line's first
-// characters the end date.
-void countDatedLine(ScanState& state, Single dateKey, std::string_view rawLine);
+// A dated line inside the window: a new date counted, its date text the
+// end date.
+void countDatedLine(ScanState& state, Single dateKey, std::string_view dateText);
 // What the header does besides printing: before, the header's window
 // cleared in its colours; after, the echo window and its colours.
 void beginStatusHeader(Console& console);
@@ -63,10 +64,11 @@ inline constexpr std::size_t quotedNameLength = 64;
 
 class LogScan {
  public:
-  LogScan(std::string_view logPathAsWritten, Single windowDays, ScanState& scanState,
-          AreaTable& areas, FileTable& fileTable, Console& screen, Warnings& runWarnings,
-          int logNumber)
-      : logPath(logPathAsWritten),
+  LogScan(LogFormat& logFormat, std::string_view logPathAsWritten, Single windowDays,
+          ScanState& scanState, AreaTable& areas, FileTable& fileTable, Console& screen,
+          Warnings& runWarnings, int logNumber)
+      : format(logFormat),
+        logPath(logPathAsWritten),
         days(windowDays),
         state(scanState),
         table(areas),
@@ -75,10 +77,14 @@ class LogScan {
         warnings(runWarnings),
         log(logNumber) {}
 
-  // Every step of the scan for one raw line. today: the date already read
-  // from the clock for this line's window test, or null to read it when the
-  // test is made. True when a Q stops the scan.
-  bool stepLine(std::string_view rawLine, const CalendarDate* today = nullptr);
+  // Every step of the scan for one raw line, as the format reads it. today:
+  // the date already read from the clock for this line's window test, or
+  // null to read it when the test is made. True when a Q stops the scan.
+  bool stepLine(std::string_view rawLine, const CalendarDate* today = nullptr) {
+    return step(rawLine, format.readLine(rawLine), today);
+  }
+  // The same for a line already read.
+  bool step(std::string_view rawLine, const LogLine& line, const CalendarDate* today = nullptr);
   // The window test for a dated line while no line has opened the window,
   // on today's date as the clock gave it for this line. A line whose date
   // pieces the reading refuses is taken as undated.
@@ -97,6 +103,7 @@ class LogScan {
     linesRead = 0;
   }
 
+  LogFormat& format;
   std::string_view logPath;
   const Single days;
   ScanState& state;
@@ -105,7 +112,6 @@ class LogScan {
   Console& console;
   Warnings& warnings;
   int log;
-  DateKeyReader dateKeys;
   // The file's lines handed to the steps or taken by the block path so far:
   // the number of the line being handled.
   std::uint64_t linesRead = 0;
@@ -114,7 +120,8 @@ class LogScan {
   bool lineUnfinished = false;
 
  private:
-  Text working_;  // the whole working form, built for "MESSAGES" lines only
+  void tally(const LogLine& line);
+
   // Today's date text and day number, for the date the clock gave.
   CalendarDate today_;
   Text todayText_;

@@ -1,12 +1,10 @@
 // The log scanner: one pass over the log. The exact path reads one line at a
 // time, seen where it lies in the file's buffer when it can be (the end test
-// and the read in one call), and takes every step for it; the block path
-// (log_blocks.hpp) takes the common lines straight from the buffer in
-// between and hands it the rest. The working form and key text are held in
-// buffers that live for the whole scan, so that the steady state takes no
-// new memory. Most lines are neither dated nor export lines: only their
-// working head is built (line_head.hpp), for the key and the comparison with
-// "MESSAGES", and the whole working form for the lines that pass it.
+// and the read in one call), has the log's format read it (log_format.hpp)
+// and takes every step for it; a format may take lines straight from the
+// buffer in between (the native format's block path, log_blocks.hpp) and
+// hand the rest to the same steps. The buffers live for the whole scan, so
+// that the steady state takes no new memory.
 #include "scan/log_scanner.hpp"
 
 #include <algorithm>
@@ -20,7 +18,6 @@
 #include "basic/number_reading.hpp"
 #include "basic/number_text.hpp"
 #include "basic/single_real.hpp"
-#include "log_blocks.hpp"
 #include "log_scan_steps.hpp"
 #include "scan/day_number.hpp"
 #include "scan/line_head.hpp"
@@ -65,11 +62,10 @@ Single DateKeyReader::valueOf(std::string_view key) {
   return value;
 }
 
-void countDatedLine(ScanState& state, Single dateKey, std::string_view rawLine) {
+void countDatedLine(ScanState& state, Single dateKey, std::string_view endText) {
   if (dateKey != state.lastKey) state.dayCount += 1;
   state.lastKey = dateKey;
   // Most often in place, without the general assignment's work.
-  const std::string_view endText = leftPart(rawLine, dateTextLength);
   if (state.endText.size() == endText.size()) {
     std::copy(endText.begin(), endText.end(), state.endText.begin());
   } else {
@@ -160,16 +156,11 @@ void LogScan::warnAtEnd() {
                    firstLeftOut_);
 }
 
-bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
-  const std::string_view trimmed = trimBoth(rawLine);
-  const WorkingHead workingHead(trimmed);
-  const std::string_view head = workingHead.view();
-  const KeyText keyText(head);
-  Single dateKey = dateKeys.valueOf(keyText.view());
-
+bool LogScan::step(std::string_view rawLine, const LogLine& line, const CalendarDate* today) {
+  Single dateKey = line.kind == LogLineKind::dated ? line.date.key : 0;
   if (dateKey > 1 && state.startKey == 0) {
     const WindowTest test =
-        testWindow(keyText.view(), today != nullptr ? *today : console.currentDate());
+        testWindow(line.date.keyText, today != nullptr ? *today : console.currentDate());
     if (test == WindowTest::older) {
       state.skipping = true;
       console.printText(".", PrintEnding::noLineEnd);
@@ -180,7 +171,7 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
     } else {
       state.skipping = false;
       state.startKey = dateKey;
-      state.startText = leftPart(rawLine, dateTextLength);
+      state.startText = line.date.dateText;
       if (testedAge_ < 0) {
         warnings.add(WarningKind::datedAfterToday, logPath, static_cast<std::int64_t>(linesRead),
                      "the window opens at a line dated after today (" + todayText_ +
@@ -189,7 +180,7 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
     }
   }
   if (dateKey > 1) {
-    countDatedLine(state, dateKey, rawLine);
+    countDatedLine(state, dateKey, line.date.dateText);
     drawStatusHeader(state, rawLine, console);
     state.headerShown = true;
   }
@@ -198,25 +189,33 @@ bool LogScan::stepLine(std::string_view rawLine, const CalendarDate* today) {
   if (!state.headerShown) console.printText(rawLine, PrintEnding::lineEnd);
   state.headerShown = false;
 
-  if (textEquals(head, "MESSAGES")) {
-    upperCaseInto(trimmed, working_);
-    const int exportedPos = findText(working_, "EXPORTED :");
-    if (exportedPos > 0 && lineUnfinished) {
-      warnings.add(WarningKind::unfinishedLastLine, logPath, static_cast<std::int64_t>(linesRead),
-                   "last line has no line end yet: not counted");
-    } else if (exportedPos > 0) {
-      const TallyOutcome outcome = tallyExportLine(working_, exportedPos, table, state);
-      if (outcome.result == TallyResult::passedOver) {
-        warnings.add(WarningKind::exportLineNotCounted, logPath,
-                     static_cast<std::int64_t>(linesRead), passedOverText(outcome.reason));
-      } else if (outcome.result == TallyResult::leftOut) {
-        noteLeftOut(outcome.name);
-      }
-    }
-  }
+  if (line.kind == LogLineKind::areaCounts || line.kind == LogLineKind::countsRefused) tally(line);
   if (!isStopKey(console.pollKey())) return false;
   state.stoppedByKey = true;
   return true;
+}
+
+void LogScan::tally(const LogLine& line) {
+  const auto lineNumber = static_cast<std::int64_t>(linesRead);
+  if (lineUnfinished) {
+    warnings.add(WarningKind::unfinishedLastLine, logPath, lineNumber,
+                 "last line has no line end yet: not counted");
+    return;
+  }
+  if (line.kind == LogLineKind::countsRefused) {
+    warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
+                 passedOverText(line.refusal));
+    return;
+  }
+  // The table keeps the exports; the imports and duplicates that some
+  // formats give are not counted yet.
+  const TallyOutcome outcome = tallyAreaCount(line.counts.area, line.counts.exported, table, state);
+  if (outcome.result == TallyResult::passedOver) {
+    warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
+                 passedOverText(outcome.reason));
+  } else if (outcome.result == TallyResult::leftOut) {
+    noteLeftOut(outcome.name);
+  }
 }
 
 namespace {
@@ -229,24 +228,17 @@ struct FileScanEnd {
 
 // The lines of one file of the log, from the state the files before it
 // left; the file is closed at its end.
-FileScanEnd scanFile(const LogFile& file, bool first, LogScan& scan, BlockScanMemory* blockMemory,
-                     ScanTier tier) {
+FileScanEnd scanFile(const LogFile& file, bool first, LogScan& scan) {
   FileTable& files = scan.files;
   const int log = file.number != 0 ? file.number : openLogFile(file, files);
   if (first) scan.console.printText("Searching for Date ", PrintEnding::noLineEnd);
   scan.beginFile(file.path.path, log);
-  auto takeBlockLines = [&] {
-#if QUORVEX_HAS_AVX2_TIER
-    if (tier == ScanTier::avx2Blocks) return avx2_tier::takeBlockLines(scan, *blockMemory);
-#endif
-    return plain_tier::takeBlockLines(scan, *blockMemory);
-  };
   std::string_view rawLine;  // in the file's buffer, or in longLine
   Text longLine;             // a line that does not lie whole in the buffer
   bool endMarkTold = false;
   FileScanEnd end;
   while (!end.stopped) {
-    end.stopped = blockMemory != nullptr && takeBlockLines();
+    end.stopped = scan.format.takeBufferedLines(scan);
     if (end.stopped || !files.readLineView(log, rawLine, longLine)) break;
     ++scan.linesRead;
     if (files.lineWasCut(log)) {
@@ -302,14 +294,17 @@ void warnOfMissingDays(const LogFile& next, std::string_view previousPath, LogSc
 
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
-                  ScanTier wantedTier) {
+                  ScanTier tier) {
+  const std::unique_ptr<LogFormat> format = nativeLogFormat(tier);
+  scanLogFiles(logFiles, days, state, table, files, console, warnings, *format);
+}
+
+void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
+                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
+                  LogFormat& format) {
   const std::string_view logPath = logFiles.back().path.path;
   std::optional<LogScan> scan;
-  scan.emplace(logPath, days, state, table, files, console, warnings, 0);
-  // The block path's memory is large: made only for a scan that uses it.
-  const ScanTier tier = runnableScanTier(wantedTier);
-  std::unique_ptr<BlockScanMemory> blockMemory;
-  if (tier != ScanTier::exactSteps) blockMemory = std::make_unique<BlockScanMemory>();
+  scan.emplace(format, logPath, days, state, table, files, console, warnings, 0);
   // A copy found damaged while it is read is left out with the files read
   // before it, which are all older: the scan goes back to where it began.
   const bool mayGoBack = logFiles.size() > 1;
@@ -326,7 +321,7 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
     }
     if (file.missing) continue;
     if (previous != nullptr) warnOfMissingDays(file, previous->path.path, *scan);
-    const FileScanEnd end = scanFile(file, !searching, *scan, blockMemory.get(), tier);
+    const FileScanEnd end = scanFile(file, !searching, *scan);
     searching = true;
     stopped = end.stopped;
     previous = &file;
@@ -336,7 +331,9 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
     warnings = warningsBefore;
     warnings.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
                  end.damage + ": it and any older copies are left out");
-    scan.emplace(logPath, days, state, table, files, console, warnings, 0);
+    // What the format learnt from those lines goes with them.
+    format.startAgain();
+    scan.emplace(format, logPath, days, state, table, files, console, warnings, 0);
     previous = nullptr;
   }
   // What is said of the whole log names the log itself.

@@ -19,6 +19,8 @@
 #include "basic/number_text.hpp"
 #include "basic/single_real.hpp"
 #include "disk/line_files.hpp"
+#include "log_blocks.hpp"
+#include "native_log_format.hpp"
 #include "scan/day_number.hpp"
 #include "scan/log_scanner.hpp"
 #include "scan/scan_tier.hpp"
@@ -529,6 +531,115 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
     }
   }
   EXPECT_GT(blockRuns, 50);
+}
+
+// Lines of every kind that the native format reads, with the near misses
+// of each. No default: a new kind of line does not build until it has its
+// examples here.
+std::vector<std::string> examplesOf(LogLineKind kind) {
+  switch (kind) {
+    case LogLineKind::plain:
+      return {"  Scanning GENERAL",
+              "Messages imported : 4 in GENERAL",
+              "MESSAGES",
+              "Messages exported: 3 in GENERAL",
+              "messages   EXPORTED  3 in GENERAL",
+              "  Netmail exported : 2 to 1:234/5",
+              "",
+              "   ",
+              "ESMESA",
+              "00-01-00 22:00 key of 1"};
+    case LogLineKind::dated:
+      return {"04-07-93 22:00 Mail run", "  04-06-93", "12-31-99 x",
+              "4-07-93 short key",       "04-07-93",   "1E-05-93 an exponent"};
+    case LogLineKind::areaCounts:
+      return {"Messages exported : 3 in GENERAL",
+              "  messages   EXPORTED :   12   In   local.sysop  ",
+              "MESSAGES EXPORTED : 1E2 IN GENERAL",
+              "Messages exported : 3 in",
+              "Messages exported : x in GENERAL",
+              "Messages exported : 9999999 in A_NAME_OF_MORE_THAN_SIXTEEN"};
+    case LogLineKind::countsRefused:
+      return {"Messages exported : % in GENERAL", "Messages exported : 3 GENERAL",
+              "Messages imported : 4 in GENERAL, exported : 5 in LINUX",
+              "Messages exported : 1E39 in GENERAL", "Messages in exported : 3 GENERAL"};
+  }
+  return {};
+}
+
+std::vector<LogLineKind> everyKind() {
+  std::vector<LogLineKind> kinds;
+  for (int kind = 0; kind <= static_cast<int>(lastLogLineKind); ++kind) {
+    kinds.push_back(static_cast<LogLineKind>(kind));
+  }
+  return kinds;
+}
+
+// What the block path of a tier makes of a line.
+BlockLineView blockViewOf(ScanTier tier, const std::string& line) {
+  const std::string withEnd = line + "\r\n";
+  const std::string_view raw(withEnd.data(), line.size());
+#if QUORVEX_HAS_AVX2_TIER
+  if (tier == ScanTier::avx2Blocks) return avx2_tier::viewOfLine(raw);
+#endif
+  return plain_tier::viewOfLine(raw);
+}
+
+// The block path knows a line's kind from its head, apart from the native
+// format's reading of the line; a kind that the reading gives and the block
+// path does not know would be shown as plain there and never counted. So
+// every line it takes as plain the reading takes as plain, every dated one
+// as dated with the same key, every export line as an area's counts; any
+// other it hands to the exact steps.
+void expectBlockViewAgrees(ScanTier tier, const std::string& line) {
+  NativeLogFormat format(ScanTier::exactSteps);
+  const LogLine reading = format.readLine(line);
+  const BlockLineView view = blockViewOf(tier, line);
+  switch (view.kind) {
+    case BlockLineKind::plain:
+      EXPECT_EQ(reading.kind, LogLineKind::plain) << line;
+      break;
+    case BlockLineKind::dated:
+      EXPECT_EQ(reading.kind, LogLineKind::dated) << line;
+      EXPECT_EQ(reading.date.key, view.dateKey) << line;
+      break;
+    case BlockLineKind::exportLine:
+      EXPECT_TRUE(reading.kind == LogLineKind::areaCounts ||
+                  reading.kind == LogLineKind::countsRefused)
+          << line;
+      break;
+    case BlockLineKind::handedOver:
+      break;
+  }
+}
+
+TEST(LogScannerBlockPath, TakesEveryKindOfLineAsTheNativeFormatReadsIt) {
+  for (const ScanTier tier : blockTiers) {
+    SCOPED_TRACE(tierName(tier));
+    for (const LogLineKind kind : everyKind()) {
+      const std::vector<std::string> examples = examplesOf(kind);
+      ASSERT_FALSE(examples.empty()) << "no example of kind " << static_cast<int>(kind);
+      for (const std::string& example : examples) {
+        SCOPED_TRACE(example);
+        NativeLogFormat format(ScanTier::exactSteps);
+        EXPECT_EQ(format.readLine(example).kind, kind);
+        expectBlockViewAgrees(tier, example);
+        // In a log, inside the window and before it: the block path's
+        // tally and echo of the line are the exact steps'.
+        for (const char* opener : {"04-05-93 22:00 inside\r\n", "01-01-90 22:00 older\r\n"}) {
+          const std::string log = std::string(opener) + example + "\r\n" + example +
+                                  "\r\nMessages exported : 2 in GENERAL\r\n";
+          const Outcome expected = run(scanOn(ScanTier::exactSteps), log, 30.0F, {}, true, true);
+          expectSameOutcome(expected, run(scanOn(tier), log, 30.0F, {}, true, true));
+        }
+      }
+    }
+    LineMaker maker(27);
+    for (int i = 0; i < 20000; ++i) {
+      expectBlockViewAgrees(tier, maker.commonLine());
+      expectBlockViewAgrees(tier, maker.line());
+    }
+  }
 }
 
 TEST(LogScannerBlockPath, BoundaryDateKeysAreTakenAsTheExactStepsTakeThem) {

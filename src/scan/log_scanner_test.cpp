@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/log_format.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
@@ -412,6 +414,106 @@ std::vector<std::string> boardLog(int days) {
     lines.push_back(date + " 23:14 Mail run ends");
   }
   return lines;
+}
+
+// A log format of another kind, as another tosser's would be: "YYYY-MM-DD
+// ..." lines dated, "export TAG N" lines an area's count, every other line
+// plain.
+class IsoDatedFormat final : public LogFormat {
+ public:
+  LogLine readLine(std::string_view rawLine) override {
+    LogLine line;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    char tag[64] = {};
+    int count = 0;
+    const std::string text(rawLine);
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d", &year, &month, &day) == 3) {
+      line.kind = LogLineKind::dated;
+      line.date = dates_.of(CalendarDate{year, month, day});
+    } else if (std::sscanf(text.c_str(), "export %63s %d", tag, &count) == 2) {
+      area_ = tag;
+      line.kind = LogLineKind::areaCounts;
+      line.counts.area = area_;
+      line.counts.exported = static_cast<Single>(count);
+    }
+    return line;
+  }
+
+ private:
+  NativeDateForm dates_;
+  std::string area_;
+};
+
+// What a log of another format gives is what the native log with the same
+// dates and counts gives: the window (older lines passed over with their
+// dots), the day count, the areas and their days, the warnings, and the
+// stream, but for the lines themselves.
+TEST(LogScanner, AnotherFormatGivesWhatTheNativeLogWithTheSameDatesAndCountsGives) {
+  struct Line {
+    const char* other;
+    const char* native;
+  };
+  const Line lines[] = {
+      {"export EARLY 2", "MESSAGES EXPORTED : 2 IN EARLY"},
+      {"1993-03-20 08:00 poll", "03-20-93 08:00 poll"},
+      {"export OLD 9", "MESSAGES EXPORTED : 9 IN OLD"},
+      {"1993-04-01 22:00 run", "04-01-93 22:00 run"},
+      {"1993-04-02 22:00 run", "04-02-93 22:00 run"},
+      {"export NET 3", "MESSAGES EXPORTED : 3 IN NET"},
+      {"  tossing inbound", "  tossing inbound"},
+      {"1993-04-02 23:00 run", "04-02-93 23:00 run"},
+      {"export NET 4", "MESSAGES EXPORTED : 4 IN NET"},
+      {"1993-04-06 22:00 run", "04-06-93 22:00 run"},
+      {"export LOCAL.SYSOP 12", "MESSAGES EXPORTED : 12 IN LOCAL.SYSOP"},
+      {"2000-01-01 00:00 a date after today", "01-01-00 00:00 a date after today"},
+      {"export NET 1", "MESSAGES EXPORTED : 1 IN NET"},
+  };
+  std::vector<std::string> other;
+  std::vector<std::string> native;
+  for (const Line& line : lines) {
+    other.emplace_back(line.other);
+    native.emplace_back(line.native);
+  }
+  ScanRun expected;
+  expected.run(native, 7, true);
+  ScanRun actual;
+  actual.disk.addFile(logPath, joinLines(other));
+  ConsoleSetup setup;
+  setup.keys = &actual.keys;
+  setup.clock = actual.clock;
+  setup.stream = &actual.sink;
+  actual.console = std::make_unique<Console>(setup);
+  actual.console->clearScreen();
+  IsoDatedFormat format;
+  scanLogFiles({LogFile{ConfiguredPath(logPath)}}, 7, actual.state, *actual.table, actual.files,
+               *actual.console, actual.warnings, format);
+
+  EXPECT_EQ(actual.state.startText, expected.state.startText);
+  EXPECT_EQ(actual.state.endText, expected.state.endText);
+  EXPECT_EQ(actual.state.startKey, expected.state.startKey);
+  EXPECT_EQ(actual.state.lastKey, expected.state.lastKey);
+  EXPECT_EQ(actual.state.dayCount, expected.state.dayCount);
+  ASSERT_EQ(actual.state.areaCount, expected.state.areaCount);
+  for (int slot = 1; slot <= static_cast<int>(expected.state.areaCount); ++slot) {
+    SCOPED_TRACE(expected.slotName(slot));
+    EXPECT_EQ(actual.slotName(slot), expected.slotName(slot));
+    EXPECT_EQ(actual.table->slot(slot).sent, expected.table->slot(slot).sent);
+    EXPECT_EQ(actual.table->slot(slot).firstDay, expected.table->slot(slot).firstDay);
+    EXPECT_EQ(actual.table->slot(slot).lastDay, expected.table->slot(slot).lastDay);
+  }
+  EXPECT_EQ(actual.warnings.text(), expected.warnings.text());
+  std::string stream = actual.sink.bytes();
+  for (const Line& line : lines) {
+    const std::string from = std::string(line.other) + "\r\n";
+    const std::string to = std::string(line.native) + "\r\n";
+    for (std::size_t at = 0; (at = stream.find(from, at)) != std::string::npos; at += to.size()) {
+      stream.replace(at, from.size(), to);
+    }
+  }
+  EXPECT_EQ(stream, expected.sink.bytes());
+  EXPECT_EQ(expected.state.dayCount, 3);  // the log reaches every part of the window
 }
 
 long allocationsOfScan(int days) {

@@ -1,35 +1,40 @@
-// A library that whole-program tests preload into the program to hold it in
+// A library that whole-program tests preload into the program to hold it at
 // a chosen step long enough for something to happen there (a signal from
-// outside, a rotation of its log), without changing what it does. Each hold
-// is asked for by environment variables of the program:
+// another process, a rotation of its log), without changing what it does.
+// Each hold is requested through environment variables of the program:
 //   QUORVEX_TEST_SLOW_READS_MS   each read of a regular file of 1 MiB or more
-//                                (the log, not the configuration) waits so long;
-//   QUORVEX_TEST_SLOW_WRITES_MS  each write to a regular file waits so long;
-//   QUORVEX_TEST_NO_UNNAMED_FILES  O_TMPFILE is refused as a file system
+//                                (the log, not the configuration) waits this
+//                                many milliseconds;
+//   QUORVEX_TEST_SLOW_WRITES_MS  each write to a regular file waits this many
+//                                milliseconds;
+//   QUORVEX_TEST_NO_UNNAMED_FILES  O_TMPFILE is refused, as a file system
 //                                without unnamed files refuses it;
 //   QUORVEX_TEST_HOLD_PATHS, QUORVEX_TEST_HOLD_AT, QUORVEX_TEST_HOLD_HANDSHAKE
 //                                the program stops before its Nth step (N in
-//                                HOLD_AT, from 1) on a path that matches the
-//                                glob HOLD_PATHS ('*' matches '/' too) and
-//                                waits there for the test.
+//                                HOLD_AT, counting from 1) on a path that
+//                                matches the glob HOLD_PATHS ('*' matches '/'
+//                                too) and waits there for the test.
+//
 // The steps counted, in the order the program takes them in any of its
-// threads: the listing of a directory (opendir, fdopendir), a look at an
-// entry by name (stat, lstat, fstatat; looks at the same entry one after
-// the other count once, as finding a path looks again and again), the
-// opening of a file (open, openat; not that of a directory) and each read
-// of a file open (read, pread). A path is the full one; a file open is
-// named by its current path, a listing by its directory's path and a '/'
-// (the directory's entries). At the hold the program writes a line naming
-// the step ("open /path/to/file") to the FIFO `held` of the HOLD_HANDSHAKE
-// directory, then waits until the test writes a line to the FIFO
-// `released` there; the file `steps` there holds the number of steps
-// counted so far, so that a test learns how many a whole run takes. The
-// test opens `held` for reading before the program starts, and the program
-// opens `released` before it writes to `held`, so neither side waits for
-// the other to open a FIFO.
-// Built without the sanitizers, so that it can come before their runtime,
-// and without the fortified inline forms of the C library's functions in
-// its headers, which would clash with the definitions here.
+// threads, are: listing a directory (opendir, fdopendir), looking up an
+// entry by name (stat, lstat, fstatat; consecutive lookups of the same
+// entry count once, since resolving a path looks it up repeatedly), opening
+// a file (open, openat; not a directory) and each read of an open file
+// (read, pread). Paths are full paths: an open file is named by its current
+// path, a listing by its directory's path followed by '/' (the directory's
+// entries).
+//
+// At the hold the program writes a line naming the step ("open
+// /path/to/file") to the FIFO `held` in the HOLD_HANDSHAKE directory, then
+// waits until the test writes a line to the FIFO `released` there. The file
+// `steps` there holds the number of steps counted so far, so that a test
+// can learn how many a whole run takes. The test opens `held` for reading
+// before the program starts, and the program opens `released` before it
+// writes to `held`, so neither side waits for the other to open a FIFO.
+//
+// The library is built without the sanitizers, so that it can be loaded
+// before their runtime, and without the fortified inline forms of the C
+// library's functions, which would clash with the definitions here.
 #undef _FORTIFY_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -50,7 +55,7 @@
 
 namespace {
 
-// The whole number a variable of the environment holds, 0 when it is unset.
+// The integer value of an environment variable, 0 when it is unset.
 long integerOf(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr ? std::strtol(value, nullptr, 10) : 0;
@@ -62,7 +67,7 @@ void holdFor(long milliseconds) {
   }
 }
 
-// Whether the descriptor is a regular file of at least the size.
+// Whether the file descriptor is a regular file of at least `atLeast` bytes.
 bool regularFile(int fd, off_t atLeast) {
   struct stat status {};
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= atLeast;
@@ -88,7 +93,8 @@ ReadCall realRead() {
   return real;
 }
 
-// The hold at the Nth step on a matching path, as the variables ask for it.
+// The hold at the Nth step on a matching path, as the environment variables
+// request it.
 struct StepHold {
   const char* pattern = std::getenv("QUORVEX_TEST_HOLD_PATHS");
   const char* handshake = std::getenv("QUORVEX_TEST_HOLD_HANDSHAKE");
@@ -139,8 +145,8 @@ void countSteps(const std::string& directory, long steps) {
   if (file >= 0 && length > 0) (void)!realPwrite(file, text, static_cast<size_t>(length), 0);
 }
 
-// Waits for the test when this step is the one held; the errno of the
-// program's call is kept.
+// Waits for the test when this step is the one to hold, keeping the errno
+// of the program's call.
 void stepOn(const char* kind, const std::string& path) {
   StepHold& hold = stepHold();
   if (path.empty() || ::fnmatch(hold.pattern, path.c_str(), 0) != 0) return;
@@ -220,7 +226,7 @@ ssize_t write(int fd, const void* bytes, size_t size) {
   return real(fd, bytes, size);
 }
 
-// Both names of the call take the mode only when the flags ask for one.
+// Both forms of the call take a mode argument only when the flags need one.
 #define MODE_OF_OPENING(flags, mode)                                \
   if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) { \
     va_list arguments;                                              \
@@ -294,7 +300,8 @@ int fstatat64(int directory, const char* path, struct stat64* status, int flags)
   return real(directory, path, status, flags);
 }
 
-// The two layouts of the status are one on the 64-bit hosts the tests run on.
+// struct stat and struct stat64 have the same layout on the 64-bit hosts
+// the tests run on.
 int fstatat(int directory, const char* path, struct stat* status, int flags) {
   return fstatat64(directory, path, reinterpret_cast<struct stat64*>(status), flags);
 }

@@ -13,7 +13,7 @@ namespace quorvex {
 
 struct MemoryFileSystem::Entry {
   bool directory = false;
-  bool nullDevice = false;  // takes every write, reads as empty
+  bool nullDevice = false;  // accepts every write, reads as empty
   std::string bytes;
   bool readOnly = false;
   bool lockedElsewhere = false;
@@ -76,7 +76,7 @@ Resolved resolve(Entry& root, std::string_view fullName) {
   return resolved;
 }
 
-// The entry of a full name, with its missing directories and itself made.
+// The entry of a full name, created along with any missing directories.
 Entry& makeEntry(Entry& root, const std::string& fullName, bool directory) {
   std::vector<std::string> parts;
   if (!splitFullName(fullName, parts) || parts.empty()) {
@@ -272,7 +272,7 @@ DiskStatus MemoryFileSystem::commitOutput(DiskHandle handle) {
   } else if (target->directory) {
     return DiskError::accessDenied;
   }
-  // The old bytes give their room back.
+  // The old bytes free their space.
   if (freeSpace_) *freeSpace_ += target->bytes.size();
   target->bytes = std::move(open.pending->bytes);
   return DiskError::none;

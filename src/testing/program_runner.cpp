@@ -76,18 +76,19 @@ bool TempDirectory::exists(const std::string& name) const {
 
 namespace {
 
-// libfaketime preloaded directly rather than through the faketime wrapper:
-// the wrapper's semaphore is a file, which a file-size limit refuses. The
-// loader puts the library directory of the platform for $LIB.
+// libfaketime is preloaded directly rather than through the faketime
+// wrapper, because the wrapper's semaphore is a file, which a file-size
+// limit would refuse. The loader replaces $LIB with the platform's library
+// directory.
 constexpr const char* fakeTimeLibrary = "/usr/$LIB/faketime/libfaketime.so.1";
 // The sanitizer runtime must not object to libfaketime coming first.
 constexpr const char* childAsanOptions = "verify_asan_link_order=0:detect_leaks=1";
 
 // libfaketime keeps its state in shared memory named by the process id and
-// removes it at exit; a program killed (SIGKILL, SIGXFSZ) leaves it behind,
-// and a later process given the same id then fails to start. Removed once
-// the child has ended but before it is reaped, while its id cannot be
-// given to another process.
+// removes it at exit. A killed program (SIGKILL, SIGXFSZ) leaves it behind,
+// and a later process given the same id then fails to start. So it is
+// removed once the child has ended but before it is reaped, while its id
+// cannot yet be given to another process.
 void dropFakeTimeLeftovers(pid_t child) {
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0) {
@@ -146,8 +147,9 @@ struct Pipe {
   }
 };
 
-// In the child: the three ends become descriptors 0, 1 and 2, also when one
-// of them already is one of those numbers (a test run with a closed stdin).
+// In the child: the three pipe ends become file descriptors 0, 1 and 2,
+// even when one of them already has one of those numbers (as in a test run
+// with standard input closed).
 void becomeStandardStreams(int input, int output, int error) {
   const int sources[3] = {fcntl(input, F_DUPFD_CLOEXEC, 10), fcntl(output, F_DUPFD_CLOEXEC, 10),
                           fcntl(error, F_DUPFD_CLOEXEC, 10)};
@@ -258,8 +260,8 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
   if (child == 0) {
     becomeStandardStreams(input.readEnd, outputFile >= 0 ? outputFile : output.writeEnd,
                           error.writeEnd);
-    // A descriptor the test's own parent left open (a lock held by a
-    // wrapper) would take one of the handles a limit allows.
+    // A file descriptor that the test's own parent left open (a lock held
+    // by a wrapper) would use up one of the handles that a limit allows.
     ::close_range(3, ~0U, 0);
     if (chdir(workDirectory.c_str()) != 0) _exit(126);
     if (options.runAsNobody &&
@@ -273,10 +275,6 @@ ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptio
     std::signal(SIGXFSZ, options.ignoreFileSizeSignal ? SIG_IGN : SIG_DFL);
     if (limited && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     if (handlesLimited && setrlimit(RLIMIT_NOFILE, &handles) != 0) _exit(126);
-    // The program starts with its three standard streams alone, whatever
-    // the test's own process holds open (a lock of the caller, say), so
-    // that a limit on its handles counts only its own.
-    ::close_range(3, ~0U, 0);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -383,8 +381,8 @@ HeldRun runProgramHeld(const std::filesystem::path& directory, ProgramOptions op
     }
     finished.closeWrite();
   });
-  // The program either reaches the hold or ends; the hold's line comes
-  // whole, as it is shorter than a pipe's atomic write.
+  // The program either reaches the hold or ends. The hold's line arrives
+  // whole, since it is shorter than a pipe's atomic write size.
   for (;;) {
     pollfd watched[2] = {{held, POLLIN, 0}, {finished.readEnd, POLLIN, 0}};
     if (::poll(watched, 2, -1) < 0) {

@@ -96,8 +96,8 @@ void PtyRun::start(const PtyCommand& command) {
   }
 }
 
-// Full to the last byte, so that a write of any length waits; the pipe is
-// left blocking for the program.
+// Fills the pipe to the last byte, so that a write of any length blocks;
+// the pipe is left in blocking mode for the program.
 void PtyRun::fillPipe(int writing) {
   const int flags = fcntl(writing, F_GETFL);
   fcntl(writing, F_SETFL, flags | O_NONBLOCK);
@@ -156,7 +156,7 @@ int PtyRun::wait(int timeoutMs) {
     child_ = -1;
     ended_ = true;
   }
-  pumpUntil([] { return false; }, 100);  // what is still in the pty
+  pumpUntil([] { return false; }, 100);  // drain what is still in the pty
   return status_;
 }
 

@@ -1,10 +1,10 @@
-// The narrow interface between the text-line files and the disk they live
-// on. The line-file rules (buffering, line ends, byte 26, the cut, the full
-// file name) are written once against this interface;
-// HostFileSystem puts it on Linux, MemoryFileSystem keeps files in memory for
-// the tests of those rules. An output is written either to a replacement, a
-// new file that takes the old one's place only when it is committed, or in
-// place where no replacement can be made.
+// The narrow interface between the line files and the disk they live on.
+// The line-file rules (buffering, line ends, byte 26, cutting long lines,
+// the full file name) are written once against this interface.
+// HostFileSystem implements it on Linux; MemoryFileSystem keeps files in
+// memory for the tests of those rules. An output is written either to a
+// replacement, which is a new file that takes the old one's place only when
+// it is committed, or in place where no replacement can be made.
 #pragma once
 
 #include <cstddef>
@@ -16,18 +16,19 @@
 
 namespace quorvex {
 
-// Why the disk refused an operation, in the terms the messages are chosen by
-// (disk_errors.hpp maps host errors onto these and these onto the messages).
+// Why the disk refused an operation, in the categories that select the
+// failure messages (disk_errors.hpp maps host errors onto these, and these
+// onto the messages).
 enum class DiskError : std::uint8_t {
   none,
   fileNotFound,      // the last part of the path does not exist
   pathNotFound,      // a directory of the path does not exist
   accessDenied,      // read-only file, a directory, no permission
   sharingViolation,  // another process holds the file's lock
-  tooManyOpenFiles,  // no handle left
+  tooManyOpenFiles,  // no file handle left
   noRoom,            // no room on the disk or in the directory
   writeProtected,    // the file system is mounted read-only
-  unknownUnit,       // the device is not there, or is none that serves as a file
+  unknownUnit,       // the device is missing, or cannot be used as a file
   notReady,          // no medium in the drive
   unknownMedia,      // a medium the drive cannot read
   writeFault,        // the device reports a failed write
@@ -41,9 +42,10 @@ enum class DiskAccess : std::uint8_t { read, write };
 
 using DiskHandle = int;
 
-// A refusal (or none) together with the host's own error number behind it,
-// which the diagnostics on standard error name ("No such file or
-// directory"); 0 when there is none or the refusal is not the host's.
+// The outcome of an operation: a refusal (or none) and the host's errno
+// behind it, whose message the diagnostics on standard error show ("No such
+// file or directory"). The errno is 0 when there is no refusal or the
+// refusal did not come from the host.
 struct DiskStatus {
   DiskError error = DiskError::none;
   int hostError = 0;
@@ -57,15 +59,16 @@ struct DiskStatus {
 };
 
 // An output opened for writing from its start. A replacement is a new file:
-// readers see the old one until commitOutput puts it in its place. Otherwise
-// the file itself is written (a device, a FIFO, a file with other names, a
-// directory that takes no new file) and the caller locks and cuts it.
+// readers see the old one until commitOutput puts the new one in its place.
+// Otherwise the existing file itself is written (a device, a FIFO, a file
+// with other names, a file in a directory that refuses new files), and the
+// caller locks and truncates it.
 struct OutputFile {
   DiskHandle handle = -1;
   bool replacement = false;
 };
 
-// Two names lead to one file when they give the same identity.
+// Two names lead to the same file when their identities are equal.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -90,29 +93,31 @@ class FileSystem {
   // system cannot give it.
   virtual std::optional<std::string> currentDirectory() = 0;
 
-  // Whether the full name names an entry that is there (a file, a
-  // directory, a link, a device), each part found as openExisting finds it.
+  // Whether the full name names an existing entry (a file, a directory, a
+  // link, a device), each part looked up as openExisting looks it up.
   virtual bool hasEntry(std::string_view fullName) = 0;
-  // The names of the entries of a directory, spelled as they are there (a
-  // log's rotated copies are found among them); none when the directory
-  // cannot be listed.
+  // The names of a directory's entries, spelled as they are on disk (a
+  // log's rotated copies are looked for among them), in no particular
+  // order; empty when the directory cannot be listed.
   virtual std::vector<std::string> entriesOf(std::string_view directoryFullName) = 0;
 
-  // fullName is a full file name such as "C:\BBS\BULLETIN.1", in the spelling
-  // written in the path (after shaping); "\" and "/" both separate its parts.
+  // fullName is a full file name such as "C:\BBS\BULLETIN.1", spelled as the
+  // path was written (after shaping); "\" and "/" both separate its parts.
   virtual DiskResult<DiskHandle> openExisting(std::string_view fullName, DiskAccess access) = 0;
   // Creates an empty file and leaves it closed; an existing file stays as it is.
   virtual DiskStatus create(std::string_view fullName) = 0;
   // Opens an output, creating it when missing. A file that counts as
   // read-only, or a directory, is refused with accessDenied.
   virtual DiskResult<OutputFile> openOutput(std::string_view fullName) = 0;
-  // Puts a replacement in the place of the file it replaces, its data on the
-  // disk first. The handle is gone afterwards; on an error the old file stays.
+  // Puts a replacement in place of the file it replaces, after syncing its
+  // data to disk. The handle is closed afterwards; on an error the old file
+  // stays.
   virtual DiskStatus commitOutput(DiskHandle handle) = 0;
-  // Drops a replacement, leaving the old file as it was; the handle is gone.
+  // Drops a replacement, leaving the old file as it was; the handle is
+  // closed.
   virtual void discardOutput(DiskHandle handle) = 0;
-  // The file that a full name leads to, links followed; none when nothing is
-  // there or the name cannot be looked up.
+  // The identity of the file that a full name leads to, following links;
+  // none when nothing is there or the name cannot be looked up.
   virtual std::optional<FileIdentity> identity(std::string_view fullName) = 0;
   // The file that an open handle reads, whatever its names are now; none
   // when the system cannot tell.
@@ -121,21 +126,21 @@ class FileSystem {
   // system's own buffer, valid until the next call for the handle. An empty
   // view without an error is the end of the file.
   virtual DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) = 0;
-  // Writes at the position; a short count without an error means no room
-  // (its hostError may still give the host's reason).
+  // Writes at the current position. A short count without an error means
+  // the disk is full (hostError may still give the host's reason).
   virtual DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) = 0;
   virtual DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) = 0;
-  // Cuts the file at the position (a no-op for devices).
+  // Truncates the file at the position (a no-op for devices).
   virtual DiskStatus truncate(DiskHandle handle, std::int64_t position) = 0;
   // Takes the exclusive lock of a writer without waiting.
   virtual DiskStatus lock(DiskHandle handle) = 0;
-  // Closes the handle; it is gone afterwards even when an error is reported.
-  // A replacement that is closed is discarded.
+  // Closes the handle; it is closed afterwards even when an error is
+  // reported. Closing a replacement discards it.
   virtual DiskStatus close(DiskHandle handle) = 0;
 
-  // The path on the host that a full name stands for, for the diagnostics:
-  // "C:\BBS\MAIL.LOG" is "/BBS/MAIL.LOG" unless the system knows better
-  // (the spelling found on disk).
+  // The host path that a full name stands for, for the diagnostics:
+  // "C:\BBS\MAIL.LOG" becomes "/BBS/MAIL.LOG" unless the file system knows
+  // better (the spelling found on disk).
   virtual std::string hostPath(std::string_view fullName);
 };
 

@@ -1,19 +1,23 @@
-// The FileSystem on Linux. Drive C: is the host's root and its current
-// directory the working directory. Every part of a full name is looked up
-// case-insensitively (the exact spelling wins, otherwise the first match in
-// byte order); a file is created in the spelling written. The null device
-// is /dev/null. A file that nobody may write counts as read-only, also for
-// the superuser. An output that is a regular file with one name, or a
-// missing one, is replaced: written to an unnamed file in its directory (or,
-// where the file system has none, to ".<name>.quorvex-<pid>", which a later
-// run writing into that directory removes once that process is gone, and
-// which fits the host's limit on a name) that takes the old one's
-// permission bits, owner and group, reaches the disk and is renamed over
-// it. A symbolic link is followed to the file it names, which is replaced
-// (or created) while the link stays. Other outputs are written in place
-// under an exclusive advisory lock. Input handles read ahead in large
-// page-aligned blocks under the line layer's reads, a regular file's on a
-// thread of its own (BlockReader) while the caller scans the block before.
+// The FileSystem on Linux. Drive C: is the host's root directory, and its
+// current directory is the working directory. Every part of a full name is
+// looked up case-insensitively (the exact spelling wins, otherwise the
+// first match in byte order); a new file is created in the spelling
+// written. The null device is /dev/null. A file that nobody may write
+// counts as read-only, even for the superuser.
+//
+// An output that is a regular file with one name, or that is missing, is
+// replaced. It is written to an unnamed file in its directory, or, where
+// the file system has no unnamed files, to ".<name>.quorvex-<pid>" (kept
+// within the host's limit on name length), which a later run writing into
+// that directory removes once that process has gone. The new file takes
+// the old one's permission bits, owner and group, is synced to disk and is
+// renamed over the old one. A symbolic link is followed to the file it
+// names, which is replaced (or created) while the link stays. Other outputs
+// are written in place under an exclusive advisory lock.
+//
+// Input handles read ahead in large page-aligned blocks beneath the line
+// layer's reads; for a regular file the reading happens on a thread of its
+// own (BlockReader) while the caller scans the previous block.
 #pragma once
 
 #include <sys/types.h>
@@ -32,17 +36,18 @@ namespace quorvex {
 
 class HostFileSystem final : public FileSystem {
  public:
-  // Without unnamed files every replacement takes the named way, as on a
-  // file system that has no unnamed files (for the tests of that way).
-  // Without reader threads every input is read on the caller's thread.
+  // With unnamedReplacements false, every replacement uses a named
+  // temporary file, as on a file system without unnamed files (this serves
+  // the tests of that path). With readerThreads false, every input is read
+  // on the caller's thread.
   explicit HostFileSystem(bool unnamedReplacements = true, bool readerThreads = true)
       : unnamedReplacements_(unnamedReplacements), readerThreads_(readerThreads) {}
   ~HostFileSystem() override;
   HostFileSystem(const HostFileSystem&) = delete;
   HostFileSystem& operator=(const HostFileSystem&) = delete;
 
-  // Input handles read ahead this much at a time into a page-aligned block:
-  // the kernel copies into an unaligned one several times slower.
+  // Input handles read ahead this much at a time into a page-aligned block,
+  // because the kernel copies into an unaligned buffer much more slowly.
   static constexpr std::size_t readAheadSize = std::size_t{1024} * 1024;
   static constexpr std::size_t blockAlignment = 4096;
 
@@ -68,9 +73,9 @@ class HostFileSystem final : public FileSystem {
   struct Handle {
     bool regular = false;
     bool readsAhead = false;
-    // The block being handed out: its bytes, how many, how many handed out,
-    // and the file offset after it. A regular input file's come from its
-    // reader, the others' from block.
+    // The block being handed out: its bytes, their count, how many have been
+    // handed out, and the file offset after the block. For a regular input
+    // file the block comes from its reader; for other files, from `block`.
     const char* blockBytes = nullptr;
     std::size_t blockCount = 0;
     std::size_t blockPosition = 0;
@@ -78,19 +83,19 @@ class HostFileSystem final : public FileSystem {
     std::unique_ptr<BlockReader> reader;
     bool readerTried = false;
     AlignedBlock block;
-    // A replacement: the directory it goes to, the name it takes there and
-    // the name it has until then (empty for an unnamed file).
+    // For a replacement: the directory it goes into, the name it takes there
+    // and its temporary name until then (empty for an unnamed file).
     bool replacement = false;
     int directory = -1;
     std::string targetName;
     std::string temporaryName;
     int unfinishedNumber = -1;  // its entry in the table of unfinished files
   };
-  // Closes a handle's descriptors and drops a replacement's temporary name;
-  // the errno of a failed close, or 0.
+  // Closes a handle's descriptors and removes a replacement's temporary
+  // name. Returns the errno of a failed close, or 0.
   static int release(DiskHandle handle, Handle& open);
-  // Removes the named new files that gone processes left in an output's
-  // directory, the first time the run writes into it.
+  // Removes the named temporary files that processes which have since ended
+  // left in an output's directory, the first time the run writes into it.
   void sweepOnce(int directory);
 
   bool unnamedReplacements_ = true;

@@ -167,7 +167,22 @@ inline constexpr double exportTotalLimit = singleRoundsToInfinity * (1.0 - 0x1p-
 TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& table,
                              ScanState& state);
 
-// The second half of the tally: adds the count to the slot of the name (a
+// The first half of it: the area's name and the count that an export line
+// gives, or why it is passed over, with nothing changed.
+struct ExportReading {
+  bool taken = false;
+  PassedOver refusal = PassedOver::noInAfterCount;  // of a line not taken
+  std::string_view name;                            // a view of the line
+  Single count = 0;
+};
+ExportReading readExportLine(std::string_view line, int exportedPos);
+
+// The second half: the count added to the area of the name (trimmed,
+// upper-cased, not empty), as addToArea adds it, with what became of it.
+TallyOutcome tallyAreaCount(std::string_view name, Single count, AreaTable& table,
+                            ScanState& state);
+
+// Under tallyAreaCount: adds the count to the slot of the name (a
 // trimmed, upper-cased, non-empty name), or to the first empty slot, which
 // takes the name; the count is dropped when all slots hold other names.
 // Returns the slot's index, 0 when the count was dropped, or, with nothing

@@ -9,6 +9,7 @@
 #include "disk/line_files.hpp"
 #include "scan/area_table.hpp"
 #include "scan/log_copies.hpp"
+#include "scan/log_format.hpp"
 #include "scan/scan_state.hpp"
 #include "scan/scan_tier.hpp"
 #include "screen/console.hpp"
@@ -17,8 +18,13 @@ namespace quorvex {
 
 // Scans the files of the log (log_copies.hpp: oldest first, each opened
 // and closed here) as one log over a window of days, filling the state and
-// the table; what it passes over goes to warnings. It reads on the tier
-// given (scan_tier.hpp), the best one of the processor unless told otherwise.
+// the table; what it passes over goes to warnings. The lines are read as
+// the format reads them (log_format.hpp).
+void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
+                  AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
+                  LogFormat& format);
+// The same for the native log, read on the tier given (scan_tier.hpp), the
+// best one of the processor unless told otherwise.
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
                   ScanTier tier = bestScanTier());

@@ -38,8 +38,9 @@ class AdvancingClock final : public Clock {
   int readings_ = 0;
 };
 
-// Keys given one per poll, then none. usedUpWhenEmpty: once they have all
-// been taken the source says so, as redirected input at its end does.
+// Keys given one per poll, then none. With usedUpWhenEmpty, the source
+// marks itself used up once every key has been taken, as redirected input
+// does at its end.
 class ScriptedKeys final : public KeySource {
  public:
   ScriptedKeys() = default;

@@ -45,7 +45,7 @@ inline void statusScreen(Console& console) {
   console.printText(std::string(90, 'w'), PrintEnding::lineEnd);
 }
 
-// Lines from wherever the cursor stood, scrolling the default window.
+// Prints lines from wherever the cursor is, scrolling the default window.
 inline void plainLines(Console& console) {
   for (int i = 1; i <= 20; ++i)
     console.printText("line " + std::to_string(i), PrintEnding::lineEnd);

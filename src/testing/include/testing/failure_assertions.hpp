@@ -18,7 +18,7 @@
 
 namespace quorvex {
 
-// Codes print in test messages as the number and the message of the report.
+// A code prints in test messages as its number and its report message.
 inline void PrintTo(FailureCode code, std::ostream* out) {
   *out << failureNumber(code) << " (" << failureMessage(code) << ")";
 }
@@ -50,7 +50,8 @@ inline std::string failureText(FailureCode code, const std::optional<FailurePlac
   return text;
 }
 
-// The verdict of the assertions below; the statement's text is for the message.
+// The result of the assertions below; the statement's source is quoted in
+// the failure message.
 inline ::testing::AssertionResult raisedAsExpected(const char* statement,
                                                    const std::optional<RunFailure>& raised,
                                                    FailureCode expected,

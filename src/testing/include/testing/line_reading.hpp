@@ -1,5 +1,5 @@
-// The next line of a text-line file as a text of its own, as the tests of
-// the layers above the files read their lines one by one.
+// Reads the next line of a line file into a new string, for the tests of
+// the layers above the line files, which read their lines one by one.
 #pragma once
 
 #include "disk/line_files.hpp"

@@ -1,15 +1,18 @@
 // A FileSystem held in memory, for tests of the line-file rules and of the
-// parts above them. Files are byte strings in a tree of directories on drive
-// C:; a file's directories exist once a file names them. Parts are found as
-// on the host: the exact spelling wins, otherwise the first match in byte
-// order that differs only in the case of a to z. The null device (NUL in any
-// directory) is one entry outside the tree that keeps nothing. Faults of a real disk can be
-// set up: read-only files, a lock held by another process, a disk that is
-// full after so many more bytes, a chosen error for the n-th call of an
-// operation, and a change made by someone else just before an opening. An
-// output is a replacement (a pending file put in place when committed)
-// unless its name is marked as written in place, as a device or a file with
-// several names is on the host. The identity of a file is its entry.
+// layers above them. Files are byte strings in a tree of directories on
+// drive C:; adding a file creates the directories its name contains. Parts
+// of a name are looked up as on the host: the exact spelling wins,
+// otherwise the first match in byte order that differs only in the case of
+// a to z. The null device (NUL in any directory) is one entry outside the
+// tree that keeps nothing.
+//
+// Faults of a real disk can be set up: read-only files, a lock held by
+// another process, a disk that is full after a given number of further
+// bytes, a chosen error for the n-th call of an operation, and a change made
+// by another process just before an opening. An output is a replacement (a
+// pending file put in place when committed) unless its name is marked as
+// written in place, as a device or a file with several names is on the
+// host. A file's identity is its entry.
 #pragma once
 
 #include <cstdint>
@@ -41,36 +44,39 @@ class MemoryFileSystem final : public FileSystem {
   MemoryFileSystem();
   ~MemoryFileSystem() override;
 
-  // Puts a file in place, e.g. addFile("C:\\BBS\\MAIL.LOG", bytes); replaces
-  // the bytes of a file that is there. Names given to the set-up calls must
-  // be full names on C: (std::invalid_argument otherwise).
+  // Adds a file, e.g. addFile("C:\\BBS\\MAIL.LOG", bytes), or replaces the
+  // bytes of an existing one. Names given to the set-up calls must be full
+  // names on C: (otherwise they throw std::invalid_argument).
   void addFile(const std::string& fullName, std::string bytes);
   void addDirectory(const std::string& fullName);
-  // Takes a file or a directory (with what it holds) away; none there is no
-  // error. Handles open on it must be closed first.
+  // Removes a file or a directory with its contents; a missing entry is not
+  // an error. Handles open on it must be closed first.
   void removeEntry(const std::string& fullName);
-  // The bytes of a file; empty when there is none (see hasFile). The null
-  // device is no file.
+  // The bytes of a file; empty when there is no such file (see hasFile). The
+  // null device is not a file.
   std::string fileContents(const std::string& fullName) const;
   bool hasFile(const std::string& fullName) const;
   // The spellings of the entries of a directory, in byte order.
   std::vector<std::string> entryNames(const std::string& directoryFullName) const;
-  // The current directory of drive C: ("BBS" or "BBS\\MAIL"; the directory
-  // exists afterwards); none makes the system give no current directory.
+  // Sets the current directory of drive C: ("BBS" or "BBS\\MAIL"), creating
+  // it; with nullopt, currentDirectory() reports none.
   void setCurrentDirectory(std::optional<std::string> directory);
 
   void setReadOnly(const std::string& fullName, bool readOnly = true);
   void setLockedElsewhere(const std::string& fullName, bool locked = true);
-  // Outputs of this name are written into the file itself (made empty when
-  // missing), locked and cut as on the host.
+  // Outputs of this name are written into the file itself (created empty
+  // when missing), locked and truncated as on the host.
   void setWrittenInPlace(const std::string& fullName, bool inPlace = true);
-  // The disk takes this many more bytes; a write beyond them comes back short.
+  // The disk accepts this many more bytes; a write beyond them comes back
+  // short.
   void setFreeSpace(std::size_t bytes) { freeSpace_ = bytes; }
-  // The call of an operation after `after` successful ones fails with the error.
+  // The call of an operation that follows `after` successful ones fails with
+  // the error.
   void failOperation(DiskOperation operation, DiskError error, int after = 0);
   void clearFailures() { injected_.clear(); }
   // Called at the start of every openExisting, before the name is looked
-  // up: what another process does to the disk at that moment.
+  // up, to make the changes another process makes to the disk at that
+  // moment.
   using OpenHook = std::function<void(std::string_view fullName, DiskAccess access)>;
   void setOpenHook(OpenHook hook) { openHook_ = std::move(hook); }
   std::size_t openHandleCount() const { return handles_.size(); }
@@ -101,7 +107,8 @@ class MemoryFileSystem final : public FileSystem {
     DiskAccess access = DiskAccess::read;
     std::size_t position = 0;
     bool locked = false;
-    // A replacement: its pending file, and where it goes when committed.
+    // For a replacement: its pending file, and the directory and name it
+    // takes when committed.
     std::shared_ptr<Entry> pending;
     Entry* parent = nullptr;
     std::string name;

@@ -1,10 +1,10 @@
 // Runs the real quorvex executable for whole-program tests: in a temporary
-// directory of its own, optionally under faketime with a fixed date, with the
-// given bytes as standard input, capturing standard output, standard error
-// and how the program ended. Faults can be set up from outside: a file-size
-// limit, a reader of standard output that goes away early, a kill at a
-// chosen moment; and the program can run as an unprivileged user. runProgram
-// may be called from several threads at once.
+// directory of its own, optionally under faketime with a fixed date, with
+// the given bytes as standard input, capturing standard output, standard
+// error and how the program ended. Faults can be arranged from outside: a
+// file-size limit, a reader of standard output that goes away early, a kill
+// at a chosen moment. The program can also run as an unprivileged user.
+// runProgram may be called from several threads at once.
 #pragma once
 
 #include <array>
@@ -22,7 +22,8 @@ namespace quorvex::testing {
 
 class TempDirectory {
  public:
-  // Made in base, or in the system's temporary directory when base is empty.
+  // Created in base, or in the system's temporary directory when base is
+  // empty.
   explicit TempDirectory(const std::filesystem::path& base = {});
   ~TempDirectory();
   TempDirectory(const TempDirectory&) = delete;
@@ -38,8 +39,8 @@ class TempDirectory {
 };
 
 // A directory in memory (/dev/shm) where the system has one, for tests that
-// run the program many times: there, flushing a file to the disk costs
-// nothing. Empty otherwise.
+// run the program many times, since syncing a file there costs nothing.
+// Empty otherwise.
 std::filesystem::path memoryBackedBase();
 
 struct ProgramOptions {
@@ -47,12 +48,12 @@ struct ProgramOptions {
   std::string fakeDate;
   std::string standardInput;
   std::string arguments;  // one argument, or empty for none
-  // Arguments after it, each one word (an empty one too).
+  // Further arguments after it, each passed as one word (empty ones too).
   std::vector<std::string> furtherArguments{};
   // RLIMIT_FSIZE for the program, in bytes; none leaves the limit as it is.
   std::optional<std::uint64_t> fileSizeLimit;
-  // RLIMIT_NOFILE for the program: the descriptors it may hold, its
-  // standard streams among them; none leaves the limit as it is.
+  // RLIMIT_NOFILE for the program: the number of file descriptors it may
+  // hold, its standard streams included; none leaves the limit as it is.
   std::optional<std::uint64_t> openFilesLimit;
   // A command that runs the program (its path and arguments follow), such
   // as a tracer that makes a chosen system call fail; empty for none.
@@ -69,7 +70,7 @@ struct ProgramOptions {
   // Standard output written to this file (or device, such as /dev/full)
   // instead of a pipe; standardOutput then stays empty.
   std::optional<std::filesystem::path> standardOutputFile;
-  // The program is sent killSignal this long after its start, unless it
+  // The program is sent killSignal this long after it starts, unless it
   // has ended by then.
   std::optional<std::chrono::microseconds> killAfter;
   int killSignal = SIGKILL;
@@ -88,9 +89,10 @@ struct ProgramRun {
 
 // The program under test: the path in QUORVEX_BINARY, which ctest sets.
 std::string programPath();
-// The library that holds the program in a chosen step (slow reads of the
-// log, slow writes of files, no unnamed files), by the variables named in
-// src/testing/held_steps_preload.cpp.
+// The preload library that slows or holds the program at chosen steps
+// (slow reads of the log, slow writes of files, no unnamed files),
+// controlled by the environment variables that
+// src/testing/held_steps_preload.cpp names.
 std::string heldStepsLibrary();
 
 // A regular expression for the report line of a failure with this message,
@@ -100,9 +102,10 @@ std::string reportLinePattern(const std::string& message);
 
 ProgramRun runProgram(const std::filesystem::path& directory, const ProgramOptions& options = {});
 
-// A hold of the program before its Nth step (from 1) on a path that the
-// glob pathPattern matches: a listing, a look by name, an opening or a read,
-// as src/testing/held_steps_preload.cpp counts them.
+// Where to hold the program: before its Nth step (counting from 1) on a
+// path that the glob pathPattern matches. A step is a directory listing, a
+// lookup by name, an opening or a read, as
+// src/testing/held_steps_preload.cpp counts them.
 struct StepHold {
   std::string pathPattern;
   int step = 1;
@@ -134,13 +137,14 @@ std::string configText(const std::string& log, const std::string& plain, const s
 inline const std::array<std::string, 3> outputNames = {"BULLETIN.TXT", "BULLETIN.ANS",
                                                        "NOTUSED.LST"};
 
-// What a test puts in an output beforehand, to tell whether the run touched it.
+// The contents a test writes into an output beforehand, to detect whether
+// the run touched it.
 std::string sentinelOf(const std::string& name);
 
 // Runs a call in a forked child that has a tmpfs of its own (mounted with
-// the options) on `where`; what the call gives comes back through a pipe.
-// "refused" when the system allows no such mount (it needs root or a user
-// namespace).
+// the options) on `where`; the call's result comes back through a pipe.
+// Returns "refused" when the system allows no such mount (it needs root or
+// a user namespace).
 std::string inSmallFileSystem(const std::filesystem::path& where, const std::string& options,
                               const std::function<std::string()>& call);
 

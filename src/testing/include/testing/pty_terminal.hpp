@@ -58,7 +58,8 @@ class PtyRun {
   // or the program has ended (and its output is drained).
   bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
   // The wait status once the program has ended. A program still running
-  // after the time-out is killed (timedOut() tells) and its status returned.
+  // after the time-out is killed (timedOut() then returns true) and its
+  // status is returned.
   int wait(int timeoutMs = 10000);
   bool reap();
   bool timedOut() const { return timedOut_; }
@@ -85,8 +86,9 @@ class PtyRun {
 
   termios startModes{};
   bool answersCursorRequests = true;
-  // Every mode or title that the program changed: a property set again to
-  // the value it has (as a restored cursor does) is no change.
+  // Every mode or title that the program changed. A property set again to
+  // the value it already has (as when the cursor is restored) is not a
+  // change.
   std::vector<VTermProp> properties;
   int bells = 0;
   std::string output;       // every byte the program wrote
@@ -107,7 +109,7 @@ class PtyRun {
   int master_ = -1;
   int slave_ = -1;
   int errorPipe_ = -1;         // the reading end
-  std::size_t errorFill_ = 0;  // bytes of the test's own still ahead in it
+  std::size_t errorFill_ = 0;  // filler bytes of the test still queued in it
   bool errorHeld_ = false;
   pid_t child_ = -1;
   bool ended_ = false;
@@ -116,7 +118,7 @@ class PtyRun {
   VTerm* terminal_ = nullptr;
   VTermScreen* screen_ = nullptr;
   VTermScreenCallbacks callbacks_{};
-  std::map<VTermProp, std::string> propertyValues_;  // as last set, as text
+  std::map<VTermProp, std::string> propertyValues_;  // as last set, as strings
 };
 
 // Whether two sets of terminal modes are the same in every flag and

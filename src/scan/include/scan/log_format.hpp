@@ -1,0 +1,92 @@
+// How the lines of a log reach the scan: a log format reads each raw line
+// as nothing for the scan (a line that is only shown), a dated line, or
+// the counts of one area, and the scan does the rest (the window, the day
+// count, the echo and the status header, the tally) alike for every
+// format. The mail program's own log is the native format
+// (nativeLogFormat); another tosser's log is one more class that reads its
+// lines into the same terms, so that its run shows and counts what a native
+// log with the same dates and counts gives.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "basic/calendar_date.hpp"
+#include "basic/single_real.hpp"
+#include "scan/area_table.hpp"
+#include "scan/scan_tier.hpp"
+
+namespace quorvex {
+
+class LogScan;
+
+enum class LogLineKind : std::uint8_t {
+  plain,          // shown, nothing else
+  dated,          // a date for the window and the day count
+  areaCounts,     // an area's counts, added to its tally
+  countsRefused,  // an area's counts line whose count cannot be taken: a warning
+};
+// The last kind above: the tests go through every kind up to it.
+inline constexpr LogLineKind lastLogLineKind = LogLineKind::countsRefused;
+
+// A dated line's date in the terms of the native log: the key whose
+// change counts a new day, its text (YYMMDD, from which the window test
+// works out the day), and the date text shown as the start and end dates
+// (MM-DD-YY). Views that stay valid until the format reads the next line.
+struct LineDate {
+  std::string_view keyText;
+  Single key = 0;  // above 1
+  std::string_view dateText;
+};
+
+// The counts of one area that a line gives. Only some tossers' logs give
+// the messages imported and the duplicates.
+struct AreaCounts {
+  std::string_view area;  // trimmed, upper-cased, not empty
+  Single exported = 0;
+  bool importsGiven = false;
+  Single imported = 0;
+  Single duplicates = 0;
+};
+
+struct LogLine {
+  LogLineKind kind = LogLineKind::plain;
+  LineDate date;         // of a dated line
+  AreaCounts counts;     // of an area's counts line
+  PassedOver refusal{};  // of a counts line refused
+};
+
+class LogFormat {
+ public:
+  virtual ~LogFormat() = default;
+  // What one raw line (without its line end) is to the scan.
+  virtual LogLine readLine(std::string_view rawLine) = 0;
+  // Lines that the format takes itself, straight from the read buffer of
+  // the file the scan reads, before the next one is read and handed to
+  // readLine; each gets exactly what readLine and the scan's steps would
+  // give it. True when a Q stopped the scan. None by default.
+  virtual bool takeBufferedLines(LogScan& scan);
+  // The scan goes back to where it began (a copy of the log was found
+  // damaged): whatever the format kept from the lines read so far is
+  // dropped.
+  virtual void startAgain() {}
+};
+
+// A calendar date in the native terms, for the formats whose lines carry
+// calendar dates: the key text of its two-digit year, month and day, and
+// the date text MM-DD-YY.
+class NativeDateForm {
+ public:
+  LineDate of(CalendarDate date);
+
+ private:
+  std::array<char, 6> keyText_{};
+  std::array<char, 8> dateText_{};
+};
+
+// The mail program's own log, read on a tier (scan_tier.hpp).
+std::unique_ptr<LogFormat> nativeLogFormat(ScanTier tier);
+
+}  // namespace quorvex
