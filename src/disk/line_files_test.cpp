@@ -89,6 +89,9 @@ TEST_F(LineFiles, LineEndsAsRead) {
       {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A", "", "B"}},
       {"NUL between CR and LF", std::string("A\r\0\nB", 5), {"A", "", "B"}},
       {"NUL before an LF", std::string("A\0\nB", 4), {"A", "B"}},
+      {"runs of NUL dropped",
+       "A" + std::string(20, '\0') + "B\r\n" + std::string(9, '\0') + "\r\n",
+       {"AB", ""}},
       {"byte 26 ends the data",
        "AB\r\n\x1A"
        "CD\r\n",
