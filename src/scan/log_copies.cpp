@@ -109,6 +109,7 @@ void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText) 
     if (const std::optional<std::int32_t> day = readableLineDayNumber(key.view(), todayText)) {
       file.firstDay = day;
       file.firstDateText = leftPart(rawLine, dateTextLength);
+      file.firstDatedLine = leftPart(rawLine, 256);
       return;
     }
   }
@@ -218,6 +219,15 @@ DiskStatus Choice::openAndReadHead(LogFile& file) {
   if (!files_.damageOf(number).empty()) return {};
   if (files_.readAgainFromStart(number)) ++filesKept_;
   return {};
+}
+
+// A copy is no older than the newer file when its first dated line is of a
+// later day, or of the same day and the same line (a backup, or the lines
+// of a file taken already); of the same day and another line it is an
+// earlier part of that day, the log rotated more than once a day.
+bool notOlder(const LogFile& copy, const LogFile& newer) {
+  return *copy.firstDay > *newer.firstDay ||
+         (*copy.firstDay == *newer.firstDay && copy.firstDatedLine == newer.firstDatedLine);
 }
 
 std::string refusalText(const DiskStatus& refused) {
@@ -332,7 +342,7 @@ std::optional<std::vector<LogFile>> Choice::choose() {
       if (candidate.endsTaking) break;
       continue;
     }
-    if (file.firstDay && newer && *file.firstDay >= *newestFirst[*newer].firstDay) {
+    if (file.firstDay && newer && notOlder(file, newestFirst[*newer])) {
       // A file compressed or copied since the listing holds the lines of
       // one taken already.
       if (!lastTry_) {
