@@ -580,7 +580,12 @@ void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
       continue;
     }
     ++file.position;
-    if (byte == 0) continue;
+    if (byte == 0) {
+      // A run of NUL bytes (a file that ends in zeros after a crash) is
+      // dropped at once, not a line step per byte.
+      while (file.position < file.count && file.data[file.position] == 0) ++file.position;
+      continue;
+    }
     // A line-ending CR: an LF right after it belongs to the line end.
     if (byte == 13 && !meetsEnd(file, where) && file.data[file.position] == 10) ++file.position;
     return;
