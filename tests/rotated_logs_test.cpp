@@ -212,6 +212,17 @@ TEST(RotatedLogs, TheCopiesTakenAreReadAsOneLogWithTheLiveOne) {
        {},
        oldestDays + middleDays + newestDays,
        ""},
+      {"rotated each six hours, named by the hour",
+       {{"mail.log", "01-02-27 18:00 Mail run\r\nMessages exported : 7 in LINUX\r\n"},
+        {"mail.log-2027010218", "01-02-27 12:00 Mail run\r\nMessages exported : 8 in LINUX\r\n"},
+        {"mail.log-2027010212", newestDays},
+        {"mail.log-2027010206", middleDays},
+        {"mail.log-2027010106.gz", gzipped(oldestDays)}},
+       {},
+       oldestDays + middleDays + newestDays +
+           "01-02-27 12:00 Mail run\r\nMessages exported : 8 in LINUX\r\n"
+           "01-02-27 18:00 Mail run\r\nMessages exported : 7 in LINUX\r\n",
+       ""},
       {"a copy without a dated line stays where its name puts it",
        {{"mail.log", newestDays},
         {"mail.log.1", "Mail run\r\nMessages exported : 9 in UNDATED\r\n"},

@@ -52,6 +52,9 @@ struct LogFile {
   // choice read it.
   std::optional<std::int32_t> firstDay{};
   Text firstDateText{};
+  // The start of that line, which tells two files that begin on one day
+  // apart (a log rotated more than once a day) from a file and its backup.
+  Text firstDatedLine{};
 };
 
 // The entries beside the log named as its copies, whether they can be read
