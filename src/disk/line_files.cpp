@@ -60,7 +60,7 @@ namespace {
 constexpr char endOfData = 26;  // one of the line bytes of findLineByte
 // The views of a file whose data is kept: little is read past the lines
 // wanted, so that little is kept.
-constexpr std::size_t keptViewSize = 16 * 1024;
+constexpr std::size_t keptViewSize = std::size_t{16} * 1024;
 
 DiskStep openStep(FileMode mode) {
   return mode == FileMode::input ? DiskStep::openInput : DiskStep::openOutput;
