@@ -210,9 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.openLineFile("LOG.TXT", 2, quorvex::FileMode::input);
   if (cutsLongLines) files.cutLongLines(2);
   if (readAsLog) files.endMarkOnlyAtTheEnd(2);
-  // A log file is read as the choice of the log's files reads it: a few
-  // lines first, what they took kept (or, past the limit, not), then again
-  // from its start, where the lines must be the rules' from the first.
+  // Read a log file as the choice among the log's copies does: a few lines
+  // first, with the bytes they took kept (or not, beyond the limit), then
+  // again from its start, where the lines must match the rules from the
+  // first line on.
   const bool readTwice = readAsLog && cutsLongLines;
   if (readTwice) files.keepWhatIsRead(2, bytes.size() % 2 == 0 ? 65536 : 64);
   static std::string kept;
