@@ -248,9 +248,24 @@ void execute(const std::string& path, sqlite3* database, const char* sql, DiskSt
   if (result != SQLITE_OK) failStore(path, database, result, step, where);
 }
 
+void failDamaged(const std::string& path, const std::string& verdict, const Where& where) {
+  throw RunFailure(failureOf(DiskError::damagedData, DiskStep::transfer), placeOf(where),
+                   FailureSubject{path, 0, hostPathOf(path), 0, "damaged: " + verdict});
+}
+
+// Runs a quick_check statement, which gives "ok" or the damage it found.
+void quickCheck(const std::string& path, sqlite3* database, const std::string& sql,
+                const Where& where) {
+  Statement check(path, database, sql, where);
+  if (check.step() && check.text(0) != "ok") failDamaged(path, check.text(0), where);
+}
+
 // The schema's version of an open store, the store checked for damage
-// first (quick_check reads every page of it).
+// first: the small tables whole, and the day counts as each of their pages
+// is read (cell_size_check), since a check of every page would cost more
+// than the rest of a daily run (checkWhole does it).
 int checkedVersion(const std::string& path, sqlite3* database, const Where& where) {
+  execute(path, database, "PRAGMA cell_size_check = ON", DiskStep::transfer, where);
   Statement version(path, database, "PRAGMA user_version", where);
   const int found = version.step() ? static_cast<int>(version.integer(0)) : 0;
   if (found > historySchemaVersion) {
@@ -259,14 +274,11 @@ int checkedVersion(const std::string& path, sqlite3* database, const Where& wher
                       std::to_string(historySchemaVersion),
                   where);
   }
-  Statement check(path, database, "PRAGMA quick_check", where);
-  if (check.step()) {
-    const std::string verdict = check.text(0);
-    if (verdict != "ok") {
-      throw RunFailure(failureOf(DiskError::damagedData, DiskStep::transfer), placeOf(where),
-                       FailureSubject{path, 0, hostPathOf(path), 0, "damaged: " + verdict});
-    }
+  if (found >= 1) {
+    quickCheck(path, database, "PRAGMA quick_check(areas)", where);
+    quickCheck(path, database, "PRAGMA quick_check(days)", where);
   }
+  if (found >= 2) quickCheck(path, database, "PRAGMA quick_check(area_totals)", where);
   return found;
 }
 
@@ -364,6 +376,18 @@ HistoryStore HistoryStore::openToRead(const std::string& path, std::chrono::mill
   if (stepped != SQLITE_DONE) failStore(path, store.database_, stepped, DiskStep::transfer, where);
   migrate(path, copy.database_, version, where);
   return copy;
+}
+
+void HistoryStore::checkWhole(const std::string& path, std::chrono::milliseconds wait,
+                              const Where& where) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && !error) return;
+  HistoryStore store(
+      path, openDatabase(path, SQLITE_OPEN_READONLY, wait, DiskStep::openInput, where), false);
+  execute(store.path_, store.database_, "BEGIN", DiskStep::transfer, where);
+  store.inTransaction_ = true;
+  checkedVersion(store.path_, store.database_, where);
+  quickCheck(store.path_, store.database_, "PRAGMA quick_check", where);
 }
 
 void HistoryStore::addDay(const DayContribution& day, const Where& where) {

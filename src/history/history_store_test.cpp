@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -329,14 +330,16 @@ TEST_F(HistoryStoreTest, ADamagedOrLaterStoreFailsWithNothingChanged) {
     addRun(path_, {whole(today - 1, 50, areas)});
     c.spoil(path_);
     const std::string bytes = fileBytes(path_);
-    for (const bool writing : {true, false}) {
-      const std::optional<RunFailure> failure = failureRaisedBy([&] {
-        if (writing) {
+    // A run, a dry run, and the check of every page.
+    const std::function<void()> uses[] = {
+        [&] {
           HistoryStore store = HistoryStore::openForRun(path_);
-        } else {
-          HistoryStore store = HistoryStore::openToRead(path_);
-        }
-      });
+          store.addDay(whole(today, 1, {ex("AREA.1", 2)}));
+        },
+        [&] { HistoryStore::openToRead(path_).areaHistories(today); },
+        [&] { HistoryStore::checkWhole(path_); }};
+    for (const auto& use : uses) {
+      const std::optional<RunFailure> failure = failureRaisedBy(use);
       ASSERT_TRUE(failure.has_value());
       EXPECT_EQ(failure->code(), c.code);
       EXPECT_EQ(failure->subject().pathAsWritten, path_.string());

@@ -97,6 +97,14 @@ class HistoryStore {
                                  std::chrono::milliseconds wait = defaultStoreWait,
                                  const Where& where = Where::current());
 
+  // Reads every page of the store and fails when any is damaged; a store
+  // opened for a run or to read checks its small tables whole and the
+  // pages of the day counts it reads. It takes about as long as reading
+  // the file, and only reads, so that it can run beside the scan of the
+  // log on a thread of its own. A missing store passes.
+  static void checkWhole(const std::string& path, std::chrono::milliseconds wait = defaultStoreWait,
+                         const Where& where = Where::current());
+
   HistoryStore(HistoryStore&& other) noexcept;
   HistoryStore& operator=(HistoryStore&&) = delete;
   HistoryStore(const HistoryStore&) = delete;
