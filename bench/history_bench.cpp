@@ -38,9 +38,10 @@ DayContribution dayOf(const std::vector<std::string>& names, std::int32_t day, i
   DayContribution contribution{day, 20000, true, {}};
   contribution.areas.reserve(names.size());
   for (std::size_t n = 0; n < names.size(); ++n) {
-    const auto mix = static_cast<std::int64_t>(
-        (n * 2654435761U + static_cast<unsigned>(day) * 40503U + static_cast<unsigned>(salt)) %
-        997U);
+    const auto mix = static_cast<std::int64_t>((n * std::size_t{2654435761U} +
+                                                std::size_t{static_cast<unsigned>(day)} * 40503U +
+                                                static_cast<unsigned>(salt)) %
+                                               997U);
     contribution.areas.push_back(AreaDayCounts{names[n], mix % (n < 50 ? 400 : 12), mix % 7, 0});
   }
   return contribution;

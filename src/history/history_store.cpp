@@ -164,7 +164,8 @@ std::string hostPathOf(const std::string& path) {
 
 [[noreturn]] void failStoreWith(const std::string& path, FailureCode code, std::string reason,
                                 const Where& where) {
-  throw RunFailure(code, placeOf(where), FailureSubject{path, 0, hostPathOf(path), 0, reason});
+  throw RunFailure(code, placeOf(where),
+                   FailureSubject{path, 0, hostPathOf(path), 0, std::move(reason)});
 }
 
 struct StatementFinalizer {

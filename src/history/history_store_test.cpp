@@ -140,11 +140,11 @@ TEST_F(HistoryStoreTest, TheSameRunAgainChangesNothing) {
 TEST_F(HistoryStoreTest, AWholeDayReplacesAndAPartDayOnlyWithMoreLines) {
   constexpr std::int32_t day = today - 10;
   struct Case {
-    const char* name;
+    const char* name = "";
     DayContribution first;
     DayContribution second;
-    const char* rows;  // day_counts of the day after both runs
-    const char* lines;
+    const char* rows = "";  // the day's counts after both runs
+    const char* lines = "";
   };
   const Case cases[] = {
       {"part, then the whole day", part(day, 4, {ex("A", 1)}),
@@ -289,7 +289,8 @@ TEST_F(HistoryStoreTest, AStoreHeldTooLongFailsNamingIt) {
   EXPECT_EQ(contents(path_), before);
 }
 
-// A store that cannot be used fails as it is opened and is left as it was.
+// A store that cannot be used fails the run, the dry run and the check,
+// and is left as it was.
 TEST_F(HistoryStoreTest, ADamagedOrLaterStoreFailsWithNothingChanged) {
   struct Case {
     const char* name;
