@@ -29,7 +29,10 @@ constexpr const char* usageText =
     "  --shape SHAPE     common (default): the lines as one mail program writes\n"
     "                    them; varied: about a quarter of the export lines with\n"
     "                    the blanks and letter case of other programs' logs, and\n"
-    "                    lines of imported messages among the others\n"
+    "                    lines of imported messages among the others; short:\n"
+    "                    lines of about 35 bytes (connects, packets, tossing,\n"
+    "                    imported and netmail lines among export lines of mixed\n"
+    "                    case and spacing)\n"
     "  --output FILE     write there instead of standard output\n";
 
 [[noreturn]] void usageFailure(const std::string& why) {
@@ -93,8 +96,11 @@ int main(int argc, char** argv) {
     } else if (option == "--older-than") {
       options.olderThan = wholeValue(value, 1, 36500, "window");
     } else if (option == "--shape") {
-      if (value != "common" && value != "varied") usageFailure("bad shape: " + value);
+      if (value != "common" && value != "varied" && value != "short") {
+        usageFailure("bad shape: " + value);
+      }
       options.variedShape = value == "varied";
+      options.shortShape = value == "short";
     } else if (option == "--output") {
       outputPath = value;
     } else {

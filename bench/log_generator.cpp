@@ -299,6 +299,64 @@ void otherMessageLine(Output& out, Random& random, const std::string& name) {
   out.endLine();
 }
 
+// One mail run of the short shape: a few lines of about 35 bytes each,
+// the export lines among them in the mail program's spelling or in mixed
+// case and spacing.
+void shortRun(Output& out, Random& random, const std::vector<Area>& areas, std::uint64_t& messages,
+              std::uint64_t& exportLines) {
+  out.text("Connect 1:234/");
+  out.number(1 + random.below(99));
+  out.text(" ok, 33600 bps");
+  out.endLine();
+  for (std::uint32_t n = 1 + random.below(2); n > 0; --n) {
+    out.text("Received ");
+    out.number(10000000 + random.below(89999999));
+    out.text(".pkt, ");
+    out.number(1 + random.below(40));
+    out.text(" kB from 1:234/5");
+    out.endLine();
+  }
+  out.text("Tossing ");
+  out.number(random.below(300));
+  out.text(" msgs from inbound");
+  out.endLine();
+  for (const Area& area : areas) {
+    if (!random.chance(area.chance)) continue;
+    const std::uint32_t count = random.below(area.countSpan);
+    const std::string& name = random.below(8) == 0 ? area.mixed : area.upper;
+    switch (random.below(8)) {
+      case 0:
+        out.text("Messages imported : ");
+        out.number(random.below(40));
+        out.text(" in ");
+        out.text(name);
+        out.endLine();
+        break;
+      case 1:
+        out.text("Netmail exported : ");
+        out.number(random.below(9));
+        out.endLine();
+        break;
+      default:
+        break;
+    }
+    if (random.below(4) == 0) {
+      variedExportLine(out, random, count, name);
+    } else {
+      const std::uint32_t spelling = random.below(8);
+      out.text(spelling == 0   ? "Messages Exported : "
+               : spelling == 1 ? "MESSAGES EXPORTED : "
+                               : "Messages exported : ");
+      out.number(count);
+      out.text(spelling == 1 ? " IN " : " in ");
+      out.text(name);
+      out.endLine();
+    }
+    messages += count;
+    ++exportLines;
+  }
+}
+
 }  // namespace
 
 bool writeLog(const LogOptions& options, int fd, LogSummary& summary) {
@@ -327,6 +385,15 @@ bool writeLog(const LogOptions& options, int fd, LogSummary& summary) {
     if (datedLines == 0) summary.first = date;
     summary.last = date;
 
+    if (options.shortShape) {
+      datedLine(out, date, minute, " Mail run started");
+      out.endLine();
+      shortRun(out, random, areas, messages, exportLines);
+      datedLine(out, date, minute + 1 + static_cast<int>(random.below(4)), " Mail run done");
+      if (!out.endLine()) return false;
+      datedLines += 2;
+      continue;
+    }
     datedLine(out, date, minute, " Mail run started");
     out.endLine();
     out.text("  Polling hub 1:234/5 ... connected at 14400, session complete");

@@ -51,6 +51,10 @@ struct LogOptions {
   // "Messages imported : N in NAME" and other lines about exported and
   // imported messages.
   bool variedShape = false;
+  // A log of short lines, about 35 bytes each with the line end: connects,
+  // packets, tossing, "Messages imported" and "Netmail exported" lines
+  // among the export lines, which come in mixed case and spacing.
+  bool shortShape = false;
 };
 
 // A summary of what was written, for the reports of the tools that use the

@@ -10,16 +10,22 @@
 #   quorvex                   (standard input and output on /dev/null).
 # Scenarios: every line inside the window with 100 areas, the same with 1000
 # areas (held against 100), a log whose every line is older than the window
-# (the passing-over path), each in both shapes of the generator (common: the
-# lines as one mail program writes them; varied: a quarter of the export
-# lines with the blanks and letter case of other programs' logs), and a 1 MB
-# log for the memory floor. On every log
+# (the passing-over path), each in the three shapes of the generator
+# (common: the lines as one mail program writes them; varied: a quarter of
+# the export lines with the blanks and letter case of other programs' logs;
+# short: lines of about 35 bytes, connects, packets, tossing, imported and
+# netmail lines among export lines of mixed case and spacing), a log
+# rotated the day before into a gzip copy that the window lies in (held
+# against gzip -dc of the copy, which a run must not exceed), and a 1 MB
+# log for the memory floor. Every command runs on the same two processors
+# (taskset, --cpus). On every log
 # the outputs of quorvex (standard output, both bulletins, NOTUSED.LST) are
 # compared byte for byte with those of the same run with the log read
 # through the exact steps alone (QUORVEX_SCAN_TIER=exact).
 #
-#   bench/run_benchmarks.sh [--size 200M] [--runs 11] [--quick] [--shape both]
-#                           [--build-dir DIR] [--program PATH] [--micro] [--keep]
+#   bench/run_benchmarks.sh [--size 200M] [--runs 11] [--quick] [--shape all]
+#                           [--cpus 0,1] [--build-dir DIR] [--program PATH]
+#                           [--micro] [--keep]
 #
 # --size 200M and --size 1G give the figures; --quick is a short look
 # (16 MB logs, 5 pairs). --program times another quorvex binary (a build of
@@ -37,13 +43,15 @@ runs=11
 build_dir=$root/build-bench
 micro=0
 keep=0
-shapes="common varied"
+shapes="common varied short"
+cpus=0,1
 program=
 
 usage() {
-  sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'
   echo "Options: --size N[K|M|G] (default 200M), --runs N (pairs, default 11),"
-  echo "  --quick (--size 16M --runs 5), --shape common|varied|both (default both),"
+  echo "  --quick (--size 16M --runs 5), --shape common|varied|short|both|all (default all;"
+  echo "  both: common and varied), --cpus LIST (the two processors, default 0,1),"
   echo "  --build-dir DIR (default build-bench), --program PATH (another quorvex binary),"
   echo "  --micro (also run the microbenchmarks), --keep (keep the work directory)."
 }
@@ -55,11 +63,13 @@ while [ $# -gt 0 ]; do
     --quick) size=16M; runs=5; shift ;;
     --shape)
       case $2 in
-        common|varied) shapes=$2 ;;
+        common|varied|short) shapes=$2 ;;
         both) shapes="common varied" ;;
-        *) echo "run_benchmarks.sh: --shape takes common, varied or both" >&2; exit 2 ;;
+        all) shapes="common varied short" ;;
+        *) echo "run_benchmarks.sh: --shape takes common, varied, short, both or all" >&2; exit 2 ;;
       esac
       shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
     --build-dir) build_dir=$2; shift 2 ;;
     --program) program=$2; shift 2 ;;
     --micro) micro=1; shift ;;
@@ -72,7 +82,7 @@ case $runs in ''|*[!0-9]*|0) echo "run_benchmarks.sh: --runs needs a whole numbe
 [ -n "${EPOCHREALTIME:-}" ] || { echo "run_benchmarks.sh: needs bash 5 (EPOCHREALTIME)" >&2; exit 1; }
 
 # --- tools -----------------------------------------------------------------
-for tool in mawk cmake wc cat sha256sum; do
+for tool in mawk cmake wc cat sha256sum taskset; do
   command -v "$tool" > /dev/null || { echo "run_benchmarks.sh: $tool is missing" >&2; exit 1; }
 done
 if [ ! -x /usr/bin/time ]; then
@@ -155,16 +165,20 @@ generate() {  # directory, description, generator options...
 log_mb() { awk -v b="$(stat -c %s "$1/MAIL.LOG")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
 # --- the commands ----------------------------------------------------------
-# Each runs in the current directory, which holds the board.
-run_cat() { cat MAIL.LOG > /dev/null; }
-run_wc() { wc -l MAIL.LOG > /dev/null; }
+# Each runs in the current directory, which holds the board, on the same
+# two processors.
+pinned=(taskset -c "$cpus")
+run_cat() { "${pinned[@]}" cat MAIL.LOG > /dev/null; }
+run_gunzip() { "${pinned[@]}" gzip -dc MAIL.LOG.1.gz > /dev/null; }
+run_wc() { "${pinned[@]}" wc -l MAIL.LOG > /dev/null; }
 run_awk() {
-  mawk -v days="$days_now" -v today="$today_dos" -f "$here/peer_tally.awk" MAIL.LOG > peer.txt
+  "${pinned[@]}" mawk -v days="$days_now" -v today="$today_dos" -f "$here/peer_tally.awk" \
+    MAIL.LOG > peer.txt
 }
 # Its warnings (a log wholly older than the window has one) are compared
 # with the exact path's below, not shown here.
 run_quorvex() {
-  "$quorvex" > /dev/null < /dev/null 2> /dev/null || {
+  "${pinned[@]}" "$quorvex" > /dev/null < /dev/null 2> /dev/null || {
     echo "run_benchmarks.sh: quorvex exited with status $? in $PWD" >&2
     exit 1
   }
@@ -367,6 +381,28 @@ for shape in $shapes; do
   cd "$work"
   rm -rf "$old"
 done
+
+# The log rotated into a gzip copy the day before: the window lies in the
+# copy, the live log holds one mail run of today.
+rotated=$work/rotated
+days_now=$window_days
+make_board "$rotated" "$window_days"
+generate "$rotated" "common shape, the log rotated into MAIL.LOG.1.gz yesterday, 100 areas, days $window_days" \
+  --size "$size" --areas 100 --end "$(date -d yesterday +%m-%d-%Y)"
+cd "$rotated"
+gzip -6 MAIL.LOG
+mv MAIL.LOG.gz MAIL.LOG.1.gz
+printf '%s 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n' "$(date +%m-%d-%y)" > MAIL.LOG
+echo "   copy: $(awk -v b="$(stat -c %s MAIL.LOG.1.gz)" 'BEGIN { printf "%.1f", b / 1048576 }') MB gzipped"
+header
+pair run_quorvex run_gunzip
+time_row "gzip -dc MAIL.LOG.1.gz" "$b_min" "$b_median"
+time_row "quorvex > /dev/null" "$a_min" "$a_median"
+ratio_row "quorvex / gzip -dc" "$ratio" at-most 1
+rss_row
+compare_exact
+cd "$work"
+rm -rf "$rotated"
 
 days_now=$window_days
 make_board "$small" "$window_days"

@@ -6,7 +6,12 @@
 # ANSI bulletins ending with a SAUCE record.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-binary=${1:-$here/../build/src/run/quorvex}
+# The program of the README's program-only build, or the one named.
+binary=${1:-$here/../build-program/src/run/quorvex}
+if [ ! -x "$binary" ]; then
+  echo "run-example.sh: no program at $binary: build it first (see README.md) or name it" >&2
+  exit 1
+fi
 out=$here/out
 mkdir -p "$out"
 cp "$here/QUORVEX.CFG" "$out/QUORVEX.CFG"

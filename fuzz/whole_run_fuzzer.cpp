@@ -2,8 +2,10 @@
 // memory: the configuration names the log, two bulletins and a window of
 // days; the first bytes choose the window (or give its line raw), the date,
 // whether the output is a redirected stream, whether Q is pressed after so
-// many key polls and whether the keys are used up once taken, and whether
-// the log's first half lies in a rotated copy beside it (plain or gzipped). The run is
+// many key polls and whether the keys are used up once taken, whether
+// the log's first half lies in a rotated copy beside it (plain or gzipped,
+// the gzip copy whole, with a byte changed, cut or empty), and whether
+// entries named like older copies are directories or dangling links. The run is
 // made with the block scan and with the exact scan alone, which must leave
 // the same stream, files, state and failure. The run ends normally (status 0, the bulletins and the
 // unused list written) or through the failure report, as the program's entry
@@ -73,9 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if ((window & 0x04) != 0) {
         copy = quorvex::testing::gzipped(copy, 1);
         copyName += ".gz";
+        // Damage that leaves the copy out with a warning: a changed byte
+        // (bad data or a bad checksum), a cut, no bytes at all.
+        switch (polls >> 6) {
+          case 1:
+            copy[copy.size() / 2] = static_cast<char>(copy[copy.size() / 2] ^ polls);
+            break;
+          case 2:
+            copy.resize(copy.size() * 2 / 3);
+            break;
+          case 3:
+            copy.clear();
+            break;
+          default:
+            break;
+        }
       }
     }
   }
+  const bool copiesThatAreNoFiles = (polls & 0x20) != 0;
 
   // The run once with the block scan and once with the exact scan alone.
   auto runWith = [&](quorvex::ScanTier tier) {
@@ -87,6 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "\r\nENDCFG:\r\n");
     disk.addFile("C:\\MAIL.LOG", std::string(log));
     if (!copyName.empty()) disk.addFile(copyName, copy);
+    if (copiesThatAreNoFiles) {
+      disk.addDirectory("C:\\MAIL.LOG.2");
+      disk.addDanglingLink("C:\\MAIL.LOG.3.gz");
+      disk.addDirectory("C:\\MAIL.LOG-19930101.gz");
+    }
 
     quorvex::FixedClock clock(dates[setup % std::size(dates)]);
     // Keys used up once taken, as redirected input at its end: the block

@@ -4,6 +4,7 @@
 // carries the log's lines as they are, as the rules of the redirected stream
 // say.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "basic/failure.hpp"
 #include "hostile_logs.hpp"
+#include "testing/gzipped.hpp"
 #include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
@@ -149,6 +151,57 @@ TEST_F(HostileLogRedirected, ControlBytesOfAreaNamesReachTheFilesAsQuestionMarks
             "BEL??    has exported 0 messages for 7 days. As of 04-07-1993\r\n");
   // The echoed output holds the log's lines, line ends included.
   EXPECT_NE(dir.read("SCREEN.OUT").find(log.substr(log.find("\r\n") + 2)), std::string::npos);
+}
+
+// Logs made to cost: long runs of end bytes, plain and in a gzip copy; a
+// gzip copy naming thousands of long areas beyond the full table; a gzip
+// copy that inflates to many NUL bytes. Each run ends normally and holds
+// no more than 16 MiB at any moment, whatever the size of what it reads.
+TEST(HostileShapes, EachRunEndsNormallyInBoundedMemory) {
+#if defined(QUORVEX_SANITIZED)
+  GTEST_SKIP() << "the sanitizers' own memory is no measure of the program's";
+#endif
+  if (::access("/usr/bin/time", X_OK) != 0) GTEST_SKIP() << "GNU time (/usr/bin/time) is missing";
+  const std::string older = "12-20-26 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
+  const std::string today = "12-22-26 06:00 Mail run\r\nMessages exported : 4 in GENERAL\r\n";
+  std::string endBytes;
+  for (int i = 0; i < 270000; ++i) endBytes += "\x1a\r\n";
+  std::string leftOut;
+  for (int i = 1; i <= 1000; ++i)
+    leftOut += "Messages exported : 1 in A" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 30000; ++i) {
+    leftOut += "Messages exported : 2 in L" + std::string(1000, 'N') + std::to_string(i) + "\r\n";
+  }
+  struct Shape {
+    const char* name;
+    std::string log;
+    std::string gzippedCopy;  // MAIL.LOG.1.gz, none when empty
+  };
+  const Shape shapes[] = {
+      {"byte 26 runs in the log", older + endBytes + "x\r\n" + today, ""},
+      {"byte 26 runs in a gzip copy", today, gzipped(older + endBytes + endBytes + "x\r\n")},
+      {"long areas left out, in a gzip copy", today, gzipped(older + leftOut)},
+      {"NUL bytes in a gzip copy", today,
+       gzipped(older + std::string(std::size_t{32} << 20, '\0'))},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    TempDirectory dir;
+    dir.write("QUORVEX.CFG", configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "7"));
+    dir.write("MAIL.LOG", shape.log);
+    if (!shape.gzippedCopy.empty()) dir.write("MAIL.LOG.1.gz", shape.gzippedCopy);
+    ProgramOptions options;
+    options.fakeDate = "2026-12-22";
+    options.standardOutputFile = "/dev/null";
+    // GNU time gives the program's own peak, which a child of this large
+    // test process would not (a fork starts with the parent's pages).
+    const std::string peakFile = (dir.path() / "peak-kib").string();
+    options.wrapper = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    const ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(dir.read("BULLETIN.TXT").find("GENERAL"), std::string::npos);
+    EXPECT_LT(std::stol(dir.read("peak-kib")), 16 * 1024);
+  }
 }
 
 }  // namespace

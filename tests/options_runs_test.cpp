@@ -3,13 +3,17 @@
 // fault refused before anything is made; the board's name on the page and
 // in the SAUCE record; a quiet run that writes nothing on a redirected
 // standard output; and the warning for an --exclude that matched nothing.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "hostile_logs.hpp"
 #include "testing/program_runner.hpp"
+#include "testing/pty_terminal.hpp"
 
 namespace quorvex::testing {
 namespace {
@@ -176,6 +180,21 @@ TEST(OptionsRuns, AQuietRunWritesOnlyItsWarningsAndFailures) {
   ASSERT_EQ(run.exitStatus, 0);
   EXPECT_NE(run.standardOutput.find("Messages exported : 3 in SYSOP"), std::string::npos);
   EXPECT_EQ(run.standardError, "");
+}
+
+// On a terminal a quiet run draws its screen as ever.
+TEST(OptionsRuns, AQuietRunOnATerminalDrawsItsScreen) {
+  TempDirectory dir;
+  dir.write("QUORVEX.CFG", configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "8"));
+  dir.write("MAIL.LOG", todayInLog() + " 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n");
+  PtyRun run;
+  run.start({.arguments = {programPath(), "-q"}, .directory = dir.path()});
+  const int status = run.wait(30000);
+  ASSERT_FALSE(run.timedOut());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(run.anyRowContains(U"Messages exported : 3 in GENERAL"));
+  EXPECT_TRUE(dir.exists("BULLETIN.TXT"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +52,18 @@ TEST(OutputTable, EveryOptionIsInTheUsageTextAndTheManualPage) {
     if (row.takesValue()) usage += "=" + std::string(row.valueName);
     EXPECT_NE(usageText.find(usage), std::string_view::npos) << usage;
     EXPECT_NE(manual.find(roffOption(row)), std::string::npos) << roffOption(row);
+  }
+}
+
+// A row that takes another's name or letter would never be read.
+TEST(OutputTable, NoTwoOptionsShareANameOrALetter) {
+  std::set<std::string_view> names;
+  std::set<char> letters;
+  for (const OptionRow& row : optionRows()) {
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    if (row.letter != 0) {
+      EXPECT_TRUE(letters.insert(row.letter).second) << row.letter;
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-// The text forms of the run's date and moment.
+// The string forms of the run's date and moment.
 #include "basic/calendar_date.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-// The text operations: slicing, trimming, searching, case, codes, the
-// fixed-width name field, whole numbers from reals, and the failures of each.
+// The string operations: slicing, trimming, searching, case, character
+// codes, the fixed-width name field, whole numbers from reals, and the
+// failures of each.
 #include "basic/text_ops.hpp"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,9 @@ TEST(TextOps, FindText) {
   }
 }
 
-// Texts of a three-letter alphabet up to 50 characters against patterns of
-// 2 to 4 characters, so that partial matches, matches across sixteen-byte
-// steps and matches that would run past the end all occur.
+// Strings of up to 50 characters over a three-letter alphabet against
+// patterns of 2 to 4 characters, so that partial matches, matches across
+// sixteen-byte steps and matches that would run past the end all occur.
 TEST(TextOps, FindTextAgreesWithAPlainSearch) {
   std::uint32_t seed = 12345;
   auto next = [&seed] {
@@ -97,8 +98,9 @@ TEST(TextOps, CaseAndComparison) {
   EXPECT_TRUE(textEquals(std::string("A\0B", 3), std::string("A\0B", 3)));
 }
 
-// Every byte value at every place of texts of 1 to 40 bytes (long texts
-// are upper-cased sixteen bytes at a time, the last sixteen overlapping).
+// Every byte value at every position of strings of 1 to 40 bytes (long
+// strings are upper-cased sixteen bytes at a time, the last sixteen
+// overlapping).
 TEST(TextOps, UpperCaseOfEveryCodeAtEveryPlace) {
   for (std::size_t length = 1; length <= 40; ++length) {
     for (int first = 0; first < 256; ++first) {
@@ -156,7 +158,7 @@ TEST(TextOps, NameField) {
 }
 
 // Every byte value, once in each set of controls: only those of the set
-// become '?', so that CP437 text (128 and more) stays in the files while a
+// become '?', so that CP437 characters (128 and more) stay in the files while a
 // terminal that gets the stream is sent no C1 control either.
 TEST(TextOps, ControlBytesBecomeVisible) {
   std::string every;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -73,6 +75,35 @@ TEST(AreaReport, RowsCarryTheBulletinsFigures) {
   EXPECT_FALSE(report.areas[2].removed);
   ASSERT_EQ(report.unused.size(), 1U);
   EXPECT_EQ(report.unused[0].name, "EMPTY");
+}
+
+// The percentage of a row is the whole part of its exact share, as the
+// bulletins print it: neither the share itself nor its nearest whole number.
+TEST(AreaReport, PercentagesAreTheWholePartOfTheShare) {
+  struct Case {
+    std::vector<Single> sums;
+    std::vector<double> percents;
+  };
+  const Case cases[] = {
+      {{1, 2}, {33, 66}},
+      {{1, 1, 1}, {33, 33, 33}},
+      {{199, 1}, {99, 0}},
+      {{-1, 3}, {-50, 150}},
+  };
+  for (const Case& c : cases) {
+    auto table = std::make_unique<AreaTable>();
+    ScanState state;
+    state.dayCount = 1;
+    for (std::size_t i = 0; i < c.sums.size(); ++i) {
+      addToArea("AREA" + std::to_string(i), c.sums[i], *table, state);
+    }
+    const AreaReport report = reportAreas(state, *table, findBarScale(*table), 7,
+                                          LocalTime{CalendarDate{1993, 4, 7}, 12}, 0);
+    ASSERT_EQ(report.areas.size(), c.sums.size());
+    for (std::size_t i = 0; i < c.sums.size(); ++i) {
+      EXPECT_EQ(report.areas[i].percent, c.percents[i]) << "area " << i << " of " << c.sums[0];
+    }
+  }
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ std::uint16_t wordAt(const std::string& bytes, std::size_t offset) {
                                     static_cast<unsigned char>(bytes.at(offset + 1)) << 8);
 }
 
-// The null-terminated text at the offset, which moves past it.
-std::string textAt(const std::string& bytes, std::size_t& offset) {
+// The null-terminated string at the offset; the offset moves past it.
+std::string stringAt(const std::string& bytes, std::size_t& offset) {
   const std::size_t end = bytes.find('\0', offset);
   std::string text = bytes.substr(offset, end - offset);
   offset = end + 1;
@@ -93,12 +93,12 @@ TEST(EchoPacket, TheMessageAndItsLines) {
     EXPECT_EQ(wordAt(bytes, message + 2 * k), words[k]) << "word " << k;
   }
   std::size_t at = message + 14;
-  EXPECT_EQ(textAt(bytes, at), "07 Apr 93  21:05:09");
+  EXPECT_EQ(stringAt(bytes, at), "07 Apr 93  21:05:09");
   EXPECT_EQ(at, message + 34);
-  EXPECT_EQ(textAt(bytes, at), "All");
-  EXPECT_EQ(textAt(bytes, at), "Quorvex");
-  EXPECT_EQ(textAt(bytes, at), "Area statistics 04-01-93 to 04-07-93");
-  const std::string text = textAt(bytes, at);
+  EXPECT_EQ(stringAt(bytes, at), "All");
+  EXPECT_EQ(stringAt(bytes, at), "Quorvex");
+  EXPECT_EQ(stringAt(bytes, at), "Area statistics 04-01-93 to 04-07-93");
+  const std::string text = stringAt(bytes, at);
   EXPECT_EQ(bytes.substr(at), std::string(2, '\0')) << "the end of the packet";
   // 1993-04-07 19:05:09 UTC is 734209509 seconds after 1970.
   const std::string serial = "7864bca3";

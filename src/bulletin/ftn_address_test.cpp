@@ -1,5 +1,5 @@
 // FidoNet addresses read and written: nodes and points, the limits of each
-// part, and the texts that are no address.
+// part, and the strings that are not addresses.
 #include "bulletin/ftn_address.hpp"
 
 #include <gtest/gtest.h>

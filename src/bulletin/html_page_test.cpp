@@ -38,6 +38,16 @@ TEST(HtmlText, NamesAreEscapedAndConverted) {
     appendHtmlText(out, c.name);
     EXPECT_EQ(out, "<" + std::string(c.html)) << c.name;
   }
+  // Every byte from 1 to 31 has its own picture, U+2401 to U+241F; the
+  // blank after them stays a blank.
+  for (int code = 1; code <= 32; ++code) {
+    Text out;
+    appendHtmlText(out, std::string(1, static_cast<char>(code)));
+    // U+24xx in UTF-8: E2 90, then 80 plus the low bits.
+    const std::string expected =
+        code == 32 ? " " : std::string("\xe2\x90") + static_cast<char>(0x80 + code);
+    EXPECT_EQ(out, expected) << code;
+  }
 }
 
 class HtmlPageTest : public ::testing::Test {

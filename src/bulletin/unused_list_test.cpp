@@ -1,5 +1,5 @@
 // The unused-area list: which slots it names, the exact line form, the
-// configured window in its number text, and the date read for every line.
+// configured window as a printed number, and the date read for every line.
 #include "bulletin/unused_list.hpp"
 
 #include <gtest/gtest.h>

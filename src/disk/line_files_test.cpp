@@ -1,6 +1,6 @@
-// The line-file rules on the in-memory disk: numbers and modes, line ends,
-// byte 26, the cut of an output file, write-outs of 512 bytes and the
-// refusals of the disk.
+// Tests of the line-file rules on the in-memory disk: file numbers and
+// modes, line ends, byte 26, truncating an output file, writes of 512-byte
+// buffers and the refusals of the disk.
 #include "disk/line_files.hpp"
 
 #include <gtest/gtest.h>
@@ -89,6 +89,9 @@ TEST_F(LineFiles, LineEndsAsRead) {
       {"NUL between LF and CR", std::string("A\n\0\rB", 5), {"A", "", "B"}},
       {"NUL between CR and LF", std::string("A\r\0\nB", 5), {"A", "", "B"}},
       {"NUL before an LF", std::string("A\0\nB", 4), {"A", "B"}},
+      {"runs of NUL dropped",
+       "A" + std::string(20, '\0') + "B\r\n" + std::string(9, '\0') + "\r\n",
+       {"AB", ""}},
       {"byte 26 ends the data",
        "AB\r\n\x1A"
        "CD\r\n",
@@ -119,12 +122,13 @@ TEST_F(LineFiles, LineEndsAsRead) {
   }
 }
 
-// A log's byte 26 ends its data only as the end mark that DOS programs
-// leave: when nothing but bytes 26, 13 and 10 follow it to the end of the
-// file. Otherwise it is a character of its line, and the line says so. So
-// for views of every size, the decision also reaching across views (and
-// back to the mark). A line that reaches the end of the file without a
-// line end, and no end mark after it, says that too.
+// A byte 26 in a log ends its data only as the end mark that DOS programs
+// leave, that is, when nothing but bytes 26, 13 and 10 follow it to the end
+// of the file. Otherwise it is a character of its line, and lineHeldEndMark
+// reports it. This holds for views of every size, including when the
+// decision needs bytes from later views (and then reading goes back to the
+// mark). A line that reaches the end of the file without a line end, and
+// with no end mark after it, is reported by lineHadNoEnd.
 TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
   struct Read {
     std::string line;
@@ -228,10 +232,11 @@ TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
 }
 
 // A file read up to some line and then again from its start gives the same
-// lines. What was read is kept in memory when it fits the limit (a hole of
-// NUL bytes takes no room): the file's head may then change on the disk
-// without the lines changing; past the limit the file is read again from
-// the disk. Damage that the file tells ends its data without ending the run.
+// lines. What was read is kept in memory when it fits the limit (a run of
+// NUL bytes takes no room), so the start of the file may then change on
+// disk without the lines changing; beyond the limit the file is read again
+// from the disk. With tellDamage, damaged data ends the file's data without
+// ending the run.
 TEST_F(LineFiles, AFileReadAgainFromItsStart) {
   std::string log;
   for (int i = 0; i < 10000; ++i) log += "line " + std::to_string(i) + "\r\n";
@@ -401,9 +406,9 @@ TEST_F(LineFiles, LineLengthLimit) {
 }
 
 TEST_F(LineFiles, LongLinesCut) {
-  // A file that asks for it gets the first maxTextLength characters of a
-  // long line; the rest up to the line's end is dropped, and the next line
-  // is read as it stands.
+  // A file set to cut long lines gives the first maxTextLength characters
+  // of a long line; the rest of that line is dropped, and the next line is
+  // read unchanged.
   const auto limit = static_cast<std::size_t>(maxTextLength);
   struct Case {
     const char* name;
@@ -437,7 +442,7 @@ TEST_F(LineFiles, LongLinesCut) {
       files.closeFile(1);
     }
   }
-  // Only an input file can be cut.
+  // Only an input file can be set to cut long lines.
   files.openLineFile("OUT.TXT", 1, FileMode::output);
   EXPECT_FAILS_WITH(files.cutLongLines(1), FailureCode::badFileMode);
 }
@@ -503,11 +508,11 @@ TEST_F(LineFiles, OutputKeepsOldBytesUntilTheFirstWriteOut) {
   EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), std::string(2000, 'o'));
   files.closeFile(1);
   EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT.TXT"), "new\r\n");
-  // Opened and closed with nothing written: cut to length 0.
+  // Opened and closed with nothing written: truncated to length 0.
   EXPECT_EQ(writeAll(FileMode::output, {}), "");
 }
 
-TEST_F(LineFiles, UseOfANumber) {
+TEST_F(LineFiles, UseOfAFileNumber) {
   disk.addFile(logName, "AB\r\n");
   files.openLineFile("MAIL.LOG", 1, FileMode::input);
   files.openLineFile("OUT.TXT", 2, FileMode::output);
@@ -603,8 +608,9 @@ TEST_F(LineFiles, DiskFullGivesUpTheFile) {
   }
 }
 
-// The end of a failed run drops the replacement being written and writes
-// out a file written in place; a table left behind drops both unwritten.
+// The end of a failed run drops the replacement being written and flushes
+// a file written in place; a file table destroyed with files still open
+// writes none of them out.
 TEST_F(LineFiles, OpenOutputsAtTheEndOfAFailedRun) {
   disk.addFile("C:\\BBS\\NEW.TXT", "old new");
   disk.addFile("C:\\BBS\\DEV.TXT", "old dev");
@@ -655,7 +661,7 @@ TEST_F(LineFiles, CloseAllGoesOnAfterAFailure) {
   EXPECT_EQ(disk.fileContents("C:\\BBS\\F3"), "line 3\r\n");
   EXPECT_EQ(disk.openHandleCount(), 0U);
 
-  // A refused close frees the number too.
+  // A refused close frees the file number too.
   files.openLineFile("F4", 4, FileMode::output);
   disk.failOperation(DiskOperation::close, DiskError::accessDenied);
   EXPECT_FAILS_WITH(files.closeFile(4), FailureCode::pathFileAccessError);
@@ -712,8 +718,8 @@ TEST_F(LineFiles, RefusalsWhenOpening) {
 TEST_F(LineFiles, RefusalsByModeAndStep) {
   using F = FailureCode;
   constexpr std::optional<FailureCode> unmet;  // the opening never meets the step
-  // Each refusal for an input, an output and an input made empty when it
-  // is missing (the configuration).
+  // The failure each refusal gives for an input, an output and an input
+  // created empty when it is missing (the configuration).
   struct Case {
     DiskOperation operation{};
     DiskError error{};
@@ -733,8 +739,9 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
        F::diskMediaError},
       {DiskOperation::openExisting, DiskError::unknownUnit, F::deviceUnavailable,
        F::deviceUnavailable, F::deviceUnavailable},
-      // The new file of an output refused for want of room, an inode, memory
-      // or by the device: the run ends, the old file stays (checked below).
+      // When the new file of an output is refused for lack of room, an
+      // inode or memory, or by the device, the run ends and the old file
+      // stays (checked below).
       {DiskOperation::openExisting, DiskError::noRoom, F::fileNotFound, F::tooManyFiles,
        F::fileNotFound},
       {DiskOperation::openExisting, DiskError::noMemory, F::outOfMemory, F::outOfMemory,
@@ -753,7 +760,7 @@ TEST_F(LineFiles, RefusalsByModeAndStep) {
        F::pathFileAccessError},
       {DiskOperation::write, DiskError::writeFault, unmet, F::deviceFault, unmet},
       {DiskOperation::write, DiskError::noRoom, unmet, F::diskFull, unmet},
-      // Only a file written in place is cut.
+      // Only a file written in place is truncated.
       {DiskOperation::truncate, DiskError::accessDenied, unmet, F::pathFileAccessError, unmet},
   };
   int round = 0;

@@ -246,16 +246,17 @@ std::string temporaryNameOf(int directory, const std::string& target, pid_t proc
   const std::string owner = std::string(temporaryMark) + std::to_string(process);
   const long hostLimit = ::fpathconf(directory, _PC_NAME_MAX);
   const std::size_t limit = hostLimit > 0 ? static_cast<std::size_t>(hostLimit) : NAME_MAX;
-  if (1 + target.size() + owner.size() <= limit) return "." + target + owner;
-  std::uint64_t checksum = 0xcbf29ce484222325ULL;  // FNV-1a
-  for (const char c : target) {
-    checksum = (checksum ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  std::string name = ".";
+  if (1 + target.size() + owner.size() <= limit) {
+    name += target;
+  } else {
+    char checksum[20];
+    std::snprintf(checksum, sizeof checksum, "~%016zx", std::hash<std::string>{}(target));
+    name.append(target, 0, limit - std::min(limit, 1 + std::strlen(checksum) + owner.size()));
+    name += checksum;
   }
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(checksum));
-  const std::string tail = std::string("~") + digits + owner;
-  const std::size_t kept = limit > 1 + tail.size() ? limit - 1 - tail.size() : 0;
-  return "." + target.substr(0, kept) + tail;
+  name += owner;
+  return name;
 }
 
 // The id of the process that made a temporary name, or 0 for a name of any

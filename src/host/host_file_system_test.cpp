@@ -39,8 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The number of the failure a call raises, 0 when it raises none: what a
-// forked child can give back as its exit status.
+// The failure number of the failure a call raises, 0 when it raises none,
+// so that a forked child can return it as its exit status.
 int failureNumberOf(const std::function<void()>& call) {
   const std::optional<FailureCode> code = testing::failureCodeOf(call);
   return code ? failureNumber(*code) : 0;
@@ -398,7 +398,7 @@ TEST_F(HostFiles, LockHeldByAnotherProcess) {
 }
 
 TEST_F(HostFiles, Devices) {
-  // No cut for a device: writing to /dev/null is no failure.
+  // A device is not truncated: writing to /dev/null is not a failure.
   files.openLineFile("C:\\dev\\null", 1, FileMode::output);
   files.writeLine(1, std::string(2000, 'n'));
   files.closeFile(1);
@@ -582,8 +582,9 @@ TEST_F(HostFiles, OutOfHandlesAnOutputIsReplacedOrRefusedWithTheOldFileKept) {
   EXPECT_TRUE(outcomes.contains(tooManyFiles) && outcomes.contains(noFailure));
 }
 
-// the directory SMALL (gone with the child); 250 when the system does not
-// allow the mount.
+// Runs a call in a forked child that has a small tmpfs of its own mounted
+// on the directory SMALL (the mount ends with the child). Returns 250 when
+// the system does not allow the mount.
 constexpr int mountRefused = 250;
 int withSmallFileSystem(const char* options, const std::function<int()>& call) {
   fs::create_directory("SMALL");
@@ -645,7 +646,9 @@ TEST_F(HostFiles, NoInodeForAReplacementKeepsTheOldFile) {
   }
 }
 
-// file (or none) and nothing else; a file written in place keeps what fitted.
+// A file system that fills up: a replacement is dropped and leaves the old
+// file (or none) and nothing else; a file written in place keeps what
+// fitted.
 TEST_F(HostFiles, FullFileSystemKeepsTheOldFileOrWhatFitted) {
   std::string expected;
   for (int i = 0; i < 2000; ++i) expected += "line " + std::to_string(i) + " of the bulletin\r\n";
@@ -800,6 +803,7 @@ TEST_F(HostFiles, ALinkInAStickyDirectoryIsFollowedOnlyForItsOwners) {
   }
 }
 
+// A link is followed to the file it names, which is replaced or created;
 // the link itself stays as it was.
 TEST_F(HostFiles, SymbolicLinksLeadToTheFileTheyName) {
   fs::create_directory("REAL");
@@ -939,10 +943,10 @@ TEST_F(HostFiles, AFileOfAnotherUserIsRefusedEvenInAWritableDirectory) {
   EXPECT_EQ(names(), std::vector<std::string>{"ROOTS.TXT"});
 }
 
-// Without unnamed files a replacement has a name of its process until its
-// close; a dropped one takes its name away, and a later run removes the
-// names of processes that are gone (as after a kill), whatever output they
-// were meant for, and no others.
+// Without unnamed files a replacement has a temporary name of its process
+// until it is closed; a dropped replacement removes its name, and a later
+// run removes the names left by processes that have ended (as after a
+// kill), whatever output they were meant for, and no others.
 TEST_F(HostFiles, NamedReplacementsLeaveNothingBehind) {
   HostFileSystem namedDisk(false);
   FileTable namedFiles(namedDisk);

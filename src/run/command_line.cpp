@@ -98,7 +98,11 @@ std::string unknownLongOption(std::string_view argument) {
   // "--=x" names no option at all, though every name starts with "".
   const std::vector<std::string> candidates =
       written.size() > 2 ? longOptionsStartingWith(written.substr(2)) : std::vector<std::string>();
-  if (candidates.size() < 2) return "unknown option '" + std::string(argument) + "'";
+  // The value is left out: a mistyped option may carry a secret (a packet's
+  // password), and standard error goes to logs and cron's mail.
+  if (candidates.size() < 2) {
+    return "unknown option '" + std::string(written.size() > 2 ? written : argument) + "'";
+  }
   std::string problem = "option '" + std::string(written) + "' is ambiguous: it may be ";
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (i != 0) problem += i + 1 == candidates.size() ? " or " : ", ";

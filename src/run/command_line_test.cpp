@@ -157,7 +157,8 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
-      {{"--bogus=3"}, "unknown option '--bogus=3'"},
+      {{"--bogus=3"}, "unknown option '--bogus'"},
+      {{"--packet-pasword=SECRET"}, "unknown option '--packet-pasword'"},
       {{"--=x"}, "unknown option '--=x'"},
       {{"--HELP"}, "unknown option '--HELP'"},
       {{"-v"}, "unknown option '-v'"},

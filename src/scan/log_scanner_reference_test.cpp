@@ -59,9 +59,9 @@ auto readOrNothing(Reading reading) -> std::optional<decltype(reading())> {
   }
 }
 
-// The scan's steps written out with the plain text operations, one new text
-// per piece, and the failing readings caught where a log line may not end
-// the run.
+// The scan's steps written out with the plain string operations, one new
+// string per piece, with the failing readings caught where a log line may
+// not end the run.
 void referenceScan(std::string_view logPath, Single days, ScanState& state, AreaTable& table,
                    FileTable& files, Console& console, Warnings& warnings) {
   const int log = files.freeFileNumber();
@@ -495,7 +495,7 @@ void mutate(std::string& log, std::mt19937& random) {
 TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
   // Logs of several read views, so that lines, line ends, NUL and byte 26
   // fall at the views' edges; some mutated; some with a line about as long
-  // as the longest text, read through views that hold it whole; with the
+  // as the longest string, read through views that hold it whole; with the
   // keys used up (where the block path takes lines) and with keys waiting.
   int blockRuns = 0;
   for (std::uint32_t seed = 1; seed <= 120; ++seed) {
@@ -672,9 +672,9 @@ TEST(LogScannerBlockPath, BoundaryDateKeysAreTakenAsTheExactStepsTakeThem) {
   }
 }
 
-// A count that may be denormal is no run of digits: the block path leaves
-// its line to the exact steps, which pass it over with their warning when
-// the area is already there, and store it for a new one.
+// A count that may be denormal is not a plain run of digits, so the block
+// path leaves its line to the exact steps, which pass it over with their
+// warning when the area already exists and store it for a new area.
 TEST(LogScannerBlockPath, DenormalCountsAreLeftToTheExactSteps) {
   const std::string log =
       "04-06-93 22:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n"
