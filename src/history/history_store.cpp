@@ -361,7 +361,13 @@ HistoryStore HistoryStore::openToRead(const std::string& path, std::chrono::mill
   execute(store.path_, store.database_, "BEGIN", DiskStep::transfer, where);
   store.inTransaction_ = true;
   const int version = checkedVersion(store.path_, store.database_, where);
-  if (version == historySchemaVersion) return store;
+  if (version == historySchemaVersion) {
+    // Each query then reads on its own, so that a dry run, however long,
+    // never keeps a run from committing.
+    execute(store.path_, store.database_, "COMMIT", DiskStep::transfer, where);
+    store.inTransaction_ = false;
+    return store;
+  }
   // An older store is read through a copy in memory brought up to date,
   // which leaves the file as it is.
   HistoryStore copy(path,

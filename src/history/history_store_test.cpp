@@ -247,6 +247,19 @@ TEST_F(HistoryStoreTest, AStoreOpenedToReadIsNeverWritten) {
   EXPECT_FALSE(fs::exists(path_.string() + "-journal"));
 }
 
+// A dry run that lasts keeps no run from committing.
+TEST_F(HistoryStoreTest, AStoreOpenedToReadHoldsNoLock) {
+  addRun(path_, {whole(today - 1, 1, {ex("A", 1)})});
+  HistoryStore reader = HistoryStore::openToRead(path_);
+  EXPECT_EQ(reader.areaHistories(today).at(0).allTime, 1);
+  {
+    HistoryStore store = HistoryStore::openForRun(path_, milliseconds(50));
+    store.addDay(whole(today, 1, {ex("A", 2)}));
+    store.commit();
+  }
+  EXPECT_EQ(reader.areaHistories(today).at(0).allTime, 3);
+}
+
 // A second run waits for the first and then reads what it committed: its
 // part of the day, with fewer lines than the first saw, is kept out.
 TEST_F(HistoryStoreTest, TwoRunsWaitForEachOther) {
