@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -125,10 +126,14 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     copies.push_back({&copy, "a rotated copy of the log, " + configLineText(copy.configLine)});
   }
   refuseOutputsOver(copies, outputs, files);
-  const std::vector<LogFile> logFiles = chooseLogFiles(
-      settings.logPath, settings.days, options.readRotatedCopies, files, console, record.warnings);
+  // The log's lines are read through its format, the copies' first dated
+  // lines as the scan's.
+  const std::unique_ptr<LogFormat> format = nativeLogFormat(options.scanTier);
+  const std::vector<LogFile> logFiles =
+      chooseLogFiles(settings.logPath, settings.days, options.readRotatedCopies, files, console,
+                     record.warnings, *format);
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
-               options.scanTier);
+               *format);
   // A pattern that matched nothing is most likely mistyped; a scan stopped
   // early has not seen every area.
   if (!state.stoppedByKey) {

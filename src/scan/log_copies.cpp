@@ -12,7 +12,6 @@
 #include "disk/full_file_name.hpp"
 #include "log_scan_steps.hpp"
 #include "scan/day_number.hpp"
-#include "scan/line_head.hpp"
 
 namespace quorvex {
 namespace {
@@ -96,19 +95,18 @@ void setAsLogFile(const LogFile& file, int number, FileTable& files) {
   }
 }
 
-// The first dated line of the open file, read up to it by the rules the
-// scan tells dated lines by: its day number and its date text.
-void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText) {
-  DateKeyReader keys;
+// The first dated line of the open file, read up to it as the scan reads
+// the log's lines (its format): its day number and its date text.
+void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText, LogFormat& format) {
   std::string_view rawLine;
   Text longLine;
   while (files.readLineView(file.number, rawLine, longLine)) {
-    const WorkingHead head(trimBoth(rawLine));
-    const KeyText key(head.view());
-    if (keys.valueOf(key.view()) <= 1) continue;
-    if (const std::optional<std::int32_t> day = readableLineDayNumber(key.view(), todayText)) {
+    const LogLine line = format.readLine(rawLine);
+    if (line.kind != LogLineKind::dated) continue;
+    if (const std::optional<std::int32_t> day =
+            readableLineDayNumber(line.date.keyText, todayText)) {
       file.firstDay = day;
-      file.firstDateText = leftPart(rawLine, dateTextLength);
+      file.firstDateText = line.date.dateText;
       return;
     }
   }
@@ -142,8 +140,9 @@ struct CopyForm {
 class Choice {
  public:
   Choice(const ConfiguredPath& logPath, Single days, FileTable& files, Console& console,
-         Warnings& warnings, bool lastTry)
-      : logPath_(logPath),
+         Warnings& warnings, LogFormat& format, bool lastTry)
+      : format_(format),
+        logPath_(logPath),
         lastTry_(lastTry),
         days_(days),
         files_(files),
@@ -157,6 +156,7 @@ class Choice {
   std::optional<std::vector<LogFile>> choose();
 
  private:
+  LogFormat& format_;
   // An entry listed is gone, or a file was opened under a second name: the
   // directory changed since it was listed.
   bool changedSinceListed(const DiskStatus& refused, const LogFile& file) {
@@ -214,7 +214,7 @@ DiskStatus Choice::openAndReadHead(LogFile& file) {
   file.number = number;
   setAsLogFile(file, number, files_);
   files_.keepWhatIsRead(number, filesKept_ < filesKept ? keptBytesPerFile : 0);
-  readFirstDate(file, files_, todayText_);
+  readFirstDate(file, files_, todayText_, format_);
   if (!files_.damageOf(number).empty()) return {};
   if (files_.readAgainFromStart(number)) ++filesKept_;
   return {};
@@ -395,13 +395,13 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files) {
 
 std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
-                                    Warnings& warnings) {
+                                    Warnings& warnings, LogFormat& format) {
   if (!readRotatedCopies) return {LogFile{logPath}};
   constexpr int tries = 5;
   for (int attempt = 1;; ++attempt) {
     const Warnings before = warnings;
     std::optional<std::vector<LogFile>> chosen =
-        Choice(logPath, days, files, console, warnings, attempt == tries).choose();
+        Choice(logPath, days, files, console, warnings, format, attempt == tries).choose();
     if (chosen) return std::move(*chosen);
     warnings = before;
   }

@@ -17,6 +17,7 @@
 #include "basic/warnings.hpp"
 #include "disk/compressions.hpp"
 #include "disk/line_files.hpp"
+#include "scan/log_format.hpp"
 #include "screen/console.hpp"
 
 namespace quorvex {
@@ -80,9 +81,11 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files);
 // changes between its listing and the opening of the files (a rotation:
 // an entry listed is gone, or one file is found under two names), the
 // choice is made again from a new listing, a few times at most.
+// The first dated line of each file is read as format reads the log's
+// lines.
 std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
-                                    Warnings& warnings);
+                                    Warnings& warnings, LogFormat& format);
 
 // Opens a file of the log that the choice did not (a free number, which it
 // returns) and sets it to be read as chooseLogFiles sets the files it
