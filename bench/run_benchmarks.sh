@@ -14,7 +14,9 @@
 # (common: the lines as one mail program writes them; varied: a quarter of
 # the export lines with the blanks and letter case of other programs' logs;
 # short: lines of about 35 bytes, connects, packets, tossing, imported and
-# netmail lines among export lines of mixed case and spacing), and a 1 MB
+# netmail lines among export lines of mixed case and spacing), a log
+# rotated the day before into a gzip copy that the window lies in (held
+# against gzip -dc of the copy, which a run must not exceed), and a 1 MB
 # log for the memory floor. Every command runs on the same two processors
 # (taskset, --cpus). On every log
 # the outputs of quorvex (standard output, both bulletins, NOTUSED.LST) are
@@ -167,6 +169,7 @@ log_mb() { awk -v b="$(stat -c %s "$1/MAIL.LOG")" 'BEGIN { printf "%.1f", b / 10
 # two processors.
 pinned=(taskset -c "$cpus")
 run_cat() { "${pinned[@]}" cat MAIL.LOG > /dev/null; }
+run_gunzip() { "${pinned[@]}" gzip -dc MAIL.LOG.1.gz > /dev/null; }
 run_wc() { "${pinned[@]}" wc -l MAIL.LOG > /dev/null; }
 run_awk() {
   "${pinned[@]}" mawk -v days="$days_now" -v today="$today_dos" -f "$here/peer_tally.awk" \
@@ -378,6 +381,28 @@ for shape in $shapes; do
   cd "$work"
   rm -rf "$old"
 done
+
+# The log rotated into a gzip copy the day before: the window lies in the
+# copy, the live log holds one mail run of today.
+rotated=$work/rotated
+days_now=$window_days
+make_board "$rotated" "$window_days"
+generate "$rotated" "common shape, the log rotated into MAIL.LOG.1.gz yesterday, 100 areas, days $window_days" \
+  --size "$size" --areas 100 --end "$(date -d yesterday +%m-%d-%Y)"
+cd "$rotated"
+gzip -6 MAIL.LOG
+mv MAIL.LOG.gz MAIL.LOG.1.gz
+printf '%s 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n' "$(date +%m-%d-%y)" > MAIL.LOG
+echo "   copy: $(awk -v b="$(stat -c %s MAIL.LOG.1.gz)" 'BEGIN { printf "%.1f", b / 1048576 }') MB gzipped"
+header
+pair run_quorvex run_gunzip
+time_row "gzip -dc MAIL.LOG.1.gz" "$b_min" "$b_median"
+time_row "quorvex > /dev/null" "$a_min" "$a_median"
+ratio_row "quorvex / gzip -dc" "$ratio" at-most 1
+rss_row
+compare_exact
+cd "$work"
+rm -rf "$rotated"
 
 days_now=$window_days
 make_board "$small" "$window_days"

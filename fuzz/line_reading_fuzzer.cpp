@@ -210,10 +210,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.openLineFile("LOG.TXT", 2, quorvex::FileMode::input);
   if (cutsLongLines) files.cutLongLines(2);
   if (readAsLog) files.endMarkOnlyAtTheEnd(2);
+  // Read a log file as the choice among the log's copies does: a few lines
+  // first, with the bytes they took kept (or not, beyond the limit), then
+  // again from its start, where the lines must match the rules from the
+  // first line on.
+  const bool readTwice = readAsLog && cutsLongLines;
+  if (readTwice) files.keepWhatIsRead(2, bytes.size() % 2 == 0 ? 65536 : 64);
   static std::string kept;
   static std::string expected;
   std::string_view line;
   try {
+    if (readTwice) {
+      for (std::size_t count = bytes.size() % 5; count > 0 && files.readLineView(2, line, kept);) {
+        --count;
+      }
+      files.readAgainFromStart(2);
+    }
     for (std::size_t count = 0;; ++count) {
       const auto call =
           calls == 3 ? static_cast<ReadCall>(count % 3) : static_cast<ReadCall>(calls);

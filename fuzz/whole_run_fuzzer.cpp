@@ -5,7 +5,7 @@
 // many key polls and whether the keys are used up once taken, whether
 // the log's first half lies in a rotated copy beside it (plain or gzipped,
 // the gzip copy whole, with a byte changed, cut or empty), and whether
-// entries named like older copies are directories. The run is
+// entries named like older copies are directories or dangling links. The run is
 // made with the block scan and with the exact scan alone, which must leave
 // the same stream, files, state and failure. The run ends normally (status 0, the bulletins and the
 // unused list written) or through the failure report, as the program's entry
@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!copyName.empty()) disk.addFile(copyName, copy);
     if (copiesThatAreNoFiles) {
       disk.addDirectory("C:\\MAIL.LOG.2");
+      disk.addDanglingLink("C:\\MAIL.LOG.3.gz");
       disk.addDirectory("C:\\MAIL.LOG-19930101.gz");
     }
 

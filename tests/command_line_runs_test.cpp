@@ -2,7 +2,7 @@
 // read and make nothing; -C runs for another board directory; a dry run
 // leaves every entry of the board as it was and prints the plain bulletin
 // after the stream, or below the last picture on a terminal; an argument
-// that is no option is ignored with a warning among the run's others.
+// that is not an option is ignored with a warning among the run's others.
 #include <sys/stat.h>
 #include <sys/wait.h>
 

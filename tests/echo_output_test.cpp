@@ -1,6 +1,5 @@
-// The echo of a long log on the real standard output, a pipe and a regular
-// file (where the log's lines go out from where they lie, in gathered
-// writes of many parts), against the same run in process on the in-memory
+// The echo of a long log on the real standard output, both a pipe and a
+// regular file, compared with the same run in process on the in-memory
 // disk, whose stream copies every byte.
 #include <memory>
 #include <string>
@@ -15,9 +14,9 @@
 namespace quorvex::testing {
 namespace {
 
-// Thousands of mail runs, each a short dated line and a run of plain and
-// export lines echoed after it: so many runs that a gathered write fills
-// up with parts before the buffer fills up with the headers.
+// Thousands of mail runs, each a short dated line followed by plain and
+// export lines that are echoed, so that the echo fills the output buffer
+// several times over.
 std::string longLog() {
   std::string log;
   for (int run = 0; run < 3000; ++run) {

@@ -46,23 +46,23 @@ struct Board {
   const std::string config = configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "7");
 };
 
-// What the program sent, taken apart: every ESC begins one of the painter's
-// own sequences (or one of the terminal reset that a signal handler sends),
-// every other byte belongs to the UTF-8 form of a code page 437 glyph, or is
-// a bell.
+// The result of checking what the program sent: every ESC must begin one of
+// the painter's own sequences (or the terminal reset that a signal handler
+// sends), and every other byte must belong to the UTF-8 form of a code page
+// 437 glyph or be a bell.
 struct SentBytes {
-  std::string fault;  // the first byte that has no business there; empty: none
+  std::string fault;  // the first byte that does not belong there; empty: none
   int bells = 0;
 };
 
 std::string excerpt(const std::string& bytes, std::size_t at) {
-  std::string text = "at byte " + std::to_string(at) + ":";
+  std::string shown = "at byte " + std::to_string(at) + ":";
   for (std::size_t i = at; i < bytes.size() && i < at + 16; ++i) {
     char hex[4];
     std::snprintf(hex, sizeof hex, " %02x", static_cast<unsigned char>(bytes[i]));
-    text += hex;
+    shown += hex;
   }
-  return text;
+  return shown;
 }
 
 SentBytes takeApart(const std::string& output, bool signalResetAllowed) {
@@ -264,8 +264,9 @@ TEST(ProgramOnATerminal, ControlsOfALogLineAreShownAsTheirGlyphs) {
   EXPECT_TRUE(run.anyRowContains(U"→←]2;AFTERAFTER the byte 26"));
 }
 
-// The shell's lines before a run: numbered, as wide as asked, then the
-// command line; the cursor ends on the row below it.
+// Shows the shell's lines before a run: numbered lines of the given width,
+// then the command line, with the cursor left on the row below it. Returns
+// the rows shown.
 std::vector<std::u32string> showShellLines(PtyRun& run, int count, std::size_t width) {
   std::vector<std::u32string> rows;
   for (int i = 1; i <= count; ++i) {
@@ -284,7 +285,7 @@ std::u32string trimmed(std::u32string row) {
   return row;
 }
 
-// A board whose log has one dated line of today, for a run that ends at once.
+// Writes a log with one line dated today, for a run that ends at once.
 void writeShortLog(const Board& board) {
   board.dir.write("MAIL.LOG",
                   todayInLog() + " 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n");
@@ -350,8 +351,9 @@ TEST(ProgramOnATerminal, ATerminalThatCannotBeDrawnOnGetsTheStream) {
   }
 }
 
-// The bytes that a terminal getting the stream is sent for what a log holds:
-// the line ends stay, every other control (C1 too) becomes '?'.
+// The bytes that a terminal receiving the redirected output is sent for a
+// log: line ends stay, and every other control byte (C1 included) becomes
+// '?'.
 std::string visibleOnATerminal(const std::string& log) {
   std::string shown = log;
   for (char& c : shown) {
@@ -363,12 +365,13 @@ std::string visibleOnATerminal(const std::string& log) {
   return shown;
 }
 
-// Such a terminal still acts on whatever control reaches it: a log line
-// that retitles the window, an area name that switches on the alternate
-// screen, a C1 CSI in its UTF-8 form, a bell, a tab, a backspace, a DEL (in
-// the dated line too, which the status header shows). The run leaves the
-// terminal exactly as the same log with '?' for each control does: the
-// same bytes sent, no title or mode changed, no bell.
+// Such a terminal still acts on any control byte that reaches it. The log
+// has a line that retitles the window, an area name that switches on the
+// alternate screen, a C1 CSI in its UTF-8 form, a bell, a tab, a backspace
+// and a DEL (in the dated line too, which the status header shows). The
+// run must leave the terminal exactly as the same log with '?' for each
+// control byte does: the same bytes sent, no title or mode changed, no
+// bell.
 TEST(ProgramOnATerminal, ATerminalThatGetsTheStreamIsSentNoControl) {
   const std::string log = todayInLog() + " 06:00 Mail run \x1b]0;PWNED\x07\r\n" +
                           "Retitle \x1b]0;PWNED\x07 here\r\n"

@@ -155,6 +155,31 @@ TEST(ByteScan, SearchesFindWhatTheirReferenceFinds) {
   }
 }
 
+// A run of NUL bytes of every length from every offset, ended by another
+// byte (the lowest, one with its top bit set, the highest) or by the end.
+TEST(ByteScan, TheEndOfARunOfNulBytesIsWhereTheReferenceFindsIt) {
+  const std::pair<const char*, Find> tiers[] = {
+    {"findNonNulSwar", findNonNulSwar},
+#if defined(__SSE2__)
+    {"findNonNulSse2", findNonNulSse2},
+#endif
+    {"findNonNul", findNonNul},
+  };
+  for (const auto& [name, fast] : tiers) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      for (std::size_t run = 0; run <= 70; ++run) {
+        for (const int after : {-1, 1, 0x80, 0xff}) {
+          Placed bytes(offset, run + (after < 0 ? 0 : 2));  // all NUL bytes
+          if (after >= 0) bytes.from()[run] = static_cast<char>(after);
+          ASSERT_EQ(fast(bytes.from(), bytes.to()) - bytes.from(),
+                    findNonNulReference(bytes.from(), bytes.to()) - bytes.from())
+              << name << ": offset " << offset << ", run " << run << ", then " << after;
+        }
+      }
+    }
+  }
+}
+
 TEST(ByteScan, LowByteMasksMarkWhatTheReferenceMarks) {
   // The mask of 64 bytes against the reference, which the block scan also
   // takes for the bytes short of a whole 64 at a block's end.

@@ -60,7 +60,7 @@ namespace {
 constexpr char endOfData = 26;  // one of the line bytes of findLineByte
 // The views of a file whose data is kept: little is read past the lines
 // wanted, so that little is kept.
-constexpr std::size_t keptViewSize = 4096;
+constexpr std::size_t keptViewSize = std::size_t{16} * 1024;
 
 DiskStep openStep(FileMode mode) {
   return mode == FileMode::input ? DiskStep::openInput : DiskStep::openOutput;
@@ -290,9 +290,17 @@ namespace {
 
 void keepView(OpenFile& file) {
   std::string& kept = file.kept;
-  for (std::size_t at = 0; at < file.count; ++at) {
-    const char byte = file.data[at];
-    if (byte != 0 || kept.empty() || kept.back() != 0) kept.push_back(byte);
+  const char* next = file.data;
+  const char* const end = file.data + file.count;
+  while (next != end && kept.size() <= file.keepLimit) {
+    // The bytes up to the next NUL as they are, then its run as one NUL.
+    const auto* nul =
+        static_cast<const char*>(std::memchr(next, 0, static_cast<std::size_t>(end - next)));
+    const char* const stop = nul != nullptr ? nul : end;
+    kept.append(next, stop);
+    if (stop == end) break;
+    if (kept.empty() || kept.back() != 0) kept.push_back(0);
+    next = findNonNul(stop, end);
   }
   file.keptDataLength += static_cast<std::int64_t>(file.count);
   if (kept.size() > file.keepLimit) {
@@ -583,7 +591,8 @@ void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
     if (byte == 0) {
       // A run of NUL bytes (a file that ends in zeros after a crash) is
       // dropped at once, not a line step per byte.
-      while (file.position < file.count && file.data[file.position] == 0) ++file.position;
+      file.position = static_cast<std::size_t>(
+          findNonNul(file.data + file.position, file.data + file.count) - file.data);
       continue;
     }
     // A line-ending CR: an LF right after it belongs to the line end.

@@ -646,7 +646,9 @@ TEST_F(HostFiles, NoInodeForAReplacementKeepsTheOldFile) {
   }
 }
 
-// file (or none) and nothing else; a file written in place keeps what fitted.
+// A file system that fills up: a replacement is dropped and leaves the old
+// file (or none) and nothing else; a file written in place keeps what
+// fitted.
 TEST_F(HostFiles, FullFileSystemKeepsTheOldFileOrWhatFitted) {
   std::string expected;
   for (int i = 0; i < 2000; ++i) expected += "line " + std::to_string(i) + " of the bulletin\r\n";
@@ -801,6 +803,7 @@ TEST_F(HostFiles, ALinkInAStickyDirectoryIsFollowedOnlyForItsOwners) {
   }
 }
 
+// A link is followed to the file it names, which is replaced or created;
 // the link itself stays as it was.
 TEST_F(HostFiles, SymbolicLinksLeadToTheFileTheyName) {
   fs::create_directory("REAL");

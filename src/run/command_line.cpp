@@ -1,4 +1,5 @@
-// Reading the command line through the C library's getopt_long.
+// Reads the command line through the C library's getopt_long, so that its
+// rules are those of every other Linux tool.
 #include "run/command_line.hpp"
 
 #include <getopt.h>
@@ -29,18 +30,19 @@ std::string usageString() {
          "quorvex.conf, the options file read from the run's directory.\n";
 }
 
-// The value getopt_long gives a row: its short letter, or past the letters
-// its place in the rows.
+// The value getopt_long returns for a row: its short letter, or, for a row
+// without one, this base plus the row's index.
 constexpr int firstRowValue = 256;
 
 int valueOf(const OptionRow& row, std::size_t index) {
   return row.letter != 0 ? row.letter : firstRowValue + static_cast<int>(index);
 }
 
-// getopt_long's view of the rows. A leading '-' in the short options hands
-// back the arguments that are no option in their place (so that /? and the
-// ignored ones keep their order, and "--" is seen), whatever
-// POSIXLY_CORRECT says; ':' tells a missing value apart.
+// The tables getopt_long reads, built from the rows. A leading '-' in the
+// short options makes it return each argument that is not an option in its
+// place (so that /? and the ignored arguments keep their order, and "--" is
+// seen), whatever POSIXLY_CORRECT says; the ':' after it makes a missing
+// value return ':' rather than '?'.
 struct GetoptTables {
   std::string shortOptions = "-:";
   std::vector<option> longOptions;
@@ -92,13 +94,17 @@ std::vector<std::string> longOptionsStartingWith(std::string_view given) {
   return names;
 }
 
-// A long option that getopt_long found no single option for.
+// The problem for a long option that getopt_long matched to no single row.
 std::string unknownLongOption(std::string_view argument) {
   const std::string_view written = argument.substr(0, argument.find('='));
   // "--=x" names no option at all, though every name starts with "".
   const std::vector<std::string> candidates =
       written.size() > 2 ? longOptionsStartingWith(written.substr(2)) : std::vector<std::string>();
-  if (candidates.size() < 2) return "unknown option '" + std::string(argument) + "'";
+  // The value is left out: a mistyped option may carry a secret (a packet's
+  // password), and standard error goes to logs and cron's mail.
+  if (candidates.size() < 2) {
+    return "unknown option '" + std::string(written.size() > 2 ? written : argument) + "'";
+  }
   std::string problem = "option '" + std::string(written) + "' is ambiguous: it may be ";
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (i != 0) problem += i + 1 == candidates.size() ? " or " : ", ";
@@ -172,7 +178,8 @@ class Reader {
     }
     const std::string name = optionName(found, longIndex);
     const std::string_view value = row->takesValue() ? optarg : "";
-    // An empty options file reads none.
+    // An empty value is allowed only for --options, where it means that no
+    // options file is read.
     if (row->takesValue() && value.empty() && row->kind != OptionKind::optionsFile) {
       refuse("option '" + name + "' needs a value, not an empty one");
       return;
@@ -196,8 +203,9 @@ class Reader {
     line_.given.push_back({row, std::string(value)});
   }
 
-  // The option that lacks its value: the argument just read when it was a
-  // long one (as abbreviated), otherwise the short letter.
+  // The option that lacks its value, as the user wrote it: the argument just
+  // read when it was a long one (possibly abbreviated), otherwise the short
+  // letter.
   std::string optionAsWritten(int value) const {
     const std::string_view argument = argumentAt(optind - 1);
     if (argument.starts_with("--")) return std::string(argument.substr(0, argument.find('=')));
@@ -225,7 +233,7 @@ class Reader {
   std::vector<std::string> words_;
   std::vector<char*> argv_;
   CommandLine line_;
-  CommandLineAction shown_ = CommandLineAction::run;  // the first of help and version
+  CommandLineAction shown_ = CommandLineAction::run;  // the first of help and version asked for
 };
 
 }  // namespace
@@ -235,8 +243,8 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
 }
 
 const std::string_view usageText = [] {
-  static const std::string text = usageString();
-  return std::string_view(text);
+  static const std::string usage = usageString();
+  return std::string_view(usage);
 }();
 
 void applyGivenOptions(const CommandLine& line, RunOptions& options) {
@@ -256,15 +264,15 @@ std::string unenterableDirectory(const GivenValue& directory, int hostError) {
 }
 
 std::string ignoredArgumentWarnings(const CommandLine& line) {
-  std::string text;
+  std::string warnings;
   for (const std::string& argument : line.ignoredArguments) {
-    text += "quorvex: warning: argument '";
-    appendVisible(text, argument, standardErrorControls);
-    text +=
+    warnings += "quorvex: warning: argument '";
+    appendVisible(warnings, argument, standardErrorControls);
+    warnings +=
         "' ignored: quorvex reads QUORVEX.CFG in the directory it runs in; to run for another "
         "one, use -C DIR\n";
   }
-  return text;
+  return warnings;
 }
 
 }  // namespace quorvex

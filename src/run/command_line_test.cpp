@@ -2,7 +2,7 @@
 // long with "=" or a separate value, abbreviated), "--", the values each
 // option takes, help and version wherever they stand, and the one line of
 // a refusal. Each table reads its command lines one after another, so a
-// reading that kept state from the one before shows here too.
+// reader that kept state from the reading before would fail here too.
 #include "run/command_line.hpp"
 #include "run/output_table.hpp"
 
@@ -18,11 +18,13 @@ namespace {
 
 using Arguments = std::vector<std::string_view>;
 
-// Everything a command line asks of a run, in one line: the defaults left
-// out, so that a table row says only what its arguments change.
+// Everything a command line asks of a run, in one line without the
+// defaults, so that a table row shows only what its arguments change.
 std::string summaryOf(const CommandLine& line) {
-  std::string text;
-  auto add = [&text](const std::string& part) { text += (text.empty() ? "" : " ") + part; };
+  std::string summary;
+  auto add = [&summary](const std::string& part) {
+    summary += (summary.empty() ? "" : " ") + part;
+  };
   const RunOptions& options = line.options;
   if (options.dryRun) add("dry-run");
   if (!options.readRotatedCopies) add("no-rotated");
@@ -46,11 +48,11 @@ std::string summaryOf(const CommandLine& line) {
   if (options.quiet) add("quiet");
   if (line.optionsFile) add("options=" + *line.optionsFile);
   for (const std::string& argument : line.ignoredArguments) add("[" + argument + "]");
-  return text;
+  return summary;
 }
 
-// The command line as a run without an options file reads it: the options
-// that belong together checked at the end.
+// Reads the command line as a run without an options file does, checking
+// the options that belong together at the end.
 CommandLine readAlone(std::span<const std::string_view> arguments) {
   CommandLine line = readCommandLine(arguments);
   if (line.action == CommandLineAction::run) {
@@ -98,8 +100,8 @@ TEST(CommandLine, EachFormOfAnOptionFillsTheRunsOptions) {
       {{"--exclude==x"}, "exclude==x"},  // only the first "=" divides
       {{"-qn", "--title", "The Harbour BBS"}, "dry-run title=The Harbour BBS quiet"},
       {{"--options=my.conf"}, "options=my.conf"},
-      {{"--options="}, "options="},  // reads none
-      // Arguments that are no option, in their order, the options among them still read.
+      {{"--options="}, "options="},  // no options file is read
+      // Arguments that are not options, in their order; the options among them are still read.
       {{"BBS", "extra"}, "[BBS] [extra]"},
       {{"a", "-n", "b"}, "dry-run [a] [b]"},
       {{"-", "/h"}, "[-] [/h]"},
@@ -132,8 +134,8 @@ TEST(CommandLine, HelpAndVersionWinWhereverTheyStand) {
       {{"/?", "-V"}, A::showUsage},
       {{"-C", "/bbs", "-n", "x", "/?"}, A::showUsage},
       {{"-nh"}, A::showUsage},
-      {{"-help"}, A::showUsage},
-      {{"--post=A", "--help"}, A::showUsage},  // -h, then letters that are no option
+      {{"-help"}, A::showUsage},               // -h, then letters that are not options
+      {{"--post=A", "--help"}, A::showUsage},  // though the post lacks its companions
       // Ahead of every refusal, before or after it.
       {{"--bogus", "--help"}, A::showUsage},
       {{"--top=0", "-V"}, A::showVersion},
@@ -157,7 +159,8 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
-      {{"--bogus=3"}, "unknown option '--bogus=3'"},
+      {{"--bogus=3"}, "unknown option '--bogus'"},
+      {{"--packet-pasword=SECRET"}, "unknown option '--packet-pasword'"},
       {{"--=x"}, "unknown option '--=x'"},
       {{"--HELP"}, "unknown option '--HELP'"},
       {{"-v"}, "unknown option '-v'"},

@@ -1,4 +1,4 @@
-// The text for standard error at the end of a run.
+// The messages for standard error at the end of a run.
 #include "run/diagnostics.hpp"
 
 #include <cstring>
@@ -14,8 +14,8 @@ std::string failureDiagnostic(const RunFailure& failure) {
   const std::string configLine = subject.configLine != 0 ? std::string(configFileName) + " line " +
                                                                std::to_string(subject.configLine)
                                                          : std::string();
-  // The paths come from the configuration and the disk: shown without
-  // their control bytes.
+  // The paths come from the configuration and the disk, so their control
+  // bytes are shown as '?'.
   if (!subject.pathAsWritten.empty()) {
     appendVisible(line, subject.pathAsWritten, standardErrorControls);
     std::string where = configLine;
@@ -42,11 +42,11 @@ std::string failureDiagnostic(const RunFailure& failure) {
 }
 
 std::string diagnosticsText(const RunRecord& record) {
-  std::string text;
-  if (record.failure) text += failureDiagnostic(*record.failure);
-  for (const RunFailure& closing : record.closingFailures) text += failureDiagnostic(closing);
-  text += record.warnings.text();
-  return text;
+  std::string lines;
+  if (record.failure) lines += failureDiagnostic(*record.failure);
+  for (const RunFailure& closing : record.closingFailures) lines += failureDiagnostic(closing);
+  lines += record.warnings.text();
+  return lines;
 }
 
 }  // namespace quorvex

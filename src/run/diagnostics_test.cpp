@@ -32,7 +32,7 @@ TEST(Diagnostics, AFailureNamesThePartsItKnows) {
        "quorvex: D:\\MAIL.LOG (QUORVEX.CFG line 6): Device unavailable\n"},
       {FailureCode::typeMismatch, {"", 9, "", 0}, "quorvex: QUORVEX.CFG line 9: Type mismatch\n"},
       {FailureCode::overflow, {"", 32768, "", 0}, "quorvex: QUORVEX.CFG line 32768: Overflow\n"},
-      // Paths from the configuration and the disk, with their control bytes.
+      // Paths from the configuration and the disk, with their control bytes shown as '?'.
       {FailureCode::fileNotFound,
        {"LOG\x1b]0;X\x07\x9b", 6, "/bbs/\x1b[2J\x7f\x80/LOG\x1b]0;X\x07\x9b", ENOENT},
        "quorvex: LOG?]0;X?? (QUORVEX.CFG line 6, /bbs/?[2J?"

@@ -1,11 +1,12 @@
-// The program's entry: the command line first (usage, version, or a refusal
-// that touches no file), then the directories of -C, then the options file
-// with the command line's options over it, then one run on the
-// host's files and console, or for a dry run on a file system that keeps
-// what the run writes in memory. A failure anywhere in the run arrives here
-// as a RunFailure and is reported once. The dry run's plain bulletin and
-// the diagnostics go out after the console has given the terminal back, so
-// that they stand below the last picture.
+// The program's entry point. It reads the command line first (usage,
+// version, or a refusal that touches no file), enters the directories of
+// -C, reads the options file and applies the command line's options over
+// it, then makes one run on the host's files and console, or, for a dry
+// run, on a file system that keeps what the run writes in memory. A failure
+// anywhere in the run arrives here as a RunFailure and is reported once.
+// The dry run's plain bulletin and the diagnostics are written after the
+// console has given the terminal back, so that they appear below the last
+// screen.
 #include <sysexits.h>
 #include <unistd.h>
 
@@ -41,8 +42,8 @@ void writeOut(std::FILE* stream, std::string_view bytes) {
   std::fflush(stream);
 }
 
-// Whether a run would create QUORVEX.CFG: it is not there to be opened.
-// A name that cannot be worked out is left to the run, which reports it.
+// Whether a run would create QUORVEX.CFG, because it cannot be opened. A
+// name that cannot be resolved is left to the run, which reports it.
 bool configurationMissing(quorvex::FileSystem& disk) {
   try {
     const quorvex::Text fullName = quorvex::fullFileName(quorvex::configFileName, disk);
@@ -55,9 +56,9 @@ bool configurationMissing(quorvex::FileSystem& disk) {
   }
 }
 
-// The plain bulletin that the dry run would have written. A terminal gets
-// it without the bytes it would act on, as it gets the stream; a file or a
-// pipe gets the bulletin's own bytes.
+// Prints the plain bulletin that the dry run would have written. A terminal
+// gets it with '?' for the control bytes it would act on, as it does for
+// the redirected output; a file or a pipe gets the bulletin's own bytes.
 void printPlainBulletin(quorvex::DryRunFileSystem& disk, const quorvex::RunRecord& record) {
   if (!record.configured) return;
   std::optional<std::string_view> bulletin;
@@ -81,16 +82,16 @@ void printPlainBulletin(quorvex::DryRunFileSystem& disk, const quorvex::RunRecor
   writeOut(stdout, shown);
 }
 
-// The options of the run: those of the options file (quorvex.conf when it
+// Reads the run's options: those of the options file (quorvex.conf when it
 // is there, or the one --options names), then the command line's over
-// them. Gives the problem that refuses the run, else the empty string.
+// them. Returns the problem that refuses the run, else the empty string.
 std::string readRunOptions(const quorvex::CommandLine& line, quorvex::RunOptions& options) {
   const bool named = line.optionsFile.has_value();
   const std::string fileName = named ? *line.optionsFile : std::string(quorvex::optionsFileName);
   if (!fileName.empty()) {
     std::FILE* file = std::fopen(fileName.c_str(), "rb");
     if (file == nullptr) {
-      // Only the file looked for without being asked for may be missing.
+      // Only quorvex.conf, which was not asked for by name, may be missing.
       if (named || errno != ENOENT) return quorvex::unopenableOptionsFile(fileName, errno);
     } else {
       std::string problem = quorvex::readOptionsFile(file, fileName, options);
@@ -104,23 +105,24 @@ std::string readRunOptions(const quorvex::CommandLine& line, quorvex::RunOptions
 }
 
 // What standard error gets after the run: the failures first, then the
-// arguments ignored, then the run's warnings.
+// ignored arguments, then the run's warnings.
 std::string diagnosticsAfter(const quorvex::RunRecord& record, const quorvex::CommandLine& line) {
-  std::string text;
-  if (record.failure) text += quorvex::failureDiagnostic(*record.failure);
+  std::string lines;
+  if (record.failure) lines += quorvex::failureDiagnostic(*record.failure);
   for (const quorvex::RunFailure& closing : record.closingFailures) {
-    text += quorvex::failureDiagnostic(closing);
+    lines += quorvex::failureDiagnostic(closing);
   }
-  text += quorvex::ignoredArgumentWarnings(line);
-  text += record.warnings.text();
-  return text;
+  lines += quorvex::ignoredArgumentWarnings(line);
+  lines += record.warnings.text();
+  return lines;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Without the null device a closed stream's number would go to a file of
-  // the run; there is nowhere to say so.
+  // Without the null device on a closed standard stream, its file
+  // descriptor would be taken by a file of the run; there is then nowhere
+  // to report the problem.
   if (!quorvex::openClosedStandardStreams()) return EX_OSERR;
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const quorvex::CommandLine line = quorvex::readCommandLine(arguments);
@@ -149,8 +151,8 @@ int main(int argc, char** argv) {
     writeOut(stderr, quorvex::refusalLine(problem));
     return quorvex::commandLineRefused;
   }
-  // The tier of the scan, for the tests of the whole program and the
-  // benchmarks, which hold the block path to the exact steps.
+  // The scan tier can be chosen for the whole-program tests and the
+  // benchmarks, which compare the block path with the exact steps.
   if (const char* tier = std::getenv(quorvex::scanTierVariable)) {
     const std::optional<quorvex::ScanTier> named = quorvex::scanTierNamed(tier);
     if (!named) {
@@ -161,15 +163,16 @@ int main(int argc, char** argv) {
     options.scanTier = *named;
   }
 
-  // A file-size limit (ulimit -f) then fails the write that crosses it, which
-  // is reported as a full disk, instead of killing the run in mid-file.
+  // With SIGXFSZ ignored, a file-size limit (ulimit -f) fails the write
+  // that crosses it, which is reported as a full disk, instead of killing
+  // the run in mid-file.
   std::signal(SIGXFSZ, SIG_IGN);
   quorvex::HostFileSystem hostDisk;
   std::optional<quorvex::DryRunFileSystem> dryDisk;
   if (options.dryRun) {
     dryDisk.emplace(hostDisk);
-    // Not created, and so nothing to read: the run ends as one that
-    // created it does.
+    // A dry run does not create the configuration, so there is nothing to
+    // read: the run ends as one that created it would.
     if (configurationMissing(*dryDisk)) {
       writeOut(stderr, quorvex::ignoredArgumentWarnings(line) +
                            "quorvex: warning: " + std::string(quorvex::configFileName) +

@@ -1,5 +1,5 @@
-// The rows of the options, the further outputs' rows built in among them,
-// and the usage text's list made from them.
+// The table of options, with the further outputs' rows built in among the
+// others, and the usage text's list of options made from it.
 #include "run/option_table.hpp"
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 namespace quorvex {
 namespace {
 
-// --top: a whole number of 1 or more, digits only. A number past the range
-// of int asks for more areas than any table holds, which is every area.
+// --top: a whole number of 1 or more, digits only. A count past the range
+// of int asks for more areas than any table holds, so it means every area.
 std::optional<int> areaCountOf(std::string_view value) {
   if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) {
     return std::nullopt;
@@ -63,8 +63,8 @@ void setSauce(const OptionRow&, std::string_view, std::string_view, RunOptions& 
   options.sauce = true;
 }
 
-// --title: the board's name in UTF-8, shown to callers as it is: no
-// control character.
+// --title: the board's name in UTF-8. Callers see it as it is, so it may
+// hold no control character.
 void setTitle(const OptionRow&, std::string_view shownName, std::string_view value,
               RunOptions& options, std::string& problem) {
   const std::string option = "option '" + std::string(shownName) + "': ";
@@ -84,8 +84,8 @@ void setTitle(const OptionRow&, std::string_view shownName, std::string_view val
   options.title = std::string(value);
 }
 
-// --post: an echo's tag, printable bytes without a blank, which an AREA
-// line and a tosser's configuration carry as one word.
+// --post: an echo's tag, printable bytes without a blank, because an AREA
+// line and a tosser's configuration carry it as one word.
 void setPostArea(const OptionRow&, std::string_view shownName, std::string_view value,
                  RunOptions& options, std::string& problem) {
   if (std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 127; })) {
@@ -130,7 +130,7 @@ void setQuiet(const OptionRow&, std::string_view, std::string_view, RunOptions& 
   options.quiet = true;
 }
 
-// The rows before and after the further outputs' rows.
+// The rows that come before and after the further outputs' rows.
 constexpr OptionRow leadingRows[] = {
     {"directory", 'C', "DIR", "run in DIR, as if started there", OptionKind::directory},
     {"dry-run", 'n', "",
@@ -199,13 +199,14 @@ const OptionRow* optionNamed(std::string_view name) {
 std::string checkRunOptions(RunOptions& options, const RunOptions& commandLine) {
   const GivenPost& given = options.postGiven;
   if (!given.area) {
-    // Kept in the options file, they wait for the runs that post.
-    const GivenPost& typed = commandLine.postGiven;
+    // In the options file these options may wait for the runs that post; on
+    // the command line without --post they are a mistake.
+    const GivenPost& onCommandLine = commandLine.postGiven;
     const std::pair<bool, const char*> others[] = {
-        {typed.from.has_value(), "--from"},
-        {typed.to.has_value(), "--to"},
-        {typed.outbound.has_value(), "--outbound"},
-        {typed.password.has_value(), "--packet-password"}};
+        {onCommandLine.from.has_value(), "--from"},
+        {onCommandLine.to.has_value(), "--to"},
+        {onCommandLine.outbound.has_value(), "--outbound"},
+        {onCommandLine.password.has_value(), "--packet-password"}};
     for (const auto& [set, name] : others) {
       if (set) return std::string("option '") + name + "' needs --post";
     }
@@ -229,22 +230,22 @@ std::string checkRunOptions(RunOptions& options, const RunOptions& commandLine) 
 }
 
 std::string optionListText() {
-  std::string text;
+  std::string list;
   for (const OptionRow& row : optionRows()) {
     std::string forms = "  ";
     forms += row.letter != 0 ? std::string("-") + row.letter + ", " : "    ";
     forms.append("--").append(row.name);
     if (row.takesValue()) forms.append("=").append(row.valueName);
     if (row.kind == OptionKind::help) forms += ", /?";
-    text += forms;
-    text.append(forms.size() + 2 > helpColumn ? 2 : helpColumn - forms.size(), ' ');
+    list += forms;
+    list.append(forms.size() + 2 > helpColumn ? 2 : helpColumn - forms.size(), ' ');
     for (const char c : row.help) {
-      text += c;
-      if (c == '\n') text.append(helpColumn, ' ');
+      list += c;
+      if (c == '\n') list.append(helpColumn, ' ');
     }
-    text += '\n';
+    list += '\n';
   }
-  return text;
+  return list;
 }
 
 }  // namespace quorvex

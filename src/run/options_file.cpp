@@ -1,4 +1,5 @@
-// The options file, a line at a time through the option table.
+// The options file, read a line at a time, each line applied through the
+// option table.
 #include "run/options_file.hpp"
 
 #include <cerrno>
@@ -11,17 +12,18 @@
 namespace quorvex {
 namespace {
 
-// Blanks, tabs and the line's end (LF or CR LF) trimmed from both ends.
-std::string_view trimmed(std::string_view text) {
+// The part without blanks, tabs and the line's end (LF or CR LF) at either
+// end.
+std::string_view trimmed(std::string_view part) {
   constexpr std::string_view blanks = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(blanks);
+  const std::size_t first = part.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
+  const std::size_t last = part.find_last_not_of(blanks);
+  return part.substr(first, last - first + 1);
 }
 
-// What is wrong with one line, or the empty string when it is a note or an
-// option set.
+// Applies one line to options. Returns what is wrong with the line, or the
+// empty string for a comment, a blank line or an option that was set.
 std::string takeLine(std::string_view line, RunOptions& options) {
   line = trimmed(line);
   if (line.empty() || line.front() == '#') return {};
@@ -46,7 +48,7 @@ std::string takeLine(std::string_view line, RunOptions& options) {
   return problem;
 }
 
-// getline's buffer, given back however the reading ends.
+// getline's buffer, freed however the reading ends.
 struct LineBuffer {
   char* bytes = nullptr;
   std::size_t capacity = 0;
@@ -60,14 +62,14 @@ struct LineBuffer {
 
 std::string readOptionsFile(std::FILE* file, std::string_view fileName, RunOptions& options) {
   LineBuffer line;
-  for (std::int64_t number = 1;; ++number) {
+  for (std::int64_t lineNumber = 1;; ++lineNumber) {
     errno = 0;
     const ssize_t length = ::getline(&line.bytes, &line.capacity, file);
     if (length < 0) break;
     std::string problem =
         takeLine(std::string_view(line.bytes, static_cast<std::size_t>(length)), options);
     if (!problem.empty()) {
-      return std::string(fileName) + " line " + std::to_string(number) + ": " + problem;
+      return std::string(fileName) + " line " + std::to_string(lineNumber) + ": " + problem;
     }
   }
   if (std::ferror(file) != 0) {

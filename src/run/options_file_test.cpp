@@ -1,6 +1,7 @@
 // The options file against the command line: each line sets what the same
-// option on the command line sets, notes set nothing, and the first line at
-// fault is named with its number; the command line set over the file.
+// option on the command line sets, comments set nothing, the first faulty
+// line is named by its number, and the command line is applied over the
+// file.
 #include "run/options_file.hpp"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ struct FileReading {
   std::string problem;
 };
 
-FileReading readText(const std::string& text) {
+FileReading readContents(const std::string& contents) {
   FileReading reading;
-  std::string bytes = text;
+  std::string bytes = contents;
   std::FILE* file = ::fmemopen(bytes.data(), bytes.size(), "r");
   if (bytes.empty()) file = ::fmemopen(nullptr, 1, "r");  // fmemopen takes no empty buffer
   EXPECT_NE(file, nullptr);
@@ -55,24 +56,23 @@ TEST(OptionsFile, EachLineSetsWhatTheCommandLineSets) {
       {"dry-run", {"-n"}},
       {"quiet", {"-q"}},
       {"title = Caf\u00e9 BBS", {"--title=Caf\u00e9 BBS"}},
-      {"html = page#1.htm", {"--html=page#1.htm"}},
+      {"html = page#1.htm", {"--html=page#1.htm"}},  // a '#' later in a line is no comment
       {"from = 2:5020/1042.7", {"--from=2:5020/1042.7"}},
-      {"packet-password = SECRET",
-       {"--packet-password=SECRET"}},  // a '#' later in a line is no note
-      // Notes.
+      {"packet-password = SECRET", {"--packet-password=SECRET"}},
+      // Comments and blank lines.
       {"", {}},
       {"   \t", {}},
       {"# html = x.htm", {}},
       {"\t# a note", {}},
   };
-  std::deque<std::string> written;  // the arguments, which the views of the cases see
+  std::deque<std::string> written;  // owns the arguments that the cases' views point into
   for (const FurtherOutput& output : furtherOutputs()) {
     written.push_back("--" + std::string(output.option) + "=OUT.FILE");
     cases.push_back({std::string(output.option) + " = OUT.FILE", {written.back()}});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    const FileReading reading = readText(c.line + "\n");
+    const FileReading reading = readContents(c.line + "\n");
     EXPECT_EQ(reading.problem, "");
     EXPECT_TRUE(reading.options == commandLineOptions(c.arguments));
   }
@@ -80,7 +80,7 @@ TEST(OptionsFile, EachLineSetsWhatTheCommandLineSets) {
 
 TEST(OptionsFile, TheFirstLineAtFaultIsNamed) {
   struct Case {
-    std::string text;
+    std::string contents;
     std::string problem;
   };
   const Case cases[] = {
@@ -102,17 +102,17 @@ TEST(OptionsFile, TheFirstLineAtFaultIsNamed) {
       {"options = other.conf",
        "quorvex.conf line 1: option 'options' cannot be given in an options file"},
       {"help", "quorvex.conf line 1: option 'help' cannot be given in an options file"},
-      // Counted over notes and blank lines, CR LF ends too; the first fault stops the reading.
+      // Comments and blank lines are counted, CR LF ends too; the first fault stops the reading.
       {"# board\r\n\r\nsauce\r\ntop = none\r\nbogus\r\n",
        "quorvex.conf line 4: option 'top': 'none' is no whole number of 1 or more"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(readText(c.text).problem, c.problem) << c.text;
+    EXPECT_EQ(readContents(c.contents).problem, c.problem) << c.contents;
   }
 }
 
 TEST(OptionsFile, TheCommandLineComesAfterTheFile) {
-  FileReading reading = readText(
+  FileReading reading = readContents(
       "exclude = LOCAL.*\nexclude = TEST\nhtml = file.htm\njson = file.jsn\ntop = 3\nsauce\n");
   ASSERT_EQ(reading.problem, "");
   const std::vector<std::string_view> arguments = {"--exclude=SYSOP", "--top=5", "--html=line.htm"};
@@ -140,17 +140,17 @@ TEST(OptionsFile, APostsAddressesWaitInTheFileForTheRunsThatPost) {
       {{"--packet-password=X"}, "option '--packet-password' needs --post", false},
   };
   for (const Case& c : cases) {
-    FileReading reading = readText(kept);
+    FileReading reading = readContents(kept);
     ASSERT_EQ(reading.problem, "");
     const CommandLine line = readCommandLine(c.arguments);
     applyGivenOptions(line, reading.options);
     EXPECT_EQ(checkRunOptions(reading.options, line.options), c.problem);
     EXPECT_EQ(reading.options.post.has_value(), c.posts);
   }
-  FileReading withoutPlace = readText("from = 2:5020/1042\n");
+  FileReading withoutOutbound = readContents("from = 2:5020/1042\n");
   const CommandLine line = readCommandLine(std::vector<std::string_view>{"--post=A", "--to=1:1/1"});
-  applyGivenOptions(line, withoutPlace.options);
-  EXPECT_EQ(checkRunOptions(withoutPlace.options, line.options),
+  applyGivenOptions(line, withoutOutbound.options);
+  EXPECT_EQ(checkRunOptions(withoutOutbound.options, line.options),
             "option '--post' needs --outbound");
 }
 

@@ -16,7 +16,7 @@ int reportFailure(const RunFailure& failure, Console& console, FileTable& files,
                   std::vector<RunFailure>* closingFailures) {
   console.reportLine(reportLineText(failure));
   // An output being replaced keeps its old file. A file that fails to close
-  // gives a report of its own; the others are still closed.
+  // gets a report line of its own, and the other files are still closed.
   for (;;) {
     try {
       files.closeAllAfterFailure();

@@ -79,8 +79,9 @@ TEST_F(FailureReport, TheRedirectedStreamGetsTheReportLineOnly) {
             "0001:0002\r\n");
 }
 
-// The output being replaced is dropped and keeps its old file; one written
-// in place is written out, and a failure of that gives one more report.
+// The output being replaced is dropped and keeps its old file; a file
+// written in place is flushed and closed, and a failure there gives one
+// more report.
 TEST_F(FailureReport, AFileFailingToCloseGivesOneMoreReport) {
   for (const bool inPlace : {false, true}) {
     SCOPED_TRACE(inPlace ? "written in place" : "replaced");

@@ -1,4 +1,5 @@
-// The run sequence and its two ends.
+// The run sequence from the configuration to the last output, and the one
+// place where a run's failure is caught and reported.
 #include "run/run_sequence.hpp"
 
 #include <unistd.h>
@@ -46,8 +47,8 @@ struct NamedInput {
   std::string what;
 };
 
-// An output that is an input would write over a file that the board's
-// other programs keep: the run ends before anything is written.
+// An output that is also an input would overwrite a file that the board's
+// other programs keep, so the run ends before anything is written.
 void refuseOutputsOver(const std::vector<NamedInput>& inputs, const std::vector<Output>& outputs,
                        FileTable& files, const Where& where = Where::current()) {
   for (const Output& output : outputs) {
@@ -61,8 +62,8 @@ void refuseOutputsOver(const std::vector<NamedInput>& inputs, const std::vector<
   }
 }
 
-// The plain bulletin posted as an echomail message in a new packet, from
-// the board named as in the SAUCE record.
+// Posts the plain bulletin as an echomail message in a new packet, from the
+// board named as in the SAUCE record.
 void postBulletin(const EchoPostOptions& options, const OutputJob& job) {
   const AreaReport& report = job.report;
   EchoPost post{
@@ -78,14 +79,14 @@ void postBulletin(const EchoPostOptions& options, const OutputJob& job) {
       .processId = static_cast<std::uint32_t>(::getpid()),
       .version = {QUORVEX_VERSION_MAJOR, QUORVEX_VERSION_MINOR, QUORVEX_VERSION},
   };
-  std::vector<Text> texts;
+  std::vector<Text> lines;
   for (const BulletinLine& line : bulletinLines(BulletinStyle::plain, job)) {
-    texts.push_back(line.text);
+    lines.push_back(line.text);
   }
-  writeEchoPacket(ConfiguredPath(options.outbound), post, texts, job.files);
+  writeEchoPacket(ConfiguredPath(options.outbound), post, lines, job.files);
 }
 
-std::string configLineText(int line) {
+std::string configLineLabel(int line) {
   return std::string(configFileName) + " line " + std::to_string(line);
 }
 
@@ -105,7 +106,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   const ConfiguredPath configuration(configFileName);
   const ConfiguredPath optionsFile(options.optionsFile);
   std::vector<NamedInput> inputs = {
-      {&settings.logPath, "the log, " + configLineText(settings.logPath.configLine)},
+      {&settings.logPath, "the log, " + configLineLabel(settings.logPath.configLine)},
       {&configuration, "the configuration, " + std::string(configFileName)}};
   if (!options.optionsFile.empty()) {
     inputs.push_back({&optionsFile, "the options file, " + options.optionsFile});
@@ -123,11 +124,11 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   const LogCopiesFound found = findLogCopies(settings.logPath, files);
   std::vector<NamedInput> copies;
   for (const ConfiguredPath& copy : found.paths) {
-    copies.push_back({&copy, "a rotated copy of the log, " + configLineText(copy.configLine)});
+    copies.push_back({&copy, "a rotated copy of the log, " + configLineLabel(copy.configLine)});
   }
   refuseOutputsOver(copies, outputs, files);
-  // The log's lines are read through its format, the copies' first dated
-  // lines as the scan's.
+  // One log format reads the lines, both for choosing the copies by their
+  // first dated lines and for the scan, so that both read a line alike.
   const std::unique_ptr<LogFormat> format = nativeLogFormat(options.scanTier);
   const std::vector<LogFile> logFiles =
       chooseLogFiles(settings.logPath, settings.days, options.readRotatedCopies, files, console,
@@ -167,7 +168,7 @@ int runAndReport(FileTable& files, Console& console, RunRecord& record) {
   } catch (const RunFailure& failure) {
     record.failure = failure;
   } catch (const std::bad_alloc&) {
-    // The host ran out of memory for a text or a buffer.
+    // The host ran out of memory for a string or a buffer.
     record.failure = RunFailure(FailureCode::outOfMemory, placeOf(Where::current()));
   }
   if (record.failure) {

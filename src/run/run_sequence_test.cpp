@@ -39,7 +39,8 @@ struct InProcessRun {
   std::string stream;
 };
 
-// One run as the program's entry makes it, a failure reported at the end.
+// Makes one run as the program's entry point does, with any failure
+// reported at the end.
 InProcessRun runOn(MemoryFileSystem& disk) {
   FileTable files(disk);
   StringSink screen;
@@ -336,7 +337,7 @@ TEST(RunOptions, TheJsonFileAgreesWithTheBulletinFigureByFigure) {
     EXPECT_EQ(area["rank"], i + 1);
     EXPECT_EQ(area["name"], names[i]);
     // The bulletin's field is the name's first 8 bytes with each control
-    // byte as '?': in UTF-8, the start of the JSON name so shown.
+    // byte as '?'; in UTF-8 it must begin the JSON name shown the same way.
     std::string field;
     appendUtf8OfCp437(field, trimRight(row.substr(0, 8)));
     EXPECT_TRUE(visibleText(area["name"].get<std::string>()).starts_with(field)) << field;

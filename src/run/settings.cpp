@@ -1,4 +1,4 @@
-// Reading QUORVEX.CFG into the settings.
+// Reads QUORVEX.CFG into the settings.
 #include "run/settings.hpp"
 
 #include <string>
@@ -19,32 +19,35 @@ constexpr int ansiBulletinLine = 8;
 constexpr int windowLine = 9;
 constexpr int linesNeeded = 9;
 
-// Whether a text begins with a number as a reader of the configuration sees
-// one: a digit, a sign or a point before a digit, or a radix mark.
-bool beginsWithNumber(std::string_view text) {
+// Whether a string begins with a number as the configuration's number
+// reader sees one: a digit, a sign or a point before a digit, or a radix
+// mark.
+bool beginsWithNumber(std::string_view value) {
   std::size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  if (at < text.size() && text[at] == '.') ++at;
-  if (at < text.size() && text[at] == '&') return true;
-  return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  if (at < value.size() && (value[at] == '+' || value[at] == '-')) ++at;
+  if (at < value.size() && value[at] == '.') ++at;
+  if (at < value.size() && value[at] == '&') return true;
+  return at < value.size() && value[at] >= '0' && value[at] <= '9';
 }
 
 }  // namespace
 
 bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, Warnings& warnings) {
-  // Only read, so that a read-only configuration or one of another user
-  // serves; created empty when it is missing.
+  // The configuration is only read, never written, so that a read-only one
+  // or one owned by another user still works; a missing one is created
+  // empty.
   config = ConfigLines{};
-  const int number = files.freeFileNumber();
-  const bool created = files.openInputCreating(configFileName, number);
+  const int fileNumber = files.freeFileNumber();
+  const bool created = files.openInputCreating(configFileName, fileNumber);
   Text line;
-  while (!files.atEnd(number)) {
-    files.readLineInto(number, line);
+  while (!files.atEnd(fileNumber)) {
+    files.readLineInto(fileNumber, line);
     std::string_view trimmed = trimBoth(line);
     config.configLineCount += 1;
     if (textEquals(upperCase(leftPart(trimmed, 7)), endMarker)) break;
-    // Lines past the last slot still count; nothing ever reads them. From
-    // line 32768 on the count is no 16-bit number: the failure names it.
+    // Lines past the last slot still count, though nothing reads them. From
+    // line 32768 on the count no longer fits in 16 bits, and the failure
+    // names that line.
     int lineNumber = 0;
     try {
       lineNumber = roundToInt16(config.configLineCount);
@@ -56,7 +59,7 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, War
       config.lines[static_cast<std::size_t>(lineNumber)] = Text(trimmed);
     }
   }
-  files.closeFile(number);
+  files.closeFile(fileNumber);
 
   config.created = created;
   if (created) {
@@ -79,14 +82,14 @@ bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, War
   try {
     settings.days = singleFromReal(numberFromText(config.lines[windowLine]));
   } catch (RunFailure& failure) {
-    // The window is no file: the failure names its line.
+    // The window is not a file, so the failure names its line instead.
     failure.subject().configLine = windowLine;
     throw;
   }
   const std::string_view window = config.lines[windowLine];
   if (!window.empty() && !beginsWithNumber(window)) {
-    // Read as 0 by the rule for a text without a number; the operator meant
-    // something else.
+    // A string without a number reads as 0, which is surely not what the
+    // operator meant.
     warnings.add(WarningKind::windowTooShort, configFileName, windowLine,
                  "'" + std::string(window) +
                      "' is no number: read as a window of 0 days, which takes no dated line");

@@ -43,7 +43,7 @@ TEST(LoadSettings, MissingFileIsCreatedEmptyAndTheRunEnds) {
   EXPECT_FALSE(loaded.goesOn);
   ASSERT_TRUE(disk.hasFile(configPath));
   EXPECT_EQ(disk.fileContents(configPath), "");
-  // Only this warning: the lines it lacks are its own news.
+  // Only this warning: it already says that the lines are missing.
   EXPECT_EQ(loaded.warnings.text(),
             "quorvex: warning: QUORVEX.CFG: created empty: fill in lines 6 to 9, see quorvex(1)\n");
 }
@@ -70,7 +70,7 @@ TEST(LoadSettings, ConfigurationsThatDoNothingSaySo) {
        "are needed\n"},
       {"a window of 2 days", nine + "2\r\n", ""},
       {"a window of 7 days and a word", nine + "7 days\r\n", ""},
-      // A line 9 that is no number reads as 0: the warning says what it was.
+      // A line 9 that is not a number reads as 0, and the warning quotes it.
       {"a window in words", nine + "two weeks\r\n",
        "quorvex: warning: QUORVEX.CFG line 9: 'two weeks' is no number: read as a window of 0 "
        "days, which takes no dated line\n"},
@@ -142,9 +142,9 @@ TEST(LoadSettings, LinesBeyondTwentyCountButAreNotKept) {
   EXPECT_EQ(loaded.settings.days, 9.0F);
 }
 
-// The line count becomes a 16-bit number at every line: line 32768 (before
-// the end or the marker) is an overflow, and the failure names that line.
-// A marker as line 32768 ends the reading before.
+// The line count is rounded to a 16-bit integer at every line: line 32768
+// (before the end or the marker) overflows, and the failure names that
+// line. A marker as line 32768 ends the reading before the overflow.
 TEST(LoadSettings, ALineCountBeyondSixteenBitsEndsTheRunNamingItsLine) {
   std::string lines;
   for (int line = 1; line <= 32767; ++line) lines += "9\r\n";
@@ -166,8 +166,8 @@ TEST(LoadSettings, ARefusedWindowNumberEndsTheRun) {
     const char* line;
     FailureCode code;
   };
-  // Beyond the 4-byte range the window is an overflow, even where the 8-byte
-  // reading holds it.
+  // A window beyond the range of a 4-byte real overflows, even where the
+  // 8-byte reading holds it.
   const Refused cases[] = {{"%", FailureCode::typeMismatch},
                            {"1E39", FailureCode::overflow},
                            {"-30E63", FailureCode::overflow},

@@ -109,6 +109,7 @@ void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText, 
             readableLineDayNumber(line.date.keyText, todayText)) {
       file.firstDay = day;
       file.firstDateText = line.date.dateText;
+      file.firstDatedLine = leftPart(rawLine, 256);
       return;
     }
   }
@@ -179,10 +180,12 @@ class Choice {
   bool olderThanTheWindow(std::int32_t day) const {
     return olderThanWindow(std::int64_t{today_} - day, days_);
   }
-  // Opens a file of the log, reads it up to its first dated line and sets
-  // it to be read from its start by the scan. The refusal of an entry that
-  // is no readable file is returned, nothing held.
-  DiskStatus openAndReadHead(LogFile& file);
+  // Opens a file of the log and sets it to be read as one; the refusal of
+  // an entry that is no readable file is returned, nothing held.
+  DiskStatus open(LogFile& file);
+  // Reads the open file up to its first dated line and sets it to be read
+  // from its start again by the scan.
+  void readHead(LogFile& file);
   Candidate candidateOf(const LogCopy& copy);
   // The day the form's next copy is put in order by: that of the first
   // one from it on with a dated line (so that one without comes just
@@ -208,18 +211,30 @@ class Choice {
   int filesKept_ = 0;
 };
 
-DiskStatus Choice::openAndReadHead(LogFile& file) {
+DiskStatus Choice::open(LogFile& file) {
   const int number = files_.freeFileNumber();
   if (const DiskStatus refused = files_.openInputIfReadable(file.path, number); !refused.ok()) {
     return refused;
   }
   file.number = number;
   setAsLogFile(file, number, files_);
-  files_.keepWhatIsRead(number, filesKept_ < filesKept ? keptBytesPerFile : 0);
-  readFirstDate(file, files_, todayText_, format_);
-  if (!files_.damageOf(number).empty()) return {};
-  if (files_.readAgainFromStart(number)) ++filesKept_;
   return {};
+}
+
+void Choice::readHead(LogFile& file) {
+  files_.keepWhatIsRead(file.number, filesKept_ < filesKept ? keptBytesPerFile : 0);
+  readFirstDate(file, files_, todayText_, format_);
+  if (!files_.damageOf(file.number).empty()) return;
+  if (files_.readAgainFromStart(file.number)) ++filesKept_;
+}
+
+// A copy is no older than the newer file when its first dated line is of a
+// later day, or of the same day and the same line (a backup, or the lines
+// of a file taken already); of the same day and another line it is an
+// earlier part of that day, the log rotated more than once a day.
+bool notOlder(const LogFile& copy, const LogFile& newer) {
+  return *copy.firstDay > *newer.firstDay ||
+         (*copy.firstDay == *newer.firstDay && copy.firstDatedLine == newer.firstDatedLine);
 }
 
 std::string refusalText(const DiskStatus& refused) {
@@ -252,7 +267,8 @@ Candidate Choice::candidateOf(const LogCopy& copy) {
     candidate.endsTaking = true;
     return candidate;
   }
-  const DiskStatus refused = openAndReadHead(file);
+  const DiskStatus refused = open(file);
+  if (refused.ok()) readHead(file);
   if (changedSinceListed(refused, file)) {
     changed_ = true;
     close(file);
@@ -285,12 +301,14 @@ std::optional<std::int64_t> Choice::nextDay(CopyForm& form) {
 
 std::optional<std::vector<LogFile>> Choice::choose() {
   LogFile live{logPath_};
-  const DiskStatus refused = openAndReadHead(live);
+  const DiskStatus refused = open(live);
   // Listed once the log is open: a rotation since then shows the log under
   // a copy's name.
   listing_ = findLogCopies(logPath_, files_);
   if (!refused.ok()) {
-    if (listing_.logListed && !lastTry_) return std::nullopt;  // made again meanwhile
+    if (refused.error == DiskError::fileNotFound && listing_.logListed && !lastTry_) {
+      return std::nullopt;  // made again meanwhile
+    }
     if (refused.error != DiskError::fileNotFound || listing_.copies.empty()) {
       // The run ends as the opening of the log does.
       const int number = files_.freeFileNumber();
@@ -303,6 +321,8 @@ std::optional<std::vector<LogFile>> Choice::choose() {
                   "not there: read as empty, after its rotated copies (rotated without create?)");
   }
   changedSinceListed({}, live);
+  // Without copies the log is read by the scan alone.
+  if (!live.missing && !listing_.copies.empty()) readHead(live);
   std::vector<LogFile> newestFirst{std::move(live)};
   if (newestFirst.front().firstDay && olderThanTheWindow(*newestFirst.front().firstDay)) {
     return newestFirst;
@@ -334,7 +354,7 @@ std::optional<std::vector<LogFile>> Choice::choose() {
       if (candidate.endsTaking) break;
       continue;
     }
-    if (file.firstDay && newer && *file.firstDay >= *newestFirst[*newer].firstDay) {
+    if (file.firstDay && newer && notOlder(file, newestFirst[*newer])) {
       // A file compressed or copied since the listing holds the lines of
       // one taken already.
       if (!lastTry_) {
@@ -403,7 +423,7 @@ std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
   for (int attempt = 1;; ++attempt) {
     const Warnings before = warnings;
     std::optional<std::vector<LogFile>> chosen =
-        Choice(logPath, days, files, console, warnings, format, attempt == tries).choose();
+        Choice(logPath, days, files, console, warnings, format, attempt >= tries).choose();
     if (chosen) return std::move(*chosen);
     warnings = before;
   }

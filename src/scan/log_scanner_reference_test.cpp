@@ -672,9 +672,9 @@ TEST(LogScannerBlockPath, BoundaryDateKeysAreTakenAsTheExactStepsTakeThem) {
   }
 }
 
-// A count that may be denormal is no run of digits: the block path leaves
-// its line to the exact steps, which pass it over with their warning when
-// the area is already there, and store it for a new one.
+// A count that may be denormal is not a plain run of digits, so the block
+// path leaves its line to the exact steps, which pass it over with their
+// warning when the area already exists and store it for a new area.
 TEST(LogScannerBlockPath, DenormalCountsAreLeftToTheExactSteps) {
   const std::string log =
       "04-06-93 22:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n"

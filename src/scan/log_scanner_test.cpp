@@ -69,8 +69,9 @@ class CountingKeys final : public KeySource {
   int polls = 0;
 };
 
-// One scan: the log on a memory disk, a model-only console (or the
-// redirected stream), run control's clearing of the screen, then the scan of the log alone.
+// One scan: the log on a memory disk and a model-only console (or the
+// redirected stream); the screen is cleared as the run does, then only the
+// log is scanned.
 struct ScanRun {
   MemoryFileSystem disk;
   FileTable files{disk};
@@ -418,8 +419,8 @@ std::vector<std::string> boardLog(int days) {
 }
 
 // A log format of another kind, as another tosser's would be: "YYYY-MM-DD
-// ..." lines dated, "export TAG N" lines an area's count, every other line
-// plain.
+// ..." lines are dated, an "export TAG N" line gives an area's count, and
+// every other line is plain.
 class IsoDatedFormat final : public LogFormat {
  public:
   LogLine readLine(std::string_view rawLine) override {
@@ -447,10 +448,10 @@ class IsoDatedFormat final : public LogFormat {
   std::string area_;
 };
 
-// What a log of another format gives is what the native log with the same
-// dates and counts gives: the window (older lines passed over with their
-// dots), the day count, the areas and their days, the warnings, and the
-// stream, but for the lines themselves.
+// A log of another format gives what the native log with the same dates and
+// counts gives: the window (older lines passed over with their dots), the
+// day count, the areas and their days, the warnings, and the stream, except
+// for the echoed lines themselves.
 TEST(LogScanner, AnotherFormatGivesWhatTheNativeLogWithTheSameDatesAndCountsGives) {
   struct Line {
     const char* other;

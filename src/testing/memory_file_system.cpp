@@ -14,6 +14,7 @@ namespace quorvex {
 struct MemoryFileSystem::Entry {
   bool directory = false;
   bool nullDevice = false;  // accepts every write, reads as empty
+  bool dangling = false;    // a link to nothing: listed, but no file
   std::string bytes;
   bool readOnly = false;
   bool lockedElsewhere = false;
@@ -111,6 +112,10 @@ void MemoryFileSystem::addDirectory(const std::string& fullName) {
   makeEntry(*root_, fullName, true);
 }
 
+void MemoryFileSystem::addDanglingLink(const std::string& fullName) {
+  makeEntry(*root_, fullName, false).dangling = true;
+}
+
 void MemoryFileSystem::removeEntry(const std::string& fullName) {
   Resolved found = resolve(*root_, fullName);
   if (found.entry == nullptr || found.parent == nullptr) return;
@@ -129,7 +134,8 @@ std::string MemoryFileSystem::fileContents(const std::string& fullName) const {
 
 bool MemoryFileSystem::hasFile(const std::string& fullName) const {
   Resolved found = resolve(*root_, fullName);
-  return found.entry != nullptr && !found.entry->directory && !found.entry->nullDevice;
+  return found.entry != nullptr && !found.entry->directory && !found.entry->nullDevice &&
+         !found.entry->dangling;
 }
 
 bool MemoryFileSystem::hasEntry(std::string_view fullName) {
@@ -198,7 +204,7 @@ DiskResult<DiskHandle> MemoryFileSystem::openExisting(std::string_view fullName,
   }
   Resolved found = resolve(*root_, fullName);
   if (found.error != DiskError::none) return {-1, found.error};
-  if (found.entry == nullptr) return {-1, DiskError::fileNotFound};
+  if (found.entry == nullptr || found.entry->dangling) return {-1, DiskError::fileNotFound};
   if (found.entry->directory) return {-1, DiskError::accessDenied};
   if (access != DiskAccess::read && found.entry->readOnly) return {-1, DiskError::accessDenied};
   const DiskHandle handle = nextHandle_++;
@@ -287,7 +293,9 @@ void MemoryFileSystem::discardOutput(DiskHandle handle) {
 
 std::optional<FileIdentity> MemoryFileSystem::identity(std::string_view fullName) {
   Resolved found = resolve(*root_, fullName);
-  if (found.error != DiskError::none || found.entry == nullptr) return std::nullopt;
+  if (found.error != DiskError::none || found.entry == nullptr || found.entry->dangling) {
+    return std::nullopt;
+  }
   return FileIdentity{0, reinterpret_cast<std::uintptr_t>(found.entry)};
 }
 

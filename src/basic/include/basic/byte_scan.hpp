@@ -123,6 +123,44 @@ inline const char* findLineByte(const char* from, const char* to) {
 #endif
 }
 
+// ---------------------------------------------------------------------------
+// The first byte that is not 0: the end of a run of NUL bytes, which
+// reading drops (a hole in a sparse file is one such run).
+
+inline const char* findNonNulReference(const char* from, const char* to) {
+  while (from != to && *from == 0) ++from;
+  return from;
+}
+
+inline const char* findNonNulSwar(const char* from, const char* to) {
+  for (; to - from >= 8; from += 8) {
+    const std::uint64_t word = loadEight(from);
+    // The top bit of each byte that is not 0, exact for every byte.
+    const std::uint64_t marks = (((word & ~byteTops) + ~byteTops) | word) & byteTops;
+    if (marks != 0) return from + firstMarkedByte(marks);
+  }
+  return findNonNulReference(from, to);
+}
+
+#if defined(__SSE2__)
+inline const char* findNonNulSse2(const char* from, const char* to) {
+  const __m128i nul = _mm_setzero_si128();
+  for (; to - from >= 16; from += 16) {
+    const unsigned others = ~maskOf(_mm_cmpeq_epi8(loadSixteen(from), nul)) & 0xffffU;
+    if (others != 0) return from + std::countr_zero(others);
+  }
+  return findNonNulSwar(from, to);
+}
+#endif
+
+inline const char* findNonNul(const char* from, const char* to) {
+#if defined(__SSE2__)
+  return findNonNulSse2(from, to);
+#else
+  return findNonNulSwar(from, to);
+#endif
+}
+
 // The line bytes of a whole block at once, together with the other
 // controls up to 26: bit i of the mask is set when byte i is at most 26.
 // The block scan of the log walks a block's lines by the set bits, one

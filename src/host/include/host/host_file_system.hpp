@@ -47,7 +47,7 @@ class HostFileSystem final : public FileSystem {
   HostFileSystem& operator=(const HostFileSystem&) = delete;
 
   // Input handles read ahead this much at a time into a page-aligned block,
-  // because the kernel copies into an unaligned buffer much more slowly.
+  // because the kernel copies into an unaligned buffer more slowly.
   static constexpr std::size_t readAheadSize = std::size_t{1024} * 1024;
   static constexpr std::size_t blockAlignment = 4096;
 

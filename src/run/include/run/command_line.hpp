@@ -2,10 +2,10 @@
 // be grouped (-nC DIR), long ones with their value after "=" or as the next
 // argument, "--" ending the options. -h, --help and /? ask for the usage
 // text and -V, --version for the version wherever they stand, ahead of any
-// error. The other options fill the run's options and the directories to
-// change into; an argument that is no option is ignored with a warning. An
-// unknown option, a missing value or a bad one refuses the command line
-// with one line that names it.
+// error. The other options fill the run's options and the list of
+// directories to change into; an argument that is not an option is ignored
+// with a warning. An unknown option, a missing value or a bad one refuses
+// the command line with one message that names the option.
 #pragma once
 
 #include <optional>
@@ -48,7 +48,7 @@ struct CommandLine {
   std::optional<std::string> optionsFile;
   // -C DIR, in the order given: each is entered from the one before.
   std::vector<GivenValue> directories;
-  // The arguments that are no option, in their order.
+  // The arguments that are not options, in their order.
   std::vector<std::string> ignoredArguments;
 };
 
@@ -59,22 +59,23 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments);
 // The usage text, for standard output.
 extern const std::string_view usageText;
 
-// The command line's settings set over options (those of the options
-// file): --exclude adds its patterns, every other setting replaces.
+// Applies the command line's settings over options (those read from the
+// options file): --exclude adds its patterns, every other setting replaces
+// the file's value.
 void applyGivenOptions(const CommandLine& line, RunOptions& options);
 
-// The one line for standard error when the command line is refused, the
+// The line for standard error when the command line is refused, with the
 // problem's control bytes shown as '?'.
 std::string refusalLine(std::string_view problem);
 
 // The problem of a directory that -C could not enter, with the system's reason.
 std::string unenterableDirectory(const GivenValue& directory, int hostError);
 
-// One warning line for each argument that is no option, saying how to run
-// for another directory instead; empty when there is none.
+// One warning line for each argument that is not an option, saying how to
+// run for another directory instead; empty when there is none.
 std::string ignoredArgumentWarnings(const CommandLine& line);
 
-// The process exit status of a command line refused.
+// The exit status when the command line is refused.
 inline constexpr int commandLineRefused = 2;
 
 }  // namespace quorvex

@@ -1,7 +1,7 @@
 // The lines a run writes to standard error, in the form of Linux tools:
 // each failure with the file it concerns as the configuration wrote it, the
 // configuration line, the file on the host and the host's own reason; then
-// the warnings. A run with nothing to say gives the empty text.
+// the warnings. A run with nothing to report gives the empty string.
 #pragma once
 
 #include <string>

@@ -1,8 +1,8 @@
-// Every option of the program, one row each, the further outputs' rows
-// among them: its long name, its short letter, the name of its value, its
-// lines in the usage text and what it sets in the run's options. The
-// command line's reader, the usage text and the options file all work
-// from these rows, so that an option is described in one place.
+// Every option of the program, one row each, with the further outputs' rows
+// among them: the long name, the short letter, the name of the value, the
+// lines in the usage text and what the option sets in the run's options.
+// The command-line reader, the usage text and the options file all work
+// from these rows, so that each option is described in one place.
 #pragma once
 
 #include <span>
@@ -23,8 +23,8 @@ enum class OptionKind : unsigned char {
 
 struct OptionRow;
 
-// Sets the option's value in the run's options, or says why the value is
-// refused (the option named as written, "--top" or "top").
+// Sets the option's value in the run's options, or stores in problem why
+// the value is refused (naming the option as written, "--top" or "top").
 using OptionSetter = void (*)(const OptionRow& row, std::string_view shownName,
                               std::string_view value, RunOptions& options, std::string& problem);
 
@@ -47,11 +47,11 @@ std::span<const OptionRow> optionRows();
 // The row of that long name exactly, or null.
 const OptionRow* optionNamed(std::string_view name);
 
-// The options that belong together, checked once the options file's and
-// the command line's are set: --post needs --from, --to and --outbound (from
-// either), and those and --packet-password need --post when the command
-// line gives them. Fills the post of options; gives the problem, or the
-// empty string.
+// Checks the options that belong together, once both the options file and
+// the command line are applied: --post needs --from, --to and --outbound
+// (from either source), and those and --packet-password need --post when
+// the command line gives them. Fills options.post; returns the problem, or
+// the empty string.
 std::string checkRunOptions(RunOptions& options, const RunOptions& commandLine);
 
 // The option list of the usage text, one or more lines per option.

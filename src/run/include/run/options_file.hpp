@@ -1,11 +1,11 @@
 // The options a board keeps in a file, so that a cron line or a unit need
 // not carry them: quorvex.conf in the run's directory, or the file that
-// --options names. One option a line, by the long option's name without
-// its dashes: "name = value", or the name alone for an option that takes
-// no value; blank lines and lines that begin with '#' are notes. The names
-// and what they set come from the option table, as the command line's do;
-// only exact names are taken, no abbreviation. The first line at fault
-// refuses the run, as a command line at fault does.
+// --options names. Each line holds one option, by its long name without
+// the dashes: "name = value", or the name alone for an option that takes
+// no value; blank lines and lines that begin with '#' are comments. The
+// names and what they set come from the option table, as the command
+// line's do; only exact names are accepted, no abbreviations. The first
+// faulty line refuses the run, as a faulty command line does.
 #pragma once
 
 #include <cstdio>
@@ -18,8 +18,8 @@ namespace quorvex {
 
 inline constexpr std::string_view optionsFileName = "quorvex.conf";
 
-// Reads the file's lines into options. Gives the problem of the first line
-// at fault ("quorvex.conf line 3: unknown option 'htm'"), or of a file
+// Reads the file's lines into options. Returns the problem of the first
+// faulty line ("quorvex.conf line 3: unknown option 'htm'") or of a file
 // that cannot be read, else the empty string.
 std::string readOptionsFile(std::FILE* file, std::string_view fileName, RunOptions& options);
 

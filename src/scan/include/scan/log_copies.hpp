@@ -52,6 +52,9 @@ struct LogFile {
   // choice read it.
   std::optional<std::int32_t> firstDay{};
   Text firstDateText{};
+  // The start of that line, which tells two files that begin on one day
+  // apart (a log rotated more than once a day) from a file and its backup.
+  Text firstDatedLine{};
 };
 
 // The entries beside the log named as its copies, whether they can be read
@@ -67,8 +70,9 @@ struct LogCopiesFound {
 LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files);
 
 // The files the scan reads for the log, oldest first and the log itself
-// last; every file but one the scan opens itself is held open from here to
-// the end of its scan, so that a rotation meanwhile changes nothing. The
+// last. With readRotatedCopies each is opened here (the log first, then its
+// directory listed) and held open to the end of its scan, so that a
+// rotation meanwhile changes nothing; without, the scan opens the log. The
 // copies are wanted when readRotatedCopies and the log's first dated line
 // is inside the window of days (or it has none); they are put in order by
 // their first dated lines and taken from the newest back until one whose
@@ -79,10 +83,10 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files);
 // Warned of: the log itself missing while copies are there (it is read as
 // empty); copies that all begin inside the window. When the directory
 // changes between its listing and the opening of the files (a rotation:
-// an entry listed is gone, or one file is found under two names), the
-// choice is made again from a new listing, a few times at most.
-// The first dated line of each file is read as format reads the log's
-// lines.
+// an entry listed is gone, one file is found under two names, or a copy
+// begins with the first dated line of a newer file taken), the choice is
+// made again from a new listing, a few times at most. The first dated line
+// of each file is read as format reads the log's lines.
 std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
                                     Warnings& warnings, LogFormat& format);

@@ -49,6 +49,9 @@ class MemoryFileSystem final : public FileSystem {
   // names on C: (otherwise they throw std::invalid_argument).
   void addFile(const std::string& fullName, std::string bytes);
   void addDirectory(const std::string& fullName);
+  // An entry that is listed in its directory but names nothing, as a
+  // symbolic link to a missing file does: opening it finds no file.
+  void addDanglingLink(const std::string& fullName);
   // Removes a file or a directory with its contents; a missing entry is not
   // an error. Handles open on it must be closed first.
   void removeEntry(const std::string& fullName);

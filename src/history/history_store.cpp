@@ -1,0 +1,538 @@
+// The history store on SQLite: its schema and the steps that bring an
+// older one up to date, the rules of a run's days, the queries, and how a
+// refusal of SQLite becomes the failure that ends the run. Every statement
+// binds its values: area names come from logs.
+#include "history/history_store.hpp"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include "disk/disk_errors.hpp"
+
+namespace quorvex {
+namespace {
+
+// The step from each version to the next; the store's version is the
+// number of steps taken. A step is never changed once released: a change
+// of schema is a new step.
+constexpr std::array<std::string_view, historySchemaVersion> schemaSteps = {
+    // 1: the areas, the days a run has seen (with how many of their lines it
+    // saw and whether it held them whole), and the counts per area per day,
+    // with a view by date and name for a sysop's queries.
+    R"sql(
+CREATE TABLE areas (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE);
+CREATE TABLE days (
+  day INTEGER PRIMARY KEY,
+  lines INTEGER NOT NULL,
+  whole INTEGER NOT NULL);
+CREATE TABLE day_counts (
+  day INTEGER NOT NULL,
+  area_id INTEGER NOT NULL,
+  exported INTEGER NOT NULL,
+  imported INTEGER,
+  duplicates INTEGER,
+  PRIMARY KEY (day, area_id)) WITHOUT ROWID;
+CREATE VIEW exports AS
+  SELECT date(c.day) AS date, a.name AS area, c.exported, c.imported, c.duplicates
+  FROM day_counts c JOIN areas a ON a.id = c.area_id;
+)sql",
+    // 2: each area's all-time totals and its first and last day with
+    // exports, kept by triggers, so that no query reads every day. A day
+    // that was an area's first or last with exports is looked for again
+    // from that end when it loses them.
+    R"sql(
+CREATE TABLE area_totals (
+  area_id INTEGER PRIMARY KEY,
+  exported INTEGER NOT NULL DEFAULT 0,
+  imported INTEGER,
+  duplicates INTEGER,
+  first_day INTEGER,
+  last_day INTEGER);
+INSERT INTO area_totals
+  SELECT area_id, sum(exported), sum(imported), sum(duplicates),
+         min(CASE WHEN exported > 0 THEN day END), max(CASE WHEN exported > 0 THEN day END)
+  FROM day_counts GROUP BY area_id;
+CREATE TRIGGER day_counts_added AFTER INSERT ON day_counts BEGIN
+  INSERT OR IGNORE INTO area_totals (area_id) VALUES (NEW.area_id);
+  UPDATE area_totals SET
+    exported = exported + NEW.exported,
+    imported = CASE WHEN NEW.imported IS NULL THEN imported
+                    ELSE coalesce(imported, 0) + NEW.imported END,
+    duplicates = CASE WHEN NEW.duplicates IS NULL THEN duplicates
+                      ELSE coalesce(duplicates, 0) + NEW.duplicates END,
+    first_day = CASE WHEN NEW.exported > 0 AND (first_day IS NULL OR NEW.day < first_day)
+                     THEN NEW.day ELSE first_day END,
+    last_day = CASE WHEN NEW.exported > 0 AND (last_day IS NULL OR NEW.day > last_day)
+                    THEN NEW.day ELSE last_day END
+  WHERE area_id = NEW.area_id;
+END;
+CREATE TRIGGER day_counts_removed AFTER DELETE ON day_counts BEGIN
+  UPDATE area_totals SET
+    exported = exported - OLD.exported,
+    imported = CASE WHEN OLD.imported IS NULL THEN imported ELSE imported - OLD.imported END,
+    duplicates = CASE WHEN OLD.duplicates IS NULL THEN duplicates
+                      ELSE duplicates - OLD.duplicates END
+  WHERE area_id = OLD.area_id;
+  UPDATE area_totals SET first_day = (SELECT day FROM day_counts
+      WHERE area_id = OLD.area_id AND exported > 0 ORDER BY day LIMIT 1)
+    WHERE area_id = OLD.area_id AND first_day = OLD.day;
+  UPDATE area_totals SET last_day = (SELECT day FROM day_counts
+      WHERE area_id = OLD.area_id AND exported > 0 ORDER BY day DESC LIMIT 1)
+    WHERE area_id = OLD.area_id AND last_day = OLD.day;
+END;
+CREATE TRIGGER day_counts_changed AFTER UPDATE ON day_counts BEGIN
+  UPDATE area_totals SET
+    exported = exported - OLD.exported,
+    imported = CASE WHEN OLD.imported IS NULL THEN imported ELSE imported - OLD.imported END,
+    duplicates = CASE WHEN OLD.duplicates IS NULL THEN duplicates
+                      ELSE duplicates - OLD.duplicates END
+  WHERE area_id = OLD.area_id;
+  UPDATE area_totals SET first_day = (SELECT day FROM day_counts
+      WHERE area_id = OLD.area_id AND exported > 0 ORDER BY day LIMIT 1)
+    WHERE area_id = OLD.area_id AND first_day = OLD.day;
+  UPDATE area_totals SET last_day = (SELECT day FROM day_counts
+      WHERE area_id = OLD.area_id AND exported > 0 ORDER BY day DESC LIMIT 1)
+    WHERE area_id = OLD.area_id AND last_day = OLD.day;
+  INSERT OR IGNORE INTO area_totals (area_id) VALUES (NEW.area_id);
+  UPDATE area_totals SET
+    exported = exported + NEW.exported,
+    imported = CASE WHEN NEW.imported IS NULL THEN imported
+                    ELSE coalesce(imported, 0) + NEW.imported END,
+    duplicates = CASE WHEN NEW.duplicates IS NULL THEN duplicates
+                      ELSE coalesce(duplicates, 0) + NEW.duplicates END,
+    first_day = CASE WHEN NEW.exported > 0 AND (first_day IS NULL OR NEW.day < first_day)
+                     THEN NEW.day ELSE first_day END,
+    last_day = CASE WHEN NEW.exported > 0 AND (last_day IS NULL OR NEW.day > last_day)
+                    THEN NEW.day ELSE last_day END
+  WHERE area_id = NEW.area_id;
+END;
+)sql",
+};
+
+std::string hostPathOf(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.string();
+}
+
+// Ends the run for a refusal of SQLite on the store: the cause from the
+// result code, or from the host's errno behind it, through the table of
+// disk refusals, so that a store fails as the other files do.
+[[noreturn]] void failStore(const std::string& path, sqlite3* database, int result, DiskStep step,
+                            const Where& where) {
+  const int hostError = database != nullptr ? sqlite3_system_errno(database) : 0;
+  DiskError cause = DiskError::ioError;
+  std::string reason = database != nullptr ? sqlite3_errmsg(database) : sqlite3_errstr(result);
+  switch (result & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      cause = DiskError::sharingViolation;
+      reason = "held by another run";
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      cause = DiskError::damagedData;
+      reason = "damaged: " + reason;
+      break;
+    case SQLITE_FULL:
+      cause = DiskError::noRoom;
+      break;
+    case SQLITE_NOMEM:
+      cause = DiskError::noMemory;
+      break;
+    default:
+      if (hostError != 0) cause = diskErrorOfHost(hostError);
+      if (cause == DiskError::other) cause = DiskError::ioError;
+      break;
+  }
+  // The host's errno names the refusal only where it caused it.
+  const bool fromHost =
+      hostError != 0 && cause != DiskError::sharingViolation && cause != DiskError::damagedData;
+  throw RunFailure(failureOf(cause, step), placeOf(where),
+                   FailureSubject{path, 0, hostPathOf(path), fromHost ? hostError : 0, reason});
+}
+
+[[noreturn]] void failStoreWith(const std::string& path, FailureCode code, std::string reason,
+                                const Where& where) {
+  throw RunFailure(code, placeOf(where),
+                   FailureSubject{path, 0, hostPathOf(path), 0, std::move(reason)});
+}
+
+struct StatementFinalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+// A prepared statement whose every step that fails ends the run.
+class Statement {
+ public:
+  Statement(const std::string& path, sqlite3* database, std::string_view sql, const Where& where)
+      : path_(path), database_(database), where_(where) {
+    sqlite3_stmt* prepared = nullptr;
+    const int result =
+        sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &prepared, nullptr);
+    statement_.reset(prepared);
+    if (result != SQLITE_OK) failStore(path_, database_, result, DiskStep::transfer, where_);
+  }
+
+  Statement& bind(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(statement_.get(), index, value));
+    return *this;
+  }
+  Statement& bind(int index, std::optional<std::int64_t> value) {
+    check(value ? sqlite3_bind_int64(statement_.get(), index, *value)
+                : sqlite3_bind_null(statement_.get(), index));
+    return *this;
+  }
+  // The string must stay as it is until the statement is reset: no
+  // destructor (SQLITE_STATIC) means SQLite does not copy it.
+  Statement& bind(int index, std::string_view value) {
+    check(sqlite3_bind_text(statement_.get(), index, value.data(), static_cast<int>(value.size()),
+                            nullptr));
+    return *this;
+  }
+
+  // True while a row stands ready.
+  bool step() {
+    const int result = sqlite3_step(statement_.get());
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    failStore(path_, database_, result, DiskStep::transfer, where_);
+  }
+  // Runs a statement that gives no rows, then makes it ready to run again.
+  void run() {
+    while (step()) {
+    }
+    reset();
+  }
+  void reset() {
+    sqlite3_reset(statement_.get());
+    sqlite3_clear_bindings(statement_.get());
+  }
+
+  std::int64_t integer(int column) const { return sqlite3_column_int64(statement_.get(), column); }
+  std::optional<std::int64_t> optionalInteger(int column) const {
+    if (sqlite3_column_type(statement_.get(), column) == SQLITE_NULL) return std::nullopt;
+    return integer(column);
+  }
+  std::string text(int column) const {
+    const auto* bytes = sqlite3_column_text(statement_.get(), column);
+    const int size = sqlite3_column_bytes(statement_.get(), column);
+    return bytes == nullptr
+               ? std::string()
+               : std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  }
+
+ private:
+  void check(int result) {
+    if (result != SQLITE_OK) failStore(path_, database_, result, DiskStep::transfer, where_);
+  }
+
+  const std::string& path_;
+  sqlite3* database_;
+  Where where_;
+  std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement_;
+};
+
+void execute(const std::string& path, sqlite3* database, const char* sql, DiskStep step,
+             const Where& where) {
+  const int result = sqlite3_exec(database, sql, nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) failStore(path, database, result, step, where);
+}
+
+void failDamaged(const std::string& path, const std::string& verdict, const Where& where) {
+  throw RunFailure(failureOf(DiskError::damagedData, DiskStep::transfer), placeOf(where),
+                   FailureSubject{path, 0, hostPathOf(path), 0, "damaged: " + verdict});
+}
+
+// Runs a quick_check statement, which gives "ok" or the damage it found.
+void quickCheck(const std::string& path, sqlite3* database, const std::string& sql,
+                const Where& where) {
+  Statement check(path, database, sql, where);
+  if (check.step() && check.text(0) != "ok") failDamaged(path, check.text(0), where);
+}
+
+// The schema's version of an open store, the store checked for damage
+// first: the small tables whole, and the day counts as each of their pages
+// is read (cell_size_check), since a check of every page would cost more
+// than the rest of a daily run (checkWhole does it).
+int checkedVersion(const std::string& path, sqlite3* database, const Where& where) {
+  execute(path, database, "PRAGMA cell_size_check = ON", DiskStep::transfer, where);
+  Statement version(path, database, "PRAGMA user_version", where);
+  const int found = version.step() ? static_cast<int>(version.integer(0)) : 0;
+  if (found > historySchemaVersion) {
+    failStoreWith(path, FailureCode::badFileMode,
+                  "schema version " + std::to_string(found) + ", later than this program's " +
+                      std::to_string(historySchemaVersion),
+                  where);
+  }
+  if (found >= 1) {
+    quickCheck(path, database, "PRAGMA quick_check(areas)", where);
+    quickCheck(path, database, "PRAGMA quick_check(days)", where);
+  }
+  if (found >= 2) quickCheck(path, database, "PRAGMA quick_check(area_totals)", where);
+  return found;
+}
+
+void migrate(const std::string& path, sqlite3* database, int from, const Where& where) {
+  for (int version = from; version < historySchemaVersion; ++version) {
+    const std::string sql(schemaSteps[static_cast<std::size_t>(version)]);
+    execute(path, database, sql.c_str(), DiskStep::transfer, where);
+  }
+  if (from != historySchemaVersion) {
+    const std::string sql = "PRAGMA user_version = " + std::to_string(historySchemaVersion);
+    execute(path, database, sql.c_str(), DiskStep::transfer, where);
+  }
+}
+
+sqlite3* openDatabase(const std::string& path, int flags, std::chrono::milliseconds wait,
+                      DiskStep step, const Where& where) {
+  sqlite3* database = nullptr;
+  const int result = sqlite3_open_v2(path.c_str(), &database, flags, nullptr);
+  if (result != SQLITE_OK) {
+    // The failure reads the handle's errno and message before it closes.
+    struct Closer {
+      sqlite3* database;
+      ~Closer() { sqlite3_close_v2(database); }
+    } closer{database};
+    failStore(path, database, result, step, where);
+  }
+  sqlite3_extended_result_codes(database, 1);
+  sqlite3_busy_timeout(database, static_cast<int>(wait.count()));
+  return database;
+}
+
+struct StoredCounts {
+  std::int64_t exported = 0;
+  std::optional<std::int64_t> imported;
+  std::optional<std::int64_t> duplicates;
+  bool operator==(const AreaDayCounts& counts) const {
+    return exported == counts.exported && imported == counts.imported &&
+           duplicates == counts.duplicates;
+  }
+};
+
+}  // namespace
+
+HistoryStore::HistoryStore(std::string path, sqlite3* database, bool writing)
+    : path_(std::move(path)), database_(database), writing_(writing) {}
+
+HistoryStore::HistoryStore(HistoryStore&& other) noexcept
+    : path_(std::move(other.path_)),
+      database_(std::exchange(other.database_, nullptr)),
+      writing_(other.writing_),
+      inTransaction_(std::exchange(other.inTransaction_, false)) {}
+
+HistoryStore::~HistoryStore() {
+  if (database_ == nullptr) return;
+  if (inTransaction_) sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(database_);
+}
+
+HistoryStore HistoryStore::openForRun(const std::string& path, std::chrono::milliseconds wait,
+                                      const Where& where) {
+  HistoryStore store(path,
+                     openDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait,
+                                  DiskStep::openOutput, where),
+                     true);
+  // The write lock from the start, so that a second run waits here, before
+  // it has read anything, rather than at its commit.
+  execute(store.path_, store.database_, "BEGIN IMMEDIATE", DiskStep::transfer, where);
+  store.inTransaction_ = true;
+  migrate(store.path_, store.database_, checkedVersion(store.path_, store.database_, where), where);
+  return store;
+}
+
+HistoryStore HistoryStore::openToRead(const std::string& path, std::chrono::milliseconds wait,
+                                      const Where& where) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && !error) return HistoryStore(path, nullptr, false);
+  HistoryStore store(
+      path, openDatabase(path, SQLITE_OPEN_READONLY, wait, DiskStep::openInput, where), false);
+  execute(store.path_, store.database_, "BEGIN", DiskStep::transfer, where);
+  store.inTransaction_ = true;
+  const int version = checkedVersion(store.path_, store.database_, where);
+  if (version == historySchemaVersion) return store;
+  // An older store is read through a copy in memory brought up to date,
+  // which leaves the file as it is.
+  HistoryStore copy(path,
+                    openDatabase(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, wait,
+                                 DiskStep::openInput, where),
+                    false);
+  sqlite3_backup* backup = sqlite3_backup_init(copy.database_, "main", store.database_, "main");
+  if (backup == nullptr) {
+    failStore(path, copy.database_, sqlite3_errcode(copy.database_), DiskStep::transfer, where);
+  }
+  const int stepped = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (stepped != SQLITE_DONE) failStore(path, store.database_, stepped, DiskStep::transfer, where);
+  migrate(path, copy.database_, version, where);
+  return copy;
+}
+
+void HistoryStore::checkWhole(const std::string& path, std::chrono::milliseconds wait,
+                              const Where& where) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) && !error) return;
+  HistoryStore store(
+      path, openDatabase(path, SQLITE_OPEN_READONLY, wait, DiskStep::openInput, where), false);
+  execute(store.path_, store.database_, "BEGIN", DiskStep::transfer, where);
+  store.inTransaction_ = true;
+  checkedVersion(store.path_, store.database_, where);
+  quickCheck(store.path_, store.database_, "PRAGMA quick_check", where);
+}
+
+void HistoryStore::addDay(const DayContribution& day, const Where& where) {
+  if (!writing_ || !inTransaction_) failRun(FailureCode::illegalFunctionCall, where);
+  Statement stored(path_, database_, "SELECT lines, whole FROM days WHERE day = ?1", where);
+  stored.bind(1, std::int64_t{day.day});
+  const bool known = stored.step();
+  const std::int64_t storedLines = known ? stored.integer(0) : 0;
+  const bool storedWhole = known && stored.integer(1) != 0;
+  if (known && !day.whole && day.lines <= storedLines) return;
+
+  if (!known || storedLines != day.lines || storedWhole != day.whole) {
+    Statement keep(path_, database_,
+                   "INSERT INTO days (day, lines, whole) VALUES (?1, ?2, ?3) "
+                   "ON CONFLICT (day) DO UPDATE SET lines = excluded.lines, whole = excluded.whole",
+                   where);
+    keep.bind(1, std::int64_t{day.day}).bind(2, day.lines).bind(3, std::int64_t{day.whole});
+    keep.run();
+  }
+
+  // Only the rows that differ are written, so that a day read again as it
+  // was costs no write.
+  std::unordered_map<std::int64_t, StoredCounts> before;
+  Statement rows(path_, database_,
+                 "SELECT area_id, exported, imported, duplicates FROM day_counts WHERE day = ?1",
+                 where);
+  rows.bind(1, std::int64_t{day.day});
+  while (rows.step()) {
+    before.emplace(rows.integer(0),
+                   StoredCounts{rows.integer(1), rows.optionalInteger(2), rows.optionalInteger(3)});
+  }
+
+  Statement findArea(path_, database_, "SELECT id FROM areas WHERE name = ?1", where);
+  Statement addArea(path_, database_, "INSERT INTO areas (name) VALUES (?1)", where);
+  Statement insert(path_, database_,
+                   "INSERT INTO day_counts (day, area_id, exported, imported, duplicates) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5)",
+                   where);
+  Statement update(path_, database_,
+                   "UPDATE day_counts SET exported = ?3, imported = ?4, duplicates = ?5 "
+                   "WHERE day = ?1 AND area_id = ?2",
+                   where);
+  for (const AreaDayCounts& counts : day.areas) {
+    findArea.bind(1, counts.area);
+    std::int64_t id = 0;
+    if (findArea.step()) {
+      id = findArea.integer(0);
+    } else {
+      addArea.bind(1, counts.area);
+      addArea.run();
+      id = sqlite3_last_insert_rowid(database_);
+    }
+    findArea.reset();
+    const auto found = before.find(id);
+    if (found != before.end() && found->second == counts) {
+      before.erase(found);
+      continue;
+    }
+    Statement& write = found != before.end() ? update : insert;
+    if (found != before.end()) before.erase(found);
+    write.bind(1, std::int64_t{day.day})
+        .bind(2, id)
+        .bind(3, counts.exported)
+        .bind(4, counts.imported)
+        .bind(5, counts.duplicates);
+    write.run();
+  }
+  Statement remove(path_, database_, "DELETE FROM day_counts WHERE day = ?1 AND area_id = ?2",
+                   where);
+  for (const auto& [id, counts] : before) {
+    remove.bind(1, std::int64_t{day.day}).bind(2, id);
+    remove.run();
+  }
+}
+
+void HistoryStore::commit(const Where& where) {
+  if (!writing_ || !inTransaction_) failRun(FailureCode::illegalFunctionCall, where);
+  const int result = sqlite3_exec(database_, "COMMIT", nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) failStore(path_, database_, result, DiskStep::transfer, where);
+  inTransaction_ = false;
+}
+
+std::vector<AreaHistory> HistoryStore::areaHistories(std::int32_t today, const Where& where) {
+  std::vector<AreaHistory> areas;
+  if (database_ == nullptr) return areas;
+  std::unordered_map<std::int64_t, std::size_t> indexOf;
+  Statement totals(path_, database_,
+                   "SELECT a.id, a.name, t.exported, t.imported, t.duplicates, t.first_day, "
+                   "t.last_day FROM area_totals t JOIN areas a ON a.id = t.area_id "
+                   "ORDER BY a.name",
+                   where);
+  while (totals.step()) {
+    AreaHistory area;
+    area.area = totals.text(1);
+    area.allTime = totals.integer(2);
+    area.allTimeImported = totals.optionalInteger(3);
+    area.allTimeDuplicates = totals.optionalInteger(4);
+    if (auto first = totals.optionalInteger(5)) area.firstDay = static_cast<std::int32_t>(*first);
+    if (auto last = totals.optionalInteger(6)) area.lastDay = static_cast<std::int32_t>(*last);
+    area.last90.assign(dailyCountDays, 0);
+    indexOf.emplace(totals.integer(0), areas.size());
+    areas.push_back(std::move(area));
+  }
+  // One pass over the last year's rows gives every period.
+  const std::int64_t oldest90 = std::int64_t{today} - (dailyCountDays - 1);
+  Statement year(path_, database_,
+                 "SELECT day, area_id, exported FROM day_counts WHERE day BETWEEN ?1 AND ?2",
+                 where);
+  year.bind(1, std::int64_t{today} - 364).bind(2, std::int64_t{today});
+  while (year.step()) {
+    const auto found = indexOf.find(year.integer(1));
+    if (found == indexOf.end()) continue;
+    AreaHistory& area = areas[found->second];
+    const std::int64_t day = year.integer(0);
+    const std::int64_t exported = year.integer(2);
+    area.last365 += exported;
+    if (day > today - 30) area.last30 += exported;
+    if (day > today - 7) area.last7 += exported;
+    if (day >= oldest90) area.last90[static_cast<std::size_t>(day - oldest90)] += exported;
+  }
+  return areas;
+}
+
+std::vector<DayTotal> HistoryStore::dailyTotals(std::int32_t first, std::int32_t last,
+                                                const Where& where) {
+  std::vector<DayTotal> totals;
+  if (database_ == nullptr) return totals;
+  Statement days(path_, database_,
+                 "SELECT d.day, (SELECT coalesce(sum(c.exported), 0) FROM day_counts c "
+                 "WHERE c.day = d.day) FROM days d WHERE d.day BETWEEN ?1 AND ?2 ORDER BY d.day",
+                 where);
+  days.bind(1, std::int64_t{first}).bind(2, std::int64_t{last});
+  while (days.step()) {
+    totals.push_back(DayTotal{static_cast<std::int32_t>(days.integer(0)), days.integer(1)});
+  }
+  return totals;
+}
+
+std::optional<StoreSpan> HistoryStore::span(const Where& where) {
+  if (database_ == nullptr) return std::nullopt;
+  Statement ends(path_, database_, "SELECT min(day), max(day) FROM days", where);
+  if (!ends.step() || !ends.optionalInteger(0)) return std::nullopt;
+  return StoreSpan{static_cast<std::int32_t>(ends.integer(0)),
+                   static_cast<std::int32_t>(ends.integer(1))};
+}
+
+}  // namespace quorvex
