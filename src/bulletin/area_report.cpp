@@ -1,4 +1,5 @@
-// The report of a ranked table, and the calendar date of a dated line.
+// Gathers the report of a ranked table, and reads the calendar date of a
+// dated line.
 #include "bulletin/area_report.hpp"
 
 #include "scan/day_number.hpp"
@@ -6,9 +7,9 @@
 namespace quorvex {
 namespace {
 
-bool twoDigits(std::string_view text, std::size_t at, int& value) {
-  const char tens = text[at];
-  const char ones = text[at + 1];
+bool twoDigits(std::string_view s, std::size_t at, int& value) {
+  const char tens = s[at];
+  const char ones = s[at + 1];
   if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
   value = (tens - '0') * 10 + (ones - '0');
   return true;
@@ -27,7 +28,8 @@ std::optional<CalendarDate> dateOfLineText(std::string_view dateText, int todayY
     return std::nullopt;
   }
   const CalendarDate date{nearestYearOf(year, todayYear), month, day};
-  // The day numbers run on through dates that do not exist (02-30 is 03-02).
+  // Day numbers run on past the end of a month (02-30 gets the number of
+  // 03-02), so the day is checked against the month's length.
   if (month < 1 || month > 12 || day < 1) return std::nullopt;
   const int nextMonth = month == 12 ? 1 : month + 1;
   const int nextMonthsYear = month == 12 ? date.year + 1 : date.year;

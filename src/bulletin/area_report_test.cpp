@@ -14,7 +14,7 @@ namespace {
 
 TEST(AreaReport, DatesOfDatedLinesInTheNearestCentury) {
   const struct {
-    const char* text{};
+    const char* dated{};
     int todayYear{};
     std::optional<CalendarDate> date;
   } cases[] = {
@@ -30,14 +30,14 @@ TEST(AreaReport, DatesOfDatedLinesInTheNearestCentury) {
       {"13-01-93", 1993, std::nullopt},
       {"00-10-93", 1993, std::nullopt},
       {"04-00-93", 1993, std::nullopt},
-      {"4-7-93  ", 1993, std::nullopt},  // a dated line, but no date of two digits a piece
+      {"4-7-93  ", 1993, std::nullopt},  // a dated line, but not two digits in each part
       {"04/07/93", 1993, CalendarDate{1993, 4, 7}},
       {"", 1993, std::nullopt},
       {"04-07-9", 1993, std::nullopt},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(dateOfLineText(c.text, c.todayYear), c.date);
+    SCOPED_TRACE(c.dated);
+    EXPECT_EQ(dateOfLineText(c.dated, c.todayYear), c.date);
   }
 }
 

@@ -1,4 +1,4 @@
-// The coloured bulletin's lines in pipe codes and Ctrl-A codes.
+// Writes the coloured bulletin's lines in pipe codes and Ctrl-A codes.
 #include "bulletin/board_codes.hpp"
 
 #include <array>
@@ -6,10 +6,10 @@
 namespace quorvex {
 namespace {
 
-// The PC's colour order of the pipe codes (black, blue, green, cyan, red,
-// magenta, brown, grey) for each ANSI colour number.
+// For each ANSI colour index, its place in the PC's colour order that pipe
+// codes use (black, blue, green, cyan, red, magenta, brown, grey).
 constexpr std::array<int, 8> pcColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-// Ctrl-A letters and digits are in the ANSI order.
+// Ctrl-A letters and digits follow the ANSI order.
 constexpr std::string_view ctrlALetters = "KRGYBMCW";
 constexpr char ctrlA = 1;
 // The normal colours: grey on black.
@@ -39,11 +39,11 @@ void appendCtrlAColour(Text& out, const TextColour& colour) {
   appendCtrlACode(out, static_cast<char>('0' + colour.background));
 }
 
-// The text with the one byte that would start a code replaced.
-void appendText(Text& out, BoardCodes codes, std::string_view text) {
+// Appends the string with each byte that would start a code replaced.
+void appendWithStandIns(Text& out, BoardCodes codes, std::string_view s) {
   const char starter = codes == BoardCodes::pipe ? '|' : ctrlA;
   const char standIn = codes == BoardCodes::pipe ? pipeStandIn : '?';
-  for (const char c : text) out.push_back(c == starter ? standIn : c);
+  for (const char c : s) out.push_back(c == starter ? standIn : c);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void appendBoardCodeLine(Text& out, BoardCodes codes, const BulletinLine& line) 
       appendCtrlAColour(out, *line.colour);
     }
   }
-  appendText(out, codes, line.text);
+  appendWithStandIns(out, codes, line.text);
   if (line.colour) {
     if (codes == BoardCodes::pipe) {
       out.append(pipeNormal);
@@ -68,15 +68,15 @@ void appendBoardCodeLine(Text& out, BoardCodes codes, const BulletinLine& line) 
 
 void writeBoardCodeBulletin(const ConfiguredPath& path, BoardCodes codes,
                             const std::vector<BulletinLine>& lines, FileTable& files) {
-  const int number = files.freeFileNumber();
-  files.openLineFile(path, number, FileMode::output);
+  const int fileNumber = files.freeFileNumber();
+  files.openLineFile(path, fileNumber, FileMode::output);
   Text out;
   for (const BulletinLine& line : lines) {
     out.clear();
     appendBoardCodeLine(out, codes, line);
-    files.writeLine(number, out);
+    files.writeLine(fileNumber, out);
   }
-  files.closeFile(number);
+  files.closeFile(fileNumber);
 }
 
 void writePipeBulletin(const ConfiguredPath& path, const OutputJob& job) {

@@ -185,8 +185,8 @@ TEST_F(BoardCodesTest, TheExampleHasTheCellsOfTheAnsiBulletin) {
   ASSERT_EQ(ansi.size(), 11u);
   EXPECT_EQ(readPipe(pipeFile()), ansi);
   EXPECT_EQ(readCtrlA(ctrlAFile()), ansi);
-  // The codes themselves, so that the readers are held to the codes the
-  // boards read and not only to each other.
+  // The codes themselves, so that the readers are checked against the codes
+  // that boards read, not only against each other.
   const std::vector<std::string> pipe = linesOf(pipeFile());
   EXPECT_EQ(pipe[0].substr(0, 11), "|15|20     ");
   EXPECT_EQ(pipe[4], "|10|16LOCAL        7 =    20 " + std::string(41, '\xdb') + "(41%)|07|16");
@@ -219,7 +219,7 @@ TEST_F(BoardCodesTest, EveryRowColourAndARemovedAreaKeepTheirCells) {
 TEST_F(BoardCodesTest, NamesStartNoCode) {
   fill({{"A|12|B", 3, 1, 7}, {"|CL|0", 2, 1, 7}, {"X\x01Y\x01N", 1, 1, 7}});
   const Screen ansi = writeAll();
-  // The '|' of a name is written as the line that looks like it.
+  // A '|' in a name is written as the box character that looks like it.
   Screen pipeExpected = ansi;
   for (std::vector<Cell>& row : pipeExpected) {
     for (Cell& cell : row) {

@@ -1,6 +1,6 @@
-// The bulletin writer: the same bulletin in each form, plain text, with
-// ANSI colour sequences around its lines and block bars, and that one again
-// in UTF-8, each from the lines of one layout made from the report.
+// Writes the same bulletin in each form: plain, with ANSI colour sequences
+// around its lines and block bars, and the ANSI form again in UTF-8, each
+// from the lines of one layout made from the report.
 #include "bulletin/bulletin_writer.hpp"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ namespace quorvex {
 namespace {
 
 constexpr int bulletinWidth = 79;
-constexpr std::string_view removedText = "This Conference Has Been Removed From Service";
+constexpr std::string_view removedNotice = "This Conference Has Been Removed From Service";
 constexpr std::string_view areaHeading =
     "AREA      DAYS    SENT        Percentage Of Total Messages Exported";
 // The row colours step by 2 from 30 and wrap back by 7 past 37: 32, 34, 36,
@@ -35,23 +35,23 @@ constexpr TextColour headingColour{.foreground = 7, .background = 1, .bright = t
 constexpr TextColour datesColour{.foreground = 7, .background = 4, .bright = true};
 constexpr TextColour ruleColour{.foreground = 3, .background = 0, .bright = true};
 
-// One bulletin file: its lines, written in UTF-8 for the UTF-8 pass, with
-// the bytes and lines counted for a SAUCE record at its end.
+// One bulletin file. Its lines are converted to UTF-8 for the UTF-8 pass,
+// and its bytes and lines are counted for a SAUCE record at its end.
 class BulletinFile {
  public:
   BulletinFile(FileTable& files, const ConfiguredPath& target, bool utf8)
-      : files_(files), number_(files.freeFileNumber()), utf8_(utf8) {
-    files_.openLineFile(target, number_, FileMode::output);
+      : files_(files), fileNumber_(files.freeFileNumber()), utf8_(utf8) {
+    files_.openLineFile(target, fileNumber_, FileMode::output);
   }
 
-  void writeLine(std::string_view text) {
+  void writeLine(std::string_view line) {
     if (utf8_) {
       converted_.clear();
-      appendUtf8OfCp437(converted_, text);
-      text = converted_;
+      appendUtf8OfCp437(converted_, line);
+      line = converted_;
     }
-    files_.writeLine(number_, text);
-    bytes_ += text.size() + 2;
+    files_.writeLine(fileNumber_, line);
+    bytes_ += line.size() + 2;
     ++lines_;
   }
 
@@ -62,15 +62,15 @@ class BulletinFile {
       const std::array<char, sauceRecordSize> record = sauceRecord(
           {title, *sauceDate, static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes_, most32)),
            static_cast<std::uint16_t>(std::min<std::uint64_t>(lines_, most16))});
-      files_.writeBytes(number_, std::string_view(&endOfFileMark, 1));
-      files_.writeBytes(number_, std::string_view(record.data(), record.size()));
+      files_.writeBytes(fileNumber_, std::string_view(&endOfFileMark, 1));
+      files_.writeBytes(fileNumber_, std::string_view(record.data(), record.size()));
     }
-    files_.closeFile(number_);
+    files_.closeFile(fileNumber_);
   }
 
  private:
   FileTable& files_;
-  const int number_;
+  const int fileNumber_;
   const bool utf8_;
   Text converted_;
   std::uint64_t bytes_ = 0;
@@ -81,25 +81,26 @@ Text blanks(std::size_t count) {
   return Text(count, ' ');
 }
 
-// Hands each line of the bulletin on as it is made, coloured in the
-// coloured style. The line is the same object each time.
+// Hands each line of the bulletin to the sink as it is made, with its
+// colour in the coloured style. The sink gets the same object each time,
+// so a sink that keeps a line must copy it.
 class LineList {
  public:
   LineList(BulletinStyle style, const BulletinLineSink& sink) : style_(style), sink_(sink) {}
 
-  void add(TextColour colour, Text text, bool areaRow = false) {
+  void add(TextColour colour, Text bytes, bool areaRow = false) {
     line_.colour.reset();
     if (style_ == BulletinStyle::coloured) line_.colour = colour;
-    hand(std::move(text), areaRow);
+    hand(std::move(bytes), areaRow);
   }
-  void addUncoloured(std::string_view text) {
+  void addUncoloured(std::string_view bytes) {
     line_.colour.reset();
-    hand(Text(text), false);
+    hand(Text(bytes), false);
   }
 
  private:
-  void hand(Text text, bool areaRow) {
-    line_.text = std::move(text);
+  void hand(Text bytes, bool areaRow) {
+    line_.text = std::move(bytes);
     line_.areaRow = areaRow;
     sink_(line_);
   }
@@ -112,8 +113,8 @@ class LineList {
 void addHeadings(LineList& lines, const AreaReport& report) {
   const Text starting = blanks(5) + "Starting" + blanks(25) + "Days" + blanks(25) + "Ending";
   lines.add(headingColour, padTo79(starting));
-  // The dates are the first characters of the log's dated lines: a control
-  // byte there reaches no caller's terminal either.
+  // The dates are the first characters of the log's dated lines, so their
+  // control bytes are shown as '?' too.
   const Text dates = blanks(5) + visibleText(report.firstDateText) + blanks(25) +
                      singleText(report.dayCount) + blanks(25) + visibleText(report.lastDateText);
   lines.add(datesColour, padTo79(dates));
@@ -121,16 +122,16 @@ void addHeadings(LineList& lines, const AreaReport& report) {
   lines.add(ruleColour, Text(bulletinWidth, '='));
 }
 
-// The row text of one area. The name comes from the log: no control byte
-// of it may reach a caller's terminal.
-Text rowText(const ReportedArea& area, std::string_view barChar) {
+// The row of one area. The name comes from the log, so none of its control
+// bytes may reach a caller's terminal.
+Text areaRowLine(const ReportedArea& area, std::string_view barChar) {
   Text row;
   appendVisible(row, area.field);
   row.append(" ");
   row.append(padNumber(doubleText(area.daysActive))).append(" = ");
   row.append(padNumber(doubleText(area.sent))).append(" ");
   if (area.removed) {
-    row.append(removedText);
+    row.append(removedNotice);
     return row;
   }
   row.append(repeatChar(area.barCells, barChar));
@@ -138,7 +139,8 @@ Text rowText(const ReportedArea& area, std::string_view barChar) {
   return row;
 }
 
-// The ANSI sequences of a line: its colour set first and reset at its end.
+// Appends a line with its ANSI sequences: its colour set first and reset at
+// its end.
 void appendAnsiLine(Text& out, const BulletinLine& line) {
   if (!line.colour) {
     out.append(line.text);
@@ -159,7 +161,7 @@ void appendAnsiLine(Text& out, const BulletinLine& line) {
 
 struct BulletinPass {
   BulletinStyle style = BulletinStyle::plain;
-  bool utf8 = false;  // the coloured lines, written in UTF-8
+  bool utf8 = false;  // the coloured lines converted to UTF-8
 };
 
 void writeOnePass(const BulletinPass& pass, const ConfiguredPath& target, const OutputJob& job) {
@@ -179,8 +181,8 @@ void writeOnePass(const BulletinPass& pass, const ConfiguredPath& target, const 
 
 }  // namespace
 
-Text padNumber(std::string_view text) {
-  const std::string_view trimmed = trimBoth(text);
+Text padNumber(std::string_view digits) {
+  const std::string_view trimmed = trimBoth(digits);
   const double value = numberFromText(trimmed);
   Text padded;
   padded.reserve(trimmed.size() + 4);
@@ -191,8 +193,8 @@ Text padNumber(std::string_view text) {
   return padded;
 }
 
-Text padTo79(std::string_view text) {
-  Text padded(text);
+Text padTo79(std::string_view line) {
+  Text padded(line);
   if (padded.size() < bulletinWidth) padded.resize(bulletinWidth, ' ');
   return padded;
 }
@@ -210,7 +212,7 @@ void forEachBulletinLine(BulletinStyle style, const OutputJob& job, const Bullet
     rowColour += 2;
     if (rowColour > lastRowColour) rowColour -= 7;
     const TextColour colour{.foreground = rowColour - 30, .background = 0, .bright = true};
-    lines.add(colour, rowText(report.areas[i], barChar), true);
+    lines.add(colour, areaRowLine(report.areas[i], barChar), true);
   }
   lines.addUncoloured(choices.titleLine);
   lines.addUncoloured(choices.creditLine);

@@ -329,7 +329,7 @@ TEST(PadNumber, RightJustifiesToFiveForWholeNumbersBelow100000) {
       {" 99999", "99999"}, {" 100000", "100000"}, {"-4", "    -4"},
       {" 12 ", "   12"},   {" 9.5", "    9.5"},   {"10.5", "   10.5"},
   };
-  for (const auto& [text, padded] : cases) EXPECT_EQ(padNumber(text), padded) << text;
+  for (const auto& [digits, padded] : cases) EXPECT_EQ(padNumber(digits), padded) << digits;
 }
 
 TEST(PadTo79, FillsShortTextsAndKeepsLongOnes) {
@@ -338,8 +338,8 @@ TEST(PadTo79, FillsShortTextsAndKeepsLongOnes) {
   EXPECT_EQ(padTo79(std::string(85, 'x')), std::string(85, 'x'));
 }
 
-// The board's name in code page 437, '?' for a character it lacks or has
-// only as a control code.
+// The board's name in code page 437, with '?' for a character that the code
+// page lacks or has only as a control code.
 TEST(BoardName, TheBoardsNameInCodePage437) {
   const struct {
     std::string boardName;

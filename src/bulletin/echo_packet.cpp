@@ -1,4 +1,5 @@
-// The echo packet: its header, the packed message and its text.
+// Builds the echo packet (its header, the packed message and the message's
+// lines) and writes it into the outbound directory.
 #include "bulletin/echo_packet.hpp"
 
 #include <algorithm>
@@ -27,8 +28,8 @@ void putWord(std::string& out, std::uint16_t value) {
   out.push_back(static_cast<char>(value >> 8));
 }
 
-void putText(std::string& out, std::string_view text, std::size_t longest) {
-  out.append(text.substr(0, longest));
+void putString(std::string& out, std::string_view s, std::size_t longest) {
+  out.append(s.substr(0, longest));
   out.push_back('\0');
 }
 
@@ -86,22 +87,23 @@ std::string messageDate(const LocalTime& time) {
 }
 
 // "+HHMM" written without its plus, "-HHMM" for a negative offset.
-std::string utcOffsetText(int minutes) {
+std::string utcOffsetOf(int minutes) {
   const int whole = std::abs(minutes);
   return (minutes < 0 ? "-" : "") + twoDigits(whole / 60) + twoDigits(whole % 60);
 }
 
-std::string hexText(std::uint32_t value) {
+std::string hexDigitsOf(std::uint32_t value) {
   std::array<char, 12> digits{};
   std::snprintf(digits.data(), digits.size(), "%08x", value);
   return digits.data();
 }
 
-// A bulletin's line as lines of the message: cut into pieces that fit,
-// and one that a tosser would read as its own SEEN-BY line moved right.
+// Adds a bulletin line as lines of the message: cut into pieces that fit,
+// with a piece that a tosser would read as a SEEN-BY line of its own moved
+// right by one blank.
 void addBodyLines(std::vector<std::string>& lines, std::string_view bulletinLine) {
-  // No control byte reaches the message: a byte 1 would start a kludge
-  // line, a NUL end the text.
+  // No control byte may reach the message: a byte 1 would start a kludge
+  // line and a NUL would end the message's body.
   std::string line = visibleText(bulletinLine);
   do {
     const bool seenBy = line.starts_with("SEEN-BY:");
@@ -129,8 +131,8 @@ std::vector<std::string> messageLines(const EchoPost& post, std::uint32_t serial
   const std::string address = ftnAddressText(post.from);
   std::vector<std::string> lines;
   lines.push_back("AREA:" + upperCase(post.area));
-  lines.push_back(kludge + ("MSGID: " + address + " " + hexText(serial)));
-  lines.push_back(kludge + ("TZUTC: " + utcOffsetText(post.time.utcOffsetMinutes)));
+  lines.push_back(kludge + ("MSGID: " + address + " " + hexDigitsOf(serial)));
+  lines.push_back(kludge + ("TZUTC: " + utcOffsetOf(post.time.utcOffsetMinutes)));
   lines.push_back(kludge + ("PID: Quorvex " + post.version.text));
   for (const Text& line : bulletinLines) addBodyLines(lines, line);
   lines.emplace_back();
@@ -155,12 +157,12 @@ std::string echoPacketBytes(const EchoPost& post, std::uint32_t serial,
   putWord(out, post.to.net);
   putWord(out, 0);  // attributes: echomail
   putWord(out, 0);  // cost
-  putText(out, messageDate(post.time), 19);
-  putText(out, toName, longestName);
-  putText(out, fromName, longestName);
+  putString(out, messageDate(post.time), 19);
+  putString(out, toName, longestName);
+  putString(out, fromName, longestName);
   std::string subject(subjectStart);
   if (!post.period.empty()) subject += " " + visibleText(post.period);
-  putText(out, subject, longestSubject);
+  putString(out, subject, longestSubject);
   for (const std::string& line : messageLines(post, serial, bulletinLines)) {
     out.append(line);
     out.push_back('\r');
@@ -179,15 +181,15 @@ std::string writeEchoPacket(const ConfiguredPath& outbound, const EchoPost& post
     });
   };
   std::uint32_t serial = messageSerial(post.time, post.processId);
-  std::string name = hexText(serial) + ".pkt";
-  while (taken(name)) name = hexText(++serial) + ".pkt";
+  std::string name = hexDigitsOf(serial) + ".pkt";
+  while (taken(name)) name = hexDigitsOf(++serial) + ".pkt";
   std::string path(outbound.path);
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
   path += name;
-  const int number = files.freeFileNumber();
-  files.openLineFile(ConfiguredPath(path), number, FileMode::output);
-  files.writeBytes(number, echoPacketBytes(post, serial, bulletinLines));
-  files.closeFile(number);
+  const int fileNumber = files.freeFileNumber();
+  files.openLineFile(ConfiguredPath(path), fileNumber, FileMode::output);
+  files.writeBytes(fileNumber, echoPacketBytes(post, serial, bulletinLines));
+  files.closeFile(fileNumber);
   return path;
 }
 

@@ -1,5 +1,5 @@
 // The echo packet field by field: the header, the packed message and its
-// text lines, a point's header, the MSGID serial and the offset from UTC,
+// lines, a point's header, the MSGID serial and the offset from UTC,
 // lines too long for a message, and the packet's new name in the outbound
 // directory.
 #include "bulletin/echo_packet.hpp"
@@ -22,9 +22,9 @@ std::uint16_t wordAt(const std::string& bytes, std::size_t offset) {
 // The null-terminated string at the offset; the offset moves past it.
 std::string stringAt(const std::string& bytes, std::size_t& offset) {
   const std::size_t end = bytes.find('\0', offset);
-  std::string text = bytes.substr(offset, end - offset);
+  std::string found = bytes.substr(offset, end - offset);
   offset = end + 1;
-  return text;
+  return found;
 }
 
 EchoPost examplePost() {
@@ -98,13 +98,13 @@ TEST(EchoPacket, TheMessageAndItsLines) {
   EXPECT_EQ(stringAt(bytes, at), "All");
   EXPECT_EQ(stringAt(bytes, at), "Quorvex");
   EXPECT_EQ(stringAt(bytes, at), "Area statistics 04-01-93 to 04-07-93");
-  const std::string text = stringAt(bytes, at);
+  const std::string body = stringAt(bytes, at);
   EXPECT_EQ(bytes.substr(at), std::string(2, '\0')) << "the end of the packet";
   // 1993-04-07 19:05:09 UTC is 734209509 seconds after 1970.
   const std::string serial = "7864bca3";
   ASSERT_EQ(messageSerial(examplePost().time, 4099), exampleSerial);
   ASSERT_EQ(exampleSerial, 734209509u * 32 + 3);
-  EXPECT_EQ(text,
+  EXPECT_EQ(body,
             "AREA:FIDO.STATS\r"
             "\x01MSGID: 2:5020/1042 " +
                 serial +
@@ -143,10 +143,10 @@ TEST(EchoPacket, APointsHeaderAndLines) {
 TEST(EchoPacket, TheOffsetFromUtc) {
   const std::pair<int, std::string> cases[] = {
       {0, "0000"}, {-300, "-0500"}, {330, "0530"}, {-570, "-0930"}, {840, "1400"}};
-  for (const auto& [minutes, text] : cases) {
+  for (const auto& [minutes, offset] : cases) {
     EchoPost post = examplePost();
     post.time.utcOffsetMinutes = minutes;
-    EXPECT_EQ(messageLines(post, exampleSerial, {})[2], "\x01TZUTC: " + text);
+    EXPECT_EQ(messageLines(post, exampleSerial, {})[2], "\x01TZUTC: " + offset);
   }
 }
 
@@ -190,8 +190,8 @@ TEST(EchoPacket, IsWrittenUnderANewNameInTheOutbound) {
   const EchoPost post = examplePost();
   disk.addFile("C:\\BBS\\OUT\\7864BCA3.PKT", "someone else's");
   const std::string path = writeEchoPacket({"OUT"}, post, bulletin, files);
-  // The MSGID has the serial of the name, as a run in the same second that
-  // gave the packet beside it would not.
+  // The MSGID carries the serial of the new file's name, not the one that a
+  // run in the same second gave the packet beside it.
   EXPECT_EQ(path, "OUT/7864bca4.pkt");
   EXPECT_EQ(disk.fileContents("C:\\BBS\\OUT\\7864bca4.pkt"),
             echoPacketBytes(post, exampleSerial + 1, bulletin));

@@ -1,4 +1,4 @@
-// FidoNet addresses read from their text and written.
+// FidoNet addresses, read from strings and written as strings.
 #include "bulletin/ftn_address.hpp"
 
 #include <charconv>
@@ -6,7 +6,8 @@
 namespace quorvex {
 namespace {
 
-// One part: digits up to the separator (or the end), in range.
+// Reads one part: digits up to the separator (or the end), in range. On
+// success the part and its separator are taken off rest.
 std::optional<std::uint16_t> readPart(std::string_view& rest, char separator) {
   const std::size_t end = separator == 0 ? rest.size() : rest.find(separator);
   if (end == std::string_view::npos || end == 0) return std::nullopt;
@@ -23,8 +24,8 @@ std::optional<std::uint16_t> readPart(std::string_view& rest, char separator) {
 
 }  // namespace
 
-std::optional<FtnAddress> readFtnAddress(std::string_view text) {
-  std::string_view rest = text;
+std::optional<FtnAddress> readFtnAddress(std::string_view written) {
+  std::string_view rest = written;
   const std::optional<std::uint16_t> zone = readPart(rest, ':');
   const std::optional<std::uint16_t> net = readPart(rest, '/');
   if (!zone || !net || *zone == 0) return std::nullopt;
@@ -42,9 +43,9 @@ std::optional<FtnAddress> readFtnAddress(std::string_view text) {
 }
 
 std::string ftnAddressText(const FtnAddress& address) {
-  std::string text = std::to_string(address.zone) + ":" + netNodeText(address);
-  if (address.point != 0) text += "." + std::to_string(address.point);
-  return text;
+  std::string written = std::to_string(address.zone) + ":" + netNodeText(address);
+  if (address.point != 0) written += "." + std::to_string(address.point);
+  return written;
 }
 
 std::string netNodeText(const FtnAddress& address) {

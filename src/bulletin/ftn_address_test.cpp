@@ -16,8 +16,8 @@ TEST(FtnAddress, ReadsNodesAndPoints) {
       {"32767:32767/32767.32767", {32767, 32767, 32767, 32767}},
       {"3:00012/034", {3, 12, 34, 0}},
   };
-  for (const auto& [text, address] : cases) {
-    EXPECT_EQ(readFtnAddress(text), address) << text;
+  for (const auto& [written, address] : cases) {
+    EXPECT_EQ(readFtnAddress(written), address) << written;
   }
   EXPECT_EQ(ftnAddressText({2, 5020, 1042, 0}), "2:5020/1042");
   EXPECT_EQ(ftnAddressText({2, 5020, 1042, 7}), "2:5020/1042.7");
@@ -25,30 +25,30 @@ TEST(FtnAddress, ReadsNodesAndPoints) {
 }
 
 TEST(FtnAddress, RefusesWhatIsNoAddress) {
-  for (const char* text : {"",
-                           "2",
-                           "2:5020",
-                           "2:5020/",
-                           ":5020/1",
-                           "2:/1",
-                           "0:5020/1",
-                           "2:5020/1.",
-                           "2:5020/.1",
-                           "2:5020/1.2.3",
-                           "32768:1/1",
-                           "1:32768/1",
-                           "1:1/32768",
-                           "1:1/1.32768",
-                           "1:1/65535",
-                           "99999999999:1/1",
-                           "2:5020/1042@fidonet",
-                           " 2:5020/1",
-                           "2:5020/1 ",
-                           "+2:5020/1",
-                           "2:-1/1",
-                           "2.5020/1",
-                           "a:b/c"}) {
-    EXPECT_EQ(readFtnAddress(text), std::nullopt) << text;
+  for (const char* written : {"",
+                              "2",
+                              "2:5020",
+                              "2:5020/",
+                              ":5020/1",
+                              "2:/1",
+                              "0:5020/1",
+                              "2:5020/1.",
+                              "2:5020/.1",
+                              "2:5020/1.2.3",
+                              "32768:1/1",
+                              "1:32768/1",
+                              "1:1/32768",
+                              "1:1/1.32768",
+                              "1:1/65535",
+                              "99999999999:1/1",
+                              "2:5020/1042@fidonet",
+                              " 2:5020/1",
+                              "2:5020/1 ",
+                              "+2:5020/1",
+                              "2:-1/1",
+                              "2.5020/1",
+                              "a:b/c"}) {
+    EXPECT_EQ(readFtnAddress(written), std::nullopt) << written;
   }
 }
 

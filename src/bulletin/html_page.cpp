@@ -1,5 +1,5 @@
-// The page, line by line: its head with the style sheet, the period, the
-// table of areas and the list of unused ones.
+// Writes the page line by line: its head with the style sheet, the period,
+// the table of areas and the list of unused ones.
 #include "bulletin/html_page.hpp"
 
 #include <cstdio>
@@ -11,10 +11,11 @@
 namespace quorvex {
 namespace {
 
-constexpr std::string_view removedText = "This Conference Has Been Removed From Service";
+constexpr std::string_view removedNotice = "This Conference Has Been Removed From Service";
 
-// Dark like a caller's terminal; the fixed table layout keeps every column
-// inside the page from a phone's 390 pixels up, long names wrapping.
+// Dark, like a caller's terminal. The fixed table layout keeps every column
+// inside the page on screens from a phone's 390 pixels up, with long names
+// wrapped.
 constexpr std::string_view styleSheet = R"(:root { color-scheme: dark; }
 body { margin: 0; background: #0b0f1a; color: #e6e6e6;
   font: 16px/1.4 system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; }
@@ -52,8 +53,8 @@ footer { margin-top: 2rem; color: #808080; font-size: .9rem; }
   .name { width: 30%; }
 })";
 
-void appendEscaped(Text& out, std::string_view text) {
-  for (const char c : text) {
+void appendEscaped(Text& out, std::string_view s) {
+  for (const char c : s) {
     switch (c) {
       case '&':
         out.append("&amp;");
@@ -76,31 +77,32 @@ void appendEscaped(Text& out, std::string_view text) {
   }
 }
 
-Text numberText(double value) {
+Text decimalOf(double value) {
   return Text(trimBoth(doubleText(value)));
 }
 
-Text isoDateText(const CalendarDate& date) {
+Text isoDateOf(const CalendarDate& date) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
   return buffer;
 }
 
-// A date of the period: the calendar date where the text reads as one,
-// else the text as the log has it.
-void appendPeriodDate(Text& out, std::string_view text, const std::optional<CalendarDate>& date) {
+// A date of the period: the calendar date where the log's string reads as
+// one, else the string as the log has it.
+void appendPeriodDate(Text& out, std::string_view asLogged,
+                      const std::optional<CalendarDate>& date) {
   if (date) {
-    const Text iso = isoDateText(*date);
+    const Text iso = isoDateOf(*date);
     out.append("<time datetime=\"").append(iso).append("\">").append(iso).append("</time>");
   } else {
-    appendHtmlText(out, text);
+    appendHtmlText(out, asLogged);
   }
 }
 
 void appendPeriod(Text& out, const AreaReport& report) {
   out.append("<p class=\"period\">");
   if (report.firstDateText.empty()) {
-    out.append("No dated line inside the window of ").append(numberText(report.windowDays));
+    out.append("No dated line inside the window of ").append(decimalOf(report.windowDays));
     out.append(" days.</p>");
     return;
   }
@@ -108,9 +110,9 @@ void appendPeriod(Text& out, const AreaReport& report) {
   appendPeriodDate(out, report.firstDateText, report.firstDate);
   out.append(" to ");
   appendPeriodDate(out, report.lastDateText, report.lastDate);
-  const Text days = numberText(report.dayCount);
+  const Text days = decimalOf(report.dayCount);
   out.append(", ").append(days).append(days == "1" ? " day" : " days");
-  out.append(" with mail runs; ").append(numberText(report.exportTotal));
+  out.append(" with mail runs; ").append(decimalOf(report.exportTotal));
   out.append(" messages exported.</p>");
 }
 
@@ -120,15 +122,15 @@ void appendRow(Text& out, const ReportedArea& area) {
   out.append("<th scope=\"row\">");
   appendHtmlText(out, area.name);
   out.append("</th>");
-  out.append("<td class=\"number\">").append(numberText(area.daysActive)).append("</td>");
-  out.append("<td class=\"number\">").append(numberText(area.sent)).append("</td>");
+  out.append("<td class=\"number\">").append(decimalOf(area.daysActive)).append("</td>");
+  out.append("<td class=\"number\">").append(decimalOf(area.sent)).append("</td>");
   if (area.removed) {
-    out.append("<td class=\"removal\">").append(removedText).append("</td>");
+    out.append("<td class=\"removal\">").append(removedNotice).append("</td>");
   } else {
     // Two per cent of the track per cell: 50 cells fill it.
     out.append("<td><div class=\"share\"><div class=\"track\"><div class=\"bar\" style=\"width:");
     out.append(std::to_string(area.barCells * 2)).append("%\"></div></div>");
-    out.append("<span class=\"percent\">").append(numberText(area.percent));
+    out.append("<span class=\"percent\">").append(decimalOf(area.percent));
     out.append("%</span></div></td>");
   }
   out.append("</tr>");
@@ -166,9 +168,9 @@ void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
   const AreaReport& report = job.report;
   const OutputChoices& choices = job.choices;
   FileTable& files = job.files;
-  const int number = files.freeFileNumber();
-  files.openLineFile(path, number, FileMode::output);
-  auto line = [&](std::string_view bytes) { files.writeLine(number, bytes); };
+  const int fileNumber = files.freeFileNumber();
+  files.openLineFile(path, fileNumber, FileMode::output);
+  auto line = [&](std::string_view bytes) { files.writeLine(fileNumber, bytes); };
   Text part;
 
   line("<!DOCTYPE html>");
@@ -182,7 +184,7 @@ void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
   line(part);
   part = "<style>\n";
   part.append(styleSheet).append("\n</style>");
-  // The style sheet's own lines, each ended as the file's lines are.
+  // The style sheet's own lines, each ended as the file's other lines are.
   std::size_t from = 0;
   while (from <= part.size()) {
     const std::size_t end = std::min(part.find('\n', from), part.size());
@@ -252,7 +254,7 @@ void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
   line("</main>");
   line("</body>");
   line("</html>");
-  files.closeFile(number);
+  files.closeFile(fileNumber);
 }
 
 }  // namespace quorvex

@@ -1,4 +1,4 @@
-// The page on the memory disk: names from the log escaped as HTML text and
+// The page on the memory disk: names from the log escaped for HTML and
 // converted from code page 437, control bytes as visible pictures, the
 // period, the rows with their bars and removed areas, the row limit, the
 // unused areas, and a page that is valid UTF-8 and carries no script and
@@ -126,7 +126,8 @@ TEST_F(HtmlPageTest, APeriodWithoutDatesOrAreas) {
   EXPECT_THAT(html, HasSubstr("No area exported messages in the window."));
   EXPECT_THAT(html, HasSubstr("<p>None.</p>"));
 
-  // A dated line whose first characters are no date shows them as text.
+  // A dated line whose first characters are not a date shows them as they
+  // are.
   report.firstDateText = "4-7-93\x1b ";
   report.lastDateText = "04-07-93";
   report.lastDate = CalendarDate{1993, 4, 7};

@@ -1,5 +1,5 @@
-// The JSON file, built with nlohmann's JSON library (fields in the order
-// written) and written a line at a time.
+// The JSON file, built with nlohmann's JSON library (keeping the fields in
+// the order they are added) and written a line at a time.
 #include "bulletin/json_report.hpp"
 
 #include <cmath>
@@ -13,7 +13,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A whole number as a JSON integer, any other as a real.
+// A whole number becomes a JSON integer, any other number a real.
 Json numberValue(double value) {
   constexpr double exactWholeLimit = 0x1p53;
   if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < exactWholeLimit) {
@@ -62,12 +62,13 @@ std::string jsonReportText(const AreaReport& report) {
       {"unused_areas", std::move(unused)},
       {"warnings", report.warnings},
   };
-  std::string text = object.dump(2);
-  // The library writes byte 127 as it is; as \u007f it reaches no terminal
-  // that shows the file. It stands only inside strings.
+  std::string json = object.dump(2);
+  // The library writes byte 127 as it is; written as \u007f it cannot act on
+  // a terminal that shows the file. It occurs only inside strings, where the
+  // escape keeps the JSON valid.
   std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
+  escaped.reserve(json.size());
+  for (const char c : json) {
     if (c == '\x7f') {
       escaped.append("\\u007f");
     } else {
@@ -78,19 +79,19 @@ std::string jsonReportText(const AreaReport& report) {
 }
 
 void writeJsonReport(const ConfiguredPath& path, const OutputJob& job) {
-  const std::string text = jsonReportText(job.report);
+  const std::string json = jsonReportText(job.report);
   FileTable& files = job.files;
-  const int number = files.freeFileNumber();
-  files.openLineFile(path, number, FileMode::output);
-  // A line feed stands only between the indented lines: one in a string is
-  // written \n.
+  const int fileNumber = files.freeFileNumber();
+  files.openLineFile(path, fileNumber, FileMode::output);
+  // A line feed occurs only between the indented lines, since the library
+  // writes one inside a string as \n.
   std::size_t from = 0;
-  while (from <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', from), text.size());
-    files.writeLine(number, std::string_view(text).substr(from, end - from));
+  while (from <= json.size()) {
+    const std::size_t end = std::min(json.find('\n', from), json.size());
+    files.writeLine(fileNumber, std::string_view(json).substr(from, end - from));
     from = end + 1;
   }
-  files.closeFile(number);
+  files.closeFile(fileNumber);
 }
 
 }  // namespace quorvex

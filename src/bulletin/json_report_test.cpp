@@ -1,7 +1,7 @@
 // The JSON file parsed back: every field with its value, names whole and in
-// UTF-8 with the bytes a format escapes (quotes, backslashes, controls and
-// byte 127, which the text never carries raw), null dates, whole numbers as
-// integers and others as reals.
+// UTF-8 with the bytes that JSON escapes (quotes, backslashes, controls and
+// byte 127, which the file never carries unescaped), null dates, whole
+// numbers as integers and others as reals.
 #include "bulletin/json_report.hpp"
 
 #include <gtest/gtest.h>
@@ -34,13 +34,13 @@ AreaReport sample() {
 }
 
 TEST(JsonReport, EveryFieldReadsBack) {
-  const std::string text = jsonReportText(sample());
-  EXPECT_TRUE(isValidUtf8(text));
-  for (const char c : text) {
+  const std::string dumped = jsonReportText(sample());
+  EXPECT_TRUE(isValidUtf8(dumped));
+  for (const char c : dumped) {
     const auto code = static_cast<unsigned char>(c);
     EXPECT_TRUE(code == '\n' || (code >= 32 && code != 127)) << int{code};
   }
-  const Json json = Json::parse(text);
+  const Json json = Json::parse(dumped);
   EXPECT_EQ(json["format_version"], 1);
   EXPECT_EQ(json["generated"], "1993-04-07T21:05:09-05:00");
   EXPECT_EQ(json["window_days"], 7.5);
@@ -65,8 +65,8 @@ TEST(JsonReport, EveryFieldReadsBack) {
   EXPECT_EQ(areas[2]["name"], "TAB\tA");
   EXPECT_EQ(json["unused_areas"], (Json{"TAB\tA"}));
   // The escapes themselves, as a reader of the file sees them.
-  EXPECT_NE(text.find("\"CAF\u00e9\\u001b[2J\\u007f\""), std::string::npos) << text;
-  EXPECT_NE(text.find(R"("TAB\tA")"), std::string::npos);
+  EXPECT_NE(dumped.find("\"CAF\u00e9\\u001b[2J\\u007f\""), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find(R"("TAB\tA")"), std::string::npos);
 }
 
 TEST(JsonReport, AWindowWithoutDatesGivesNull) {

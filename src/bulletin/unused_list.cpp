@@ -1,5 +1,5 @@
-// The unused-area list, in slot order, each name with its control bytes
-// written as '?'.
+// Writes the unused-area list in slot order, each name with its control
+// bytes written as '?'.
 #include "bulletin/unused_list.hpp"
 
 #include "basic/number_text.hpp"
@@ -8,20 +8,20 @@ namespace quorvex {
 
 void writeUnusedList(const ConfiguredPath& path, const OutputJob& job) {
   FileTable& files = job.files;
-  const int number = files.freeFileNumber();
-  files.openLineFile(path, number, FileMode::output);
+  const int fileNumber = files.freeFileNumber();
+  files.openLineFile(path, fileNumber, FileMode::output);
   const Text window = singleText(job.report.windowDays);
   Text line;
   for (const ReportedArea& area : job.report.unused) {
     line.clear();
-    appendVisible(line, area.field);  // a control byte of the log's name as '?'
+    appendVisible(line, area.field);  // the name comes from the log
     line.append(" has exported 0 messages for")
         .append(window)
         .append(" days. As of ")
         .append(job.console.currentDateText());
-    files.writeLine(number, line);
+    files.writeLine(fileNumber, line);
   }
-  files.closeFile(number);
+  files.closeFile(fileNumber);
 }
 
 }  // namespace quorvex

@@ -47,10 +47,19 @@ CREATE VIEW exports AS
   FROM day_counts c JOIN areas a ON a.id = c.area_id;
 )sql",
     // 2: each area's all-time totals and its first and last day with
-    // exports, kept by triggers, so that no query reads every day. A day
-    // that was an area's first or last with exports is looked for again
-    // from that end when it loses them.
+    // exports, and its exports per month (keyed by the day number of the
+    // month's first day), kept by triggers, so that no query reads every
+    // day. A day that was an area's first or last with exports is looked
+    // for again from that end when it loses them.
     R"sql(
+CREATE TABLE month_totals (
+  month INTEGER NOT NULL,
+  area_id INTEGER NOT NULL,
+  exported INTEGER NOT NULL,
+  PRIMARY KEY (month, area_id)) WITHOUT ROWID;
+INSERT INTO month_totals
+  SELECT CAST(julianday(day, 'start of month') + 0.5 AS INTEGER) AS month, area_id, sum(exported)
+  FROM day_counts GROUP BY month, area_id;
 CREATE TABLE area_totals (
   area_id INTEGER PRIMARY KEY,
   exported INTEGER NOT NULL DEFAULT 0,
@@ -63,6 +72,9 @@ INSERT INTO area_totals
          min(CASE WHEN exported > 0 THEN day END), max(CASE WHEN exported > 0 THEN day END)
   FROM day_counts GROUP BY area_id;
 CREATE TRIGGER day_counts_added AFTER INSERT ON day_counts BEGIN
+  INSERT INTO month_totals (month, area_id, exported)
+    VALUES (CAST(julianday(NEW.day, 'start of month') + 0.5 AS INTEGER), NEW.area_id, NEW.exported)
+    ON CONFLICT (month, area_id) DO UPDATE SET exported = exported + excluded.exported;
   INSERT OR IGNORE INTO area_totals (area_id) VALUES (NEW.area_id);
   UPDATE area_totals SET
     exported = exported + NEW.exported,
@@ -77,6 +89,9 @@ CREATE TRIGGER day_counts_added AFTER INSERT ON day_counts BEGIN
   WHERE area_id = NEW.area_id;
 END;
 CREATE TRIGGER day_counts_removed AFTER DELETE ON day_counts BEGIN
+  UPDATE month_totals SET exported = exported - OLD.exported
+    WHERE month = CAST(julianday(OLD.day, 'start of month') + 0.5 AS INTEGER)
+      AND area_id = OLD.area_id;
   UPDATE area_totals SET
     exported = exported - OLD.exported,
     imported = CASE WHEN OLD.imported IS NULL THEN imported ELSE imported - OLD.imported END,
@@ -91,6 +106,12 @@ CREATE TRIGGER day_counts_removed AFTER DELETE ON day_counts BEGIN
     WHERE area_id = OLD.area_id AND last_day = OLD.day;
 END;
 CREATE TRIGGER day_counts_changed AFTER UPDATE ON day_counts BEGIN
+  UPDATE month_totals SET exported = exported - OLD.exported
+    WHERE month = CAST(julianday(OLD.day, 'start of month') + 0.5 AS INTEGER)
+      AND area_id = OLD.area_id;
+  INSERT INTO month_totals (month, area_id, exported)
+    VALUES (CAST(julianday(NEW.day, 'start of month') + 0.5 AS INTEGER), NEW.area_id, NEW.exported)
+    ON CONFLICT (month, area_id) DO UPDATE SET exported = exported + excluded.exported;
   UPDATE area_totals SET
     exported = exported - OLD.exported,
     imported = CASE WHEN OLD.imported IS NULL THEN imported ELSE imported - OLD.imported END,
@@ -279,7 +300,10 @@ int checkedVersion(const std::string& path, sqlite3* database, const Where& wher
     quickCheck(path, database, "PRAGMA quick_check(areas)", where);
     quickCheck(path, database, "PRAGMA quick_check(days)", where);
   }
-  if (found >= 2) quickCheck(path, database, "PRAGMA quick_check(area_totals)", where);
+  if (found >= 2) {
+    quickCheck(path, database, "PRAGMA quick_check(area_totals)", where);
+    quickCheck(path, database, "PRAGMA quick_check(month_totals)", where);
+  }
   return found;
 }
 
@@ -361,7 +385,13 @@ HistoryStore HistoryStore::openToRead(const std::string& path, std::chrono::mill
   execute(store.path_, store.database_, "BEGIN", DiskStep::transfer, where);
   store.inTransaction_ = true;
   const int version = checkedVersion(store.path_, store.database_, where);
-  if (version == historySchemaVersion) return store;
+  if (version == historySchemaVersion) {
+    // Each query then reads on its own, so that a dry run, however long,
+    // never keeps a run from committing.
+    execute(store.path_, store.database_, "COMMIT", DiskStep::transfer, where);
+    store.inTransaction_ = false;
+    return store;
+  }
   // An older store is read through a copy in memory brought up to date,
   // which leaves the file as it is.
   HistoryStore copy(path,
@@ -492,22 +522,51 @@ std::vector<AreaHistory> HistoryStore::areaHistories(std::int32_t today, const W
     indexOf.emplace(totals.integer(0), areas.size());
     areas.push_back(std::move(area));
   }
-  // One pass over the last year's rows gives every period.
+  // The last year is read as its days from the month of the oldest of the
+  // last 90 days on, the whole months before that from the month totals,
+  // and the days of the year's first month that lie inside it.
+  const std::int64_t oldest365 = std::int64_t{today} - 364;
   const std::int64_t oldest90 = std::int64_t{today} - (dailyCountDays - 1);
-  Statement year(path_, database_,
+  Statement monthOf(path_, database_,
+                    "SELECT CAST(julianday(?1, 'start of month') + 0.5 AS INTEGER)", where);
+  const auto firstOfMonth = [&](std::int64_t day) {
+    monthOf.bind(1, day);
+    monthOf.step();
+    const std::int64_t first = monthOf.integer(0);
+    monthOf.reset();
+    return first;
+  };
+  const std::int64_t recentFrom = firstOfMonth(oldest90);
+  const std::int64_t monthsFrom =
+      firstOfMonth(oldest365) == oldest365 ? oldest365 : firstOfMonth(firstOfMonth(oldest365) + 31);
+
+  Statement days(path_, database_,
                  "SELECT day, area_id, exported FROM day_counts WHERE day BETWEEN ?1 AND ?2",
                  where);
-  year.bind(1, std::int64_t{today} - 364).bind(2, std::int64_t{today});
-  while (year.step()) {
-    const auto found = indexOf.find(year.integer(1));
-    if (found == indexOf.end()) continue;
-    AreaHistory& area = areas[found->second];
-    const std::int64_t day = year.integer(0);
-    const std::int64_t exported = year.integer(2);
-    area.last365 += exported;
-    if (day > today - 30) area.last30 += exported;
-    if (day > today - 7) area.last7 += exported;
-    if (day >= oldest90) area.last90[static_cast<std::size_t>(day - oldest90)] += exported;
+  const auto readDays = [&](std::int64_t first, std::int64_t last) {
+    days.bind(1, first).bind(2, last);
+    while (days.step()) {
+      const auto found = indexOf.find(days.integer(1));
+      if (found == indexOf.end()) continue;
+      AreaHistory& area = areas[found->second];
+      const std::int64_t day = days.integer(0);
+      const std::int64_t exported = days.integer(2);
+      area.last365 += exported;
+      if (day > today - 30) area.last30 += exported;
+      if (day > today - 7) area.last7 += exported;
+      if (day >= oldest90) area.last90[static_cast<std::size_t>(day - oldest90)] += exported;
+    }
+    days.reset();
+  };
+  readDays(recentFrom, today);
+  readDays(oldest365, monthsFrom - 1);
+  Statement months(path_, database_,
+                   "SELECT area_id, exported FROM month_totals WHERE month >= ?1 AND month < ?2",
+                   where);
+  months.bind(1, monthsFrom).bind(2, recentFrom);
+  while (months.step()) {
+    const auto found = indexOf.find(months.integer(0));
+    if (found != indexOf.end()) areas[found->second].last365 += months.integer(1);
   }
   return areas;
 }

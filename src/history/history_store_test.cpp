@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -228,6 +229,66 @@ TEST_F(HistoryStoreTest, QueriesGiveThePeriodsAndTheEnds) {
   EXPECT_EQ(a.lastDay, today - 6);
 }
 
+// The periods come from month totals and days together; the plain sums of
+// the stored days are their reference, on days that runs replaced since,
+// for days of the year at every edge of a month.
+TEST_F(HistoryStoreTest, TheFiguresOfEveryAreaAreThePlainSumsOfTheirDays) {
+  std::mt19937 random(29);
+  const auto dayOf = [&](const char* date) {
+    RawStore raw(path_);
+    return std::stoi(raw.rows(std::string("SELECT CAST(julianday('") + date + "') + 0.5 AS INT)"));
+  };
+  const auto randomDay = [&](std::int32_t day) {
+    DayContribution contribution = whole(day, 100, {});
+    for (int area = 0; area < 12; ++area) {
+      if (random() % 3 == 0) continue;
+      contribution.areas.push_back(
+          ex("AREA." + std::to_string(area), static_cast<std::int64_t>(random() % 20)));
+    }
+    return contribution;
+  };
+  addRun(path_, {});
+  const std::int32_t first = dayOf("2024-09-10");
+  const std::int32_t last = dayOf("2027-01-08");
+  std::vector<DayContribution> run;
+  for (std::int32_t day = first; day <= last; ++day) run.push_back(randomDay(day));
+  addRun(path_, run);
+  run.clear();
+  for (int n = 0; n < 200; ++n) run.push_back(randomDay(first + static_cast<int>(random() % 850)));
+  addRun(path_, run);
+
+  for (const char* date : {"2027-01-05", "2026-03-01", "2026-02-28", "2026-12-31", "2026-06-29"}) {
+    SCOPED_TRACE(date);
+    const std::int32_t day = dayOf(date);
+    RawStore raw(path_);
+    const auto sum = [&](const std::string& area, std::int64_t from, std::int64_t to) {
+      return std::stoll(raw.rows(
+          "SELECT coalesce(sum(c.exported), 0) FROM day_counts c JOIN areas a ON a.id = c.area_id "
+          "WHERE a.name = '" +
+          area + "' AND c.day BETWEEN " + std::to_string(from) + " AND " + std::to_string(to)));
+    };
+    HistoryStore store = HistoryStore::openToRead(path_);
+    const std::vector<AreaHistory> areas = store.areaHistories(day);
+    ASSERT_EQ(areas.size(), 12U);
+    for (const AreaHistory& area : areas) {
+      SCOPED_TRACE(area.area);
+      EXPECT_EQ(area.last7, sum(area.area, day - 6, day));
+      EXPECT_EQ(area.last30, sum(area.area, day - 29, day));
+      EXPECT_EQ(area.last365, sum(area.area, day - 364, day));
+      EXPECT_EQ(area.allTime, sum(area.area, 0, last));
+      for (int back = 0; back < dailyCountDays; ++back) {
+        EXPECT_EQ(area.last90[static_cast<std::size_t>(dailyCountDays - 1 - back)],
+                  sum(area.area, day - back, day - back));
+      }
+      const std::string ends = raw.rows(
+          "SELECT min(c.day), max(c.day) FROM day_counts c JOIN areas a ON a.id = c.area_id "
+          "WHERE a.name = '" +
+          area.area + "' AND c.exported > 0");
+      EXPECT_EQ(std::to_string(*area.firstDay) + "|" + std::to_string(*area.lastDay) + "\n", ends);
+    }
+  }
+}
+
 TEST_F(HistoryStoreTest, AStoreOpenedToReadIsNeverWritten) {
   {
     HistoryStore missing = HistoryStore::openToRead(path_);
@@ -245,6 +306,19 @@ TEST_F(HistoryStoreTest, AStoreOpenedToReadIsNeverWritten) {
   }
   EXPECT_EQ(fileBytes(path_), bytes);
   EXPECT_FALSE(fs::exists(path_.string() + "-journal"));
+}
+
+// A dry run that lasts keeps no run from committing.
+TEST_F(HistoryStoreTest, AStoreOpenedToReadHoldsNoLock) {
+  addRun(path_, {whole(today - 1, 1, {ex("A", 1)})});
+  HistoryStore reader = HistoryStore::openToRead(path_);
+  EXPECT_EQ(reader.areaHistories(today).at(0).allTime, 1);
+  {
+    HistoryStore store = HistoryStore::openForRun(path_, milliseconds(50));
+    store.addDay(whole(today, 1, {ex("A", 2)}));
+    store.commit();
+  }
+  EXPECT_EQ(reader.areaHistories(today).at(0).allTime, 3);
 }
 
 // A second run waits for the first and then reads what it committed: its

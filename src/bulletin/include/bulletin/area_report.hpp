@@ -20,7 +20,7 @@ namespace quorvex {
 
 struct ReportedArea {
   int rank = 0;           // its place in the bulletin order, from 1
-  std::string_view name;  // whole, as the tally keys on it (code page 437)
+  std::string_view name;  // the whole name, the tally's key (code page 437)
   double daysActive = 0;
   double sent = 0;
   double percent = 0;    // the whole part of the exact share, as the rows print it
@@ -48,13 +48,14 @@ struct AreaReport {
   std::int64_t warnings = 0;
 };
 
-// The report of a ranked table; the views are into the state and the table.
+// Gathers the report of a ranked table; its string views point into the
+// state and the table.
 AreaReport reportAreas(const ScanState& state, const AreaTable& table, const BarScale& scale,
                        Single windowDays, const LocalTime& generated, std::int64_t warnings);
 
 // The date of a dated line's first characters "MM-DD-YY": two digits in
 // each piece, a month and a day that exist, the year in the century nearest
-// to today's year. None for any other text.
+// to today's year. None for any other string.
 std::optional<CalendarDate> dateOfLineText(std::string_view dateText, int todayYear);
 
 }  // namespace quorvex

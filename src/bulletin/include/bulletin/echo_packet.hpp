@@ -1,7 +1,7 @@
 // The plain bulletin posted to an echo area: one echomail message in a new
 // FidoNet packet of type 2+ in the outbound directory, for the board's
-// tosser or mailer to send on. Numbers are 16 bits, low byte first; texts
-// are code page 437 bytes; the message's lines end with CR alone.
+// tosser or mailer to send on. Integers are 16 bits, low byte first;
+// strings are code page 437 bytes; the message's lines end with CR alone.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,8 @@
 namespace quorvex {
 
 inline constexpr std::size_t packetPasswordSize = 8;
-// The longest line of the message: longer lines of the bulletin go on in
-// lines of their own.
+// The longest line of the message: a longer bulletin line continues on
+// further lines.
 inline constexpr std::size_t messageLineWidth = 79;
 
 struct ProgramVersion {
@@ -35,18 +35,18 @@ struct EchoPost {
   std::string boardName;
   std::string period;  // the bulletin's dates, for the subject
   LocalTime time;      // of the run, on the local clock
-  // Makes the first serial with the time, so that two runs at the same
-  // second start from two serials.
+  // Goes into the first serial with the time, so that two runs in the same
+  // second start from different serials.
   std::uint32_t processId = 0;
   ProgramVersion version;
 };
 
-// The first serial a post tries: the seconds since 1970 (UTC) times 32 and
-// the process's number modulo 32, modulo 2^32, so that it comes again only
+// The first serial a post tries: the seconds since 1970 (UTC) times 32 plus
+// the process ID modulo 32, all modulo 2^32, so that a serial repeats only
 // after more than four years.
 std::uint32_t messageSerial(const LocalTime& time, std::uint32_t processId);
 
-// The message's text lines without their CR: AREA, the kludges (with byte
+// The message's lines without their CR: AREA, the kludges (with byte
 // 1; the serial in the MSGID), the bulletin's lines cut to
 // messageLineWidth, the tear line, the origin line, SEEN-BY and PATH.
 std::vector<std::string> messageLines(const EchoPost& post, std::uint32_t serial,
@@ -57,11 +57,11 @@ std::string echoPacketBytes(const EchoPost& post, std::uint32_t serial,
                             const std::vector<Text>& bulletinLines);
 
 // Writes the packet into the directory under a new name: its serial in
-// eight hexadecimal digits and ".pkt", the serial the first from
-// messageSerial on whose name the directory does not hold, so that runs
-// that post into one outbound in the same second still give their
-// messages serials of their own. Replaced into place whole as every output
-// is. Gives the packet's path.
+// eight hexadecimal digits and ".pkt". The serial is the first one,
+// counting up from messageSerial, whose name is not yet in the directory,
+// so that runs that post into one outbound directory in the same second
+// still give their messages serials of their own. The file is replaced
+// whole, as every output is. Returns the packet's path.
 std::string writeEchoPacket(const ConfiguredPath& outbound, const EchoPost& post,
                             const std::vector<Text>& bulletinLines, FileTable& files);
 

@@ -9,8 +9,8 @@
 
 namespace quorvex {
 
-// Every part fits the packet's 16-bit fields; the net 65535 is what a
-// point's header carries in place of its net, so no part goes above 32767.
+// Every part must fit the packet's 16-bit fields, and a point's header
+// carries the net 65535 in place of its net, so no part may exceed 32767.
 inline constexpr int largestAddressPart = 32767;
 
 struct FtnAddress {
@@ -21,14 +21,15 @@ struct FtnAddress {
   friend bool operator==(const FtnAddress&, const FtnAddress&) = default;
 };
 
-// The address that the text is, or none: decimal digits only, the zone 1
-// or more, every part at most largestAddressPart, ".0" allowed for a node.
-std::optional<FtnAddress> readFtnAddress(std::string_view text);
+// Reads the address written in the string, or gives none: decimal digits
+// only, the zone 1 or more, every part at most largestAddressPart, ".0"
+// allowed for a node.
+std::optional<FtnAddress> readFtnAddress(std::string_view written);
 
 // "Z:N/F", with ".P" for a point.
 std::string ftnAddressText(const FtnAddress& address);
 
-// "N/F": the node's net and node, a point's boss node's.
+// "N/F": the net and node of a node, or of a point's boss node.
 std::string netNodeText(const FtnAddress& address);
 
 }  // namespace quorvex

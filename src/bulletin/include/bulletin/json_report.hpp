@@ -15,10 +15,11 @@ namespace quorvex {
 // Raised when a field is added, renamed or changes its meaning.
 inline constexpr int jsonFormatVersion = 1;
 
-// The object's text, indented, its lines ended by line feeds alone.
+// The object as an indented string, its lines ended by line feeds alone.
 std::string jsonReportText(const AreaReport& report);
 
-// The object written to the path, its lines ended as every file's are.
+// Writes the object to the path, its lines ended as every output's lines
+// are.
 void writeJsonReport(const ConfiguredPath& path, const OutputJob& job);
 
 }  // namespace quorvex

@@ -21,11 +21,11 @@ inline constexpr std::string_view creditText = "Quorvex area bulletin - the Quor
 struct OutputChoices {
   Text titleLine = Text(titleText);
   Text creditLine = Text(creditText);
-  // The board's name in UTF-8 (--title): the page's title and heading and
-  // the SAUCE title. Empty: the title line serves.
+  // The board's name in UTF-8 (--title), for the page's title and heading
+  // and the SAUCE title. When it is empty, the title line is used instead.
   std::string boardName;
-  // The rows listed: the first rowLimit of the order; 0 lists every area.
-  // The total and the bar scale are those of every area all the same.
+  // The bulletins list the first rowLimit areas of the order; 0 lists every
+  // area. The total and the bar scale still count every area.
   int rowLimit = 0;
   // The ANSI bulletin (and the UTF-8 one) end with a SAUCE record dated the
   // day of the run.
@@ -39,7 +39,8 @@ struct OutputJob {
   Console& console;
 };
 
-// Writes one output to the path, replaced whole through the file table.
+// Writes one output to the path through the file table, replacing the file
+// whole.
 using OutputWriter = void (*)(const ConfiguredPath& path, const OutputJob& job);
 
 }  // namespace quorvex
