@@ -27,11 +27,11 @@ const std::string boardLog =
     "04-07-93 Mail run\r\n"
     "Messages exported : 12 in GENERAL\r\n";
 
-// A file's characters without its codes: ESC [ ... m, and in a file of
-// that kind |NN or byte 1 and one character.
+// A file's characters without its codes: ESC [ ... m, and, in a file of
+// that kind, |NN or byte 1 with the character after it.
 enum class Codes { ansi, pipe, ctrlA };
 std::string withoutCodes(const std::string& bytes, Codes codes) {
-  std::string text;
+  std::string characters;
   for (std::size_t k = 0; k < bytes.size(); ++k) {
     if (bytes[k] == '\x1b') {
       k = bytes.find('m', k);
@@ -40,10 +40,10 @@ std::string withoutCodes(const std::string& bytes, Codes codes) {
     } else if (codes == Codes::ctrlA && bytes[k] == '\x01') {
       ++k;
     } else {
-      text += bytes[k];
+      characters += bytes[k];
     }
   }
-  return text;
+  return characters;
 }
 
 TEST(BoardCodeRuns, PipeAndCtrlAFilesHoldTheAnsiBulletinsText) {
@@ -151,12 +151,12 @@ bool haveCrashMail() {
 }
 
 // A Fido *.msg file: the 190-byte header (from, to, subject, date, then
-// numbers) and the text.
+// integer fields) and the message body.
 struct StoredMessage {
   std::string from;
   std::string to;
   std::string subject;
-  std::string text;
+  std::string body;
 };
 
 StoredMessage readStoredMessage(const fs::path& path) {
@@ -227,7 +227,7 @@ struct Tosser {
                         "EXPORT 2:5020/1042\n");
   }
 
-  // Tosses what the inbound holds; gives CrashMail's log.
+  // Tosses what the inbound holds and returns CrashMail's log.
   std::string toss(const fs::path& packet) const {
     fs::copy_file(packet, path("in") / packet.filename());
     int status = -1;
@@ -282,18 +282,19 @@ TEST(PostRuns, CrashMailTossesThePostedBulletinIntoItsBase) {
   EXPECT_EQ(message.from, "Quorvex");
   EXPECT_EQ(message.to, "All");
   EXPECT_EQ(message.subject, "Area statistics 04-01-93 to 04-07-93");
-  EXPECT_TRUE(message.text.starts_with("\x01MSGID: 2:5020/1042 ")) << message.text;
-  EXPECT_NE(message.text.find("\r\x01PID: Quorvex "), std::string::npos);
+  EXPECT_TRUE(message.body.starts_with("\x01MSGID: 2:5020/1042 ")) << message.body;
+  EXPECT_NE(message.body.find("\r\x01PID: Quorvex "), std::string::npos);
   std::string bulletin = board.directory.read("BULLETIN.TXT");
   bulletin = std::regex_replace(bulletin, std::regex("\r\n"), "\r");
-  EXPECT_NE(message.text.find("\r" + bulletin + "\r--- Quorvex "), std::string::npos)
-      << message.text;
+  EXPECT_NE(message.body.find("\r" + bulletin + "\r--- Quorvex "), std::string::npos)
+      << message.body;
   // The board's name in code page 437.
-  EXPECT_NE(message.text.find("\r * Origin: Caf\x82 Board (2:5020/1042)\r"), std::string::npos);
+  EXPECT_NE(message.body.find("\r * Origin: Caf\x82 Board (2:5020/1042)\r"), std::string::npos);
 
-  // A second run in the same second (the clock is held) beside the first
-  // packet posts a message of its own, which CrashMail's check of
-  // duplicates by MSGID lets through; the first packet again it holds back.
+  // A second run in the same second (the clock is held) puts a packet
+  // beside the first one with a message of its own, which CrashMail's
+  // check for duplicate MSGIDs lets through; the first packet tossed again
+  // is held back as a duplicate.
   ASSERT_EQ(board.run().exitStatus, 0);
   std::vector<std::string> packets = entriesOf(board.directory.path() / "OUT");
   ASSERT_EQ(packets.size(), 2u);
@@ -361,7 +362,7 @@ TEST(PostRuns, CrashMailHandlesAWrongPasswordAndAnUnknownArea) {
       const std::vector<std::string> stored = entriesOf(tosser.path(base));
       EXPECT_EQ(stored.size(), c.base != nullptr && std::string(c.base) == base ? 1u : 0u) << base;
       if (std::string(base) == "bad" && stored.size() == 1) {
-        EXPECT_NE(readStoredMessage(tosser.path(base) / stored[0]).text.find("AREA:NO.SUCH.AREA\r"),
+        EXPECT_NE(readStoredMessage(tosser.path(base) / stored[0]).body.find("AREA:NO.SUCH.AREA\r"),
                   std::string::npos);
       }
     }

@@ -1,6 +1,6 @@
 // The options a board keeps, seen from outside: quorvex.conf in the run's
-// directory (after -C) with the command line over it, --options, a line at
-// fault refused before anything is made; the board's name on the page and
+// directory (after -C) with the command line over it, --options, a faulty
+// line refused before anything is written; the board's name on the page and
 // in the SAUCE record; a quiet run that writes nothing on a redirected
 // standard output; and the warning for an --exclude that matched nothing.
 #include <sys/wait.h>
@@ -52,8 +52,8 @@ TEST(OptionsRuns, TheOptionsFileOfTheRunsDirectoryWithTheCommandLineOverIt) {
                         "html = PAGE.HTM\n"
                         "exclude = local.*\n"
                         "top = 1\n");
-  // From another directory through -C, the file is the board's; the command
-  // line adds a pattern and replaces the top.
+  // Started from another directory with -C, the run reads the board's file;
+  // the command line adds a pattern and replaces --top.
   TempDirectory elsewhere;
   ProgramOptions options;
   options.fakeDate = "1993-04-07";
@@ -123,7 +123,7 @@ TEST(OptionsRuns, AnotherOptionsFileOrNone) {
   ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_TRUE(plain.directory.exists("BULLETIN.TXT"));
 
-  // The options file read is never an output.
+  // The options file that was read may never be an output.
   Board overIt;
   overIt.directory.write("quorvex.conf", "html = QUORVEX.CONF\n");
   run = overIt.run();
@@ -167,14 +167,14 @@ TEST(OptionsRuns, AQuietRunWritesOnlyItsWarningsAndFailures) {
             "quorvex: warning: --exclude=SYSPO: no area of the log matched this pattern\n");
   EXPECT_NE(board.directory.read("BULLETIN.TXT").find("SYSOP"), std::string::npos);
 
-  // A failure: its report line is left out with the stream, its diagnostic stays.
+  // A failure: its report line goes with the stream, but its diagnostic stays.
   std::filesystem::remove(board.directory.path() / "MAIL.LOG");
   run = board.run({"--quiet"});
   EXPECT_EQ(run.exitStatus, 53);
   EXPECT_EQ(run.standardOutput, "");
   EXPECT_NE(run.standardError.find("File not found"), std::string::npos);
 
-  // Without it, the stream as ever; a pattern that matched gives no warning.
+  // Without -q the stream is written as usual; a pattern that matched gives no warning.
   Board loud;
   run = loud.run({"--exclude=SYSOP"});
   ASSERT_EQ(run.exitStatus, 0);
@@ -182,7 +182,7 @@ TEST(OptionsRuns, AQuietRunWritesOnlyItsWarningsAndFailures) {
   EXPECT_EQ(run.standardError, "");
 }
 
-// On a terminal a quiet run draws its screen as ever.
+// On a terminal a quiet run draws its screen as usual.
 TEST(OptionsRuns, AQuietRunOnATerminalDrawsItsScreen) {
   TempDirectory dir;
   dir.write("QUORVEX.CFG", configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "8"));

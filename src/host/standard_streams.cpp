@@ -1,4 +1,4 @@
-// Closed standard streams opened on the null device.
+// Opens closed standard streams on the null device.
 #include "host/standard_streams.hpp"
 
 #include <fcntl.h>
@@ -11,7 +11,8 @@ namespace quorvex {
 bool openClosedStandardStreams() {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
     if (::fcntl(stream, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free number: this one, as those below it are open.
+    // open gives the lowest free descriptor, which is this one when those
+    // below it are open.
     const int opened = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened < 0) return false;
     if (opened != stream) {

@@ -1,5 +1,5 @@
 // Closed standard streams opened on the null device, each alone and all at
-// once, in a child process so that the test's own streams stay.
+// once, in a child process so that the test's own streams stay open.
 #include "host/standard_streams.hpp"
 
 #include <fcntl.h>
@@ -14,8 +14,9 @@
 namespace quorvex {
 namespace {
 
-// In the child: 0 when every closed stream is the null device, open the
-// right way, and a file opened next takes none of their numbers.
+// In the child: returns 0 when every closed stream is now the null device,
+// open the right way, and a file opened next takes none of their
+// descriptors.
 int checkInChild(const std::vector<int>& closed) {
   for (const int stream : closed) ::close(stream);
   if (!openClosedStandardStreams()) return 1;

@@ -157,7 +157,8 @@ void LogScan::warnAtEnd() {
 }
 
 bool LogScan::step(std::string_view rawLine, const LogLine& line, const CalendarDate* today) {
-  Single dateKey = line.kind == LogLineKind::dated ? line.date.key : 0;
+  // A dated line's, or that of a counts line that opens a new date.
+  Single dateKey = line.kind == LogLineKind::plain ? 0 : line.date.key;
   if (dateKey > 1 && state.startKey == 0) {
     const WindowTest test =
         testWindow(line.date.keyText, today != nullptr ? *today : console.currentDate());
@@ -189,7 +190,11 @@ bool LogScan::step(std::string_view rawLine, const LogLine& line, const Calendar
   if (!state.headerShown) console.printText(rawLine, PrintEnding::lineEnd);
   state.headerShown = false;
 
-  if (line.kind == LogLineKind::areaCounts || line.kind == LogLineKind::countsRefused) tally(line);
+  if (line.kind == LogLineKind::areaCounts || line.kind == LogLineKind::countsRefused) {
+    tally(line);
+    LogLine further;
+    while (format.moreCounts(further)) tally(further);
+  }
   if (!isStopKey(console.pollKey())) return false;
   state.stoppedByKey = true;
   return true;
@@ -303,6 +308,9 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
                   LogFormat& format) {
   const std::string_view logPath = logFiles.back().path.path;
+  // Nothing that the format learnt from the copies' first lines holds for
+  // the first line of the log.
+  format.startAgain();
   std::optional<LogScan> scan;
   scan.emplace(format, logPath, days, state, table, files, console, warnings, 0);
   // A copy found damaged while it is read is left out with the files read

@@ -1,0 +1,73 @@
+// The names of the log formats, and the automatic choice among them.
+#include <array>
+#include <utility>
+
+#include "scan/tosser_log_formats.hpp"
+
+namespace quorvex {
+namespace {
+
+constexpr std::array<std::pair<LogFormatName, std::string_view>, 6> formatNames = {{
+    {LogFormatName::native, "native"},
+    {LogFormatName::hpt, "hpt"},
+    {LogFormatName::sbbsecho, "sbbsecho"},
+    {LogFormatName::squish, "squish"},
+    {LogFormatName::crashmail, "crashmail"},
+    {LogFormatName::enigma, "enigma"},
+}};
+
+}  // namespace
+
+std::string_view nameOf(LogFormatName format) {
+  for (const auto& [name, text] : formatNames) {
+    if (name == format) return text;
+  }
+  return {};
+}
+
+std::optional<LogFormatName> logFormatNamed(std::string_view text) {
+  for (const auto& [name, known] : formatNames) {
+    if (known == text) return name;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<LogFormat> tosserLogFormat(LogFormatName format, CalendarDate today) {
+  switch (format) {
+    case LogFormatName::hpt:
+      return hptLogFormat();
+    case LogFormatName::sbbsecho:
+      return sbbsechoLogFormat();
+    case LogFormatName::squish:
+      return squishLogFormat(today);
+    case LogFormatName::crashmail:
+      return crashmailLogFormat();
+    case LogFormatName::enigma:
+      return enigmaLogFormat();
+    case LogFormatName::native:
+      break;
+  }
+  return nullptr;
+}
+
+LogFormatName chooseLogFormat(std::span<const std::string_view> firstLines, CalendarDate today) {
+  const std::span<const std::string_view> lines =
+      firstLines.first(std::min(firstLines.size(), linesLookedAt));
+  // The native reading decides first: one dated line of it and the log is
+  // native, whatever else its lines resemble.
+  const std::unique_ptr<LogFormat> native = nativeLogFormat(ScanTier::exactSteps);
+  for (const std::string_view line : lines) {
+    if (native->readLine(line).kind == LogLineKind::dated) return LogFormatName::native;
+  }
+  for (const auto& [name, text] : formatNames) {
+    if (name == LogFormatName::native) continue;
+    const std::unique_ptr<LogFormat> format = tosserLogFormat(name, today);
+    for (const std::string_view line : lines) {
+      const LogLine read = format->readLine(line);
+      if (read.kind != LogLineKind::plain) return name;
+    }
+  }
+  return LogFormatName::native;
+}
+
+}  // namespace quorvex
