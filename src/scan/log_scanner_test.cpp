@@ -583,8 +583,7 @@ TEST(LogScanner, CountsLinesThatOpenADateAndLinesOfSeveralAreas) {
   const std::unique_ptr<LogFormat> sbbsecho = sbbsechoLogFormat();
   scanWithFormat(actual,
                  {"1993-03-20 08:00:00 SBBSecho started",
-                  "1993-03-20 08:00:01 Exported:     9 "
-                  "msgs    x -> OLD",
+                  "1993-03-20 08:00:01 Exported:     9 msgs    x -> OLD",
                   "1993-04-02 22:00:00 Exported:     3 msgs    x -> NET",
                   "1993-04-02 23:00:00 Exported:     4 msgs    x -> NET",
                   "1993-04-06 22:00:00 Exported:    12 msgs    x -> LOCAL.SYSOP",
