@@ -873,7 +873,7 @@ void enigmaRun(Output& out, Random& random, const MailRun& run, const std::vecto
     out.text("\",\"time\":\"");
     std::tm utc{};
     gmtime_r(&moment, &utc);
-    out.number(static_cast<std::uint64_t>(utc.tm_year + 1900));
+    out.number(static_cast<std::uint64_t>(utc.tm_year) + 1900);
     out.text("-");
     out.twoDigits(utc.tm_mon + 1);
     out.text("-");

@@ -518,6 +518,45 @@ TEST(LogScanner, AnotherFormatGivesWhatTheNativeLogWithTheSameDatesAndCountsGive
   EXPECT_EQ(expected.state.dayCount, 3);  // the log reaches every part of the window
 }
 
+// Native dated lines, and "pair A N B M" lines that export to two areas.
+class PairFormat final : public LogFormat {
+ public:
+  LogLine readLine(std::string_view rawLine) override {
+    if (rawLine.substr(0, 5) != "pair ") return native_->readLine(rawLine);
+    char first[16] = {};
+    char second[16] = {};
+    int firstCount = 0;
+    if (std::sscanf(std::string(rawLine).c_str(), "pair %15s %d %15s %d", first, &firstCount,
+                    second, &secondCount_) != 4) {
+      return {};
+    }
+    first_ = first;
+    second_ = second;
+    secondGiven_ = false;
+    LogLine line;
+    line.kind = LogLineKind::areaCounts;
+    line.counts.area = first_;
+    line.counts.exported = static_cast<Single>(firstCount);
+    return line;
+  }
+  bool moreCounts(LogLine& line) override {
+    if (secondGiven_) return false;
+    secondGiven_ = true;
+    line = LogLine{};
+    line.kind = LogLineKind::areaCounts;
+    line.counts.area = second_;
+    line.counts.exported = static_cast<Single>(secondCount_);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<LogFormat> native_ = nativeLogFormat(ScanTier::exactSteps);
+  std::string first_;
+  std::string second_;
+  int secondCount_ = 0;
+  bool secondGiven_ = true;
+};
+
 // The scan of `lines` read by `format`, into the redirected stream.
 void scanWithFormat(ScanRun& run, const std::vector<std::string>& lines, LogFormat& format) {
   run.disk.addFile(logPath, joinLines(lines));
@@ -544,8 +583,7 @@ TEST(LogScanner, CountsLinesThatOpenADateAndLinesOfSeveralAreas) {
   const std::unique_ptr<LogFormat> sbbsecho = sbbsechoLogFormat();
   scanWithFormat(actual,
                  {"1993-03-20 08:00:00 SBBSecho started",
-                  "1993-03-20 08:00:01 Exported:     9 "
-                  "msgs    x -> OLD",
+                  "1993-03-20 08:00:01 Exported:     9 msgs    x -> OLD",
                   "1993-04-02 22:00:00 Exported:     3 msgs    x -> NET",
                   "1993-04-02 23:00:00 Exported:     4 msgs    x -> NET",
                   "1993-04-06 22:00:00 Exported:    12 msgs    x -> LOCAL.SYSOP",
@@ -562,17 +600,26 @@ TEST(LogScanner, CountsLinesThatOpenADateAndLinesOfSeveralAreas) {
     EXPECT_EQ(actual.table->slot(slot).firstDay, expected.table->slot(slot).firstDay);
   }
 
+  // ENiGMA's packet lines give several areas' imports, which add no area
+  // (no export), beside an export line of its own.
   ScanRun packets;
   const std::unique_ptr<LogFormat> enigma = enigmaLogFormat();
   scanWithFormat(packets,
                  {R"j({"areaTag":"net","messagesExported":3,"time":"1993-04-05T12:00:00Z"})j",
                   R"j({"areaSuccess":{"net":2,"fsx_gen":5},"time":"1993-04-06T12:00:00Z"})j"},
                  *enigma);
-  ASSERT_EQ(packets.state.areaCount, 2);
-  EXPECT_EQ(packets.slotName(1), "NET     ");
-  EXPECT_EQ(packets.slotName(2), "FSX_GEN ");
+  ASSERT_EQ(packets.state.areaCount, 1);
   EXPECT_EQ(packets.table->slot(1).sent, 3);
   EXPECT_EQ(packets.state.dayCount, 2);
+
+  ScanRun pairs;
+  PairFormat pairFormat;
+  scanWithFormat(pairs, {"04-05-93 08:00", "pair NET 3 FSX_GEN 5", "pair FSX_GEN 1 NEW 2"},
+                 pairFormat);
+  ASSERT_EQ(pairs.state.areaCount, 3);
+  EXPECT_EQ(pairs.slotName(2), "FSX_GEN ");
+  EXPECT_EQ(pairs.table->slot(2).sent, 6);
+  EXPECT_EQ(pairs.slotName(3), "NEW     ");
 }
 
 long allocationsOfScan(int days) {

@@ -54,8 +54,9 @@ class SbbsechoLogFormat final : public LogFormat {
   void readMessage(Cursor cursor, LogLine& line) {
     const bool exported = cursor.take("Exported:");
     if (exported || cursor.take("Imported:")) {
-      std::optional<std::string_view> digits;
-      if (!cursor.skipBlanks() || !(digits = cursor.digits()) || !cursor.take(" msgs ")) return;
+      if (!cursor.skipBlanks()) return;
+      const std::optional<std::string_view> digits = cursor.digits();
+      if (!digits || !cursor.take(" msgs ")) return;
       // The tag is the last word, after the arrow.
       const std::string_view rest = cursor.rest();
       const std::size_t arrow = rest.rfind(exported ? " -> " : " <- ");
