@@ -33,6 +33,11 @@ constexpr const char* usageText =
     "                    lines of about 35 bytes (connects, packets, tossing,\n"
     "                    imported and netmail lines among export lines of mixed\n"
     "                    case and spacing)\n"
+    "  --format NAME     native (default), hpt, sbbsecho, squish, crashmail or\n"
+    "                    enigma: the board's mail runs as that tosser logs them,\n"
+    "                    with imports and duplicates (native: export lines only)\n"
+    "  --runs N          N mail runs spread over the span, whatever their size\n"
+    "                    (instead of --size): every format writes the same runs\n"
     "  --output FILE     write there instead of standard output\n";
 
 [[noreturn]] void usageFailure(const std::string& why) {
@@ -101,6 +106,12 @@ int main(int argc, char** argv) {
       }
       options.variedShape = value == "varied";
       options.shortShape = value == "short";
+    } else if (option == "--format") {
+      if (!quorvex::bench::tosserFormatNamed(value, options.format)) {
+        usageFailure("bad format: " + value);
+      }
+    } else if (option == "--runs") {
+      options.runs = wholeValue(value, 1, 100000000, "number of runs");
     } else if (option == "--output") {
       outputPath = value;
     } else {

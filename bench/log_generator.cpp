@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvex::bench {
@@ -162,6 +163,7 @@ class Output {
       const ssize_t wrote = ::write(fd_, at, left);
       if (wrote < 0) {
         if (errno == EINTR) continue;
+        failed_ = true;
         return false;
       }
       at += wrote;
@@ -173,6 +175,8 @@ class Output {
   }
   std::uint64_t bytes() const { return written_ + buffer_.size(); }
   std::uint64_t lines() const { return lines_; }
+  // A write failed (errno tells why).
+  bool failed() const { return failed_; }
 
  private:
   static constexpr std::size_t capacity = 1u << 20;
@@ -180,6 +184,7 @@ class Output {
   std::vector<char> buffer_;
   std::uint64_t written_ = 0;
   std::uint64_t lines_ = 0;
+  bool failed_ = false;
 };
 
 struct Area {
@@ -357,11 +362,649 @@ void shortRun(Output& out, Random& random, const std::vector<Area>& areas, std::
   }
 }
 
+// One mail run of a tossing board: the areas that got mail, with the
+// messages imported, the duplicates and the messages exported. The counts
+// are drawn by themselves, so that every format writes the same run.
+struct AreaMail {
+  int area = 0;
+  std::uint32_t imported = 0;
+  std::uint32_t duplicates = 0;
+  std::uint32_t exported = 0;
+};
+
+struct MailRun {
+  CivilDate date;
+  int minute = 0;  // of the day, when the run starts
+  std::vector<AreaMail> areas;
+  std::uint32_t totalImported = 0;
+  std::uint32_t totalDuplicates = 0;
+  std::uint32_t totalExported = 0;
+};
+
+void drawMail(Random& random, const std::vector<Area>& areas, MailRun& run) {
+  run.areas.clear();
+  run.totalImported = run.totalDuplicates = run.totalExported = 0;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const Area& area = areas[i];
+    if (!random.chance(area.chance)) continue;
+    AreaMail mail;
+    mail.area = static_cast<int>(i);
+    mail.imported = random.below(2 * area.countSpan);
+    mail.duplicates = random.below(4) == 0 ? 1 + random.below(3) : 0;
+    mail.exported = random.below(area.countSpan);
+    if (mail.imported + mail.duplicates + mail.exported == 0) continue;
+    run.totalImported += mail.imported;
+    run.totalDuplicates += mail.duplicates;
+    run.totalExported += mail.exported;
+    run.areas.push_back(mail);
+  }
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
+}
+
+constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 7> weekdayNames = {"Thu", "Fri", "Sat", "Sun",
+                                                          "Mon", "Tue", "Wed"};
+
+// A run's lines take their times from its start, a second apiece at most,
+// and never pass the end of its day.
+class RunClock {
+ public:
+  explicit RunClock(int minute) : second_(minute * 60) {}
+  void tick() {
+    if (second_ < 86399) ++second_;
+  }
+  int hour() const { return second_ / 3600; }
+  int minute() const { return second_ / 60 % 60; }
+  int second() const { return second_ % 60; }
+  int ofDay() const { return second_; }
+
+ private:
+  int second_;
+};
+
+void timeOfDay(Output& out, const RunClock& clock) {
+  out.twoDigits(clock.hour());
+  out.text(":");
+  out.twoDigits(clock.minute());
+  out.text(":");
+  out.twoDigits(clock.second());
+}
+
+void padded(Output& out, std::uint64_t value, int width, char pad = ' ') {
+  int digits = 1;
+  for (std::uint64_t rest = value; rest >= 10; rest /= 10) ++digits;
+  for (int n = width - digits; n > 0; --n) out.text(std::string_view(&pad, 1));
+  out.number(value);
+}
+
+void nativeRun(Output& out, Random& random, const MailRun& run, const std::vector<Area>& areas,
+               LogSummary& summary) {
+  datedLine(out, run.date, run.minute, " Mail run started");
+  out.endLine();
+  out.text("  Tossing inbound packets: ");
+  out.number(run.totalImported);
+  out.text(" messages");
+  out.endLine();
+  for (const AreaMail& mail : run.areas) {
+    if (mail.exported == 0) continue;
+    out.text("  Scanning ");
+    out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+    out.endLine();
+    out.text("Messages exported : ");
+    out.number(mail.exported);
+    out.text(" in ");
+    out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+    out.endLine();
+    ++summary.exportLines;
+  }
+  datedLine(out, run.date, std::min(run.minute + 1 + static_cast<int>(random.below(4)), 1439),
+            " Mail run complete");
+  out.endLine();
+  summary.datedLines += 2;
+}
+
+void hptRun(Output& out, Random& random, const MailRun& run, const std::vector<Area>& areas,
+            LogSummary& summary) {
+  RunClock clock(run.minute);
+  auto line = [&](char key) {
+    out.text(std::string_view(&key, 1));
+    out.text(" ");
+    timeOfDay(out, clock);
+    out.text("  ");
+  };
+  out.text("----------  ");
+  out.text(weekdayNames[static_cast<std::size_t>((daysFromCivil(run.date) % 7 + 7) % 7)]);
+  out.text(" ");
+  out.twoDigits(run.date.day);
+  out.text(" ");
+  out.text(monthNames[static_cast<std::size_t>(run.date.month - 1)]);
+  out.text(" ");
+  out.number(static_cast<std::uint64_t>(run.date.year));
+  out.text(", hpt/lnx 1.9 2024-03-02");
+  out.endLine();
+  ++summary.datedLines;
+  line('1');
+  out.text("Start tossing...");
+  out.endLine();
+  for (std::uint32_t n = 1 + random.below(3); n > 0; --n) {
+    line('7');
+    out.text("pkt: /fido/inbound/");
+    padded(out, random.below(99999999), 8, '0');
+    out.text(".pkt [2:5020/");
+    out.number(1 + random.below(99));
+    out.text("]");
+    out.endLine();
+  }
+  clock.tick();
+  line('4');
+  out.text("Statistics:");
+  out.endLine();
+  line('4');
+  out.text("     arc: ");
+  padded(out, random.below(4), 5);
+  out.text("   netMail: ");
+  padded(out, random.below(3), 4);
+  out.text("   echoMail: ");
+  padded(out, run.totalImported, 5);
+  out.text("         CC: ");
+  padded(out, 0, 5);
+  out.endLine();
+  line('4');
+  out.text("   pkt's: ");
+  padded(out, 1 + random.below(4), 5);
+  out.text("      dupe: ");
+  padded(out, run.totalDuplicates, 4);
+  out.text("   passthru: ");
+  padded(out, 0, 5);
+  out.text("   exported: ");
+  padded(out, run.totalExported, 5);
+  out.endLine();
+  line('4');
+  out.text("Areas summary:");
+  out.endLine();
+  if (run.totalDuplicates > 0) {
+    line('4');
+    out.text("dupe area DUPES - ");
+    out.number(run.totalDuplicates);
+    out.text(" msgs");
+    out.endLine();
+  }
+  for (const AreaMail& mail : run.areas) {
+    if (mail.imported == 0) continue;
+    line('4');
+    out.text("echo area ");
+    out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+    out.text(" - ");
+    out.number(mail.imported);
+    out.text(" msgs");
+    out.endLine();
+  }
+  line('1');
+  out.text("End tossing");
+  out.endLine();
+  clock.tick();
+  line('1');
+  out.text("Start scanning...");
+  out.endLine();
+  int scanned = 0;
+  for (const AreaMail& mail : run.areas) {
+    if (mail.exported == 0) continue;
+    line('4');
+    out.text("Scanning area: ");
+    out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+    out.endLine();
+    ++scanned;
+  }
+  clock.tick();
+  line('D');
+  out.text("Statistics");
+  out.endLine();
+  line('D');
+  out.text("    areas: ");
+  padded(out, static_cast<std::uint64_t>(scanned), 4);
+  out.text("   msgs: ");
+  padded(out, run.totalExported, 6);
+  out.endLine();
+  line('D');
+  out.text("    exported: ");
+  padded(out, run.totalExported, 4);
+  out.endLine();
+  line('E');
+  out.text("Areas summary:");
+  out.endLine();
+  for (const AreaMail& mail : run.areas) {
+    if (mail.exported == 0) continue;
+    line('E');
+    out.text("echo area ");
+    out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+    out.text(" - ");
+    out.number(mail.exported);
+    out.text(" msgs");
+    out.endLine();
+    ++summary.exportLines;
+  }
+  // hpt closes its log with an empty line.
+  out.endLine();
+}
+
+void sbbsechoRun(Output& out, Random& random, const MailRun& run, const std::vector<Area>& areas,
+                 LogSummary& summary) {
+  RunClock clock(run.minute);
+  auto line = [&] {
+    out.number(static_cast<std::uint64_t>(run.date.year));
+    out.text("-");
+    out.twoDigits(run.date.month);
+    out.text("-");
+    out.twoDigits(run.date.day);
+    out.text(" ");
+    timeOfDay(out, clock);
+    out.text(" ");
+  };
+  auto areaLine = [&](std::string_view word, std::uint32_t count, const Area& area,
+                      std::string_view arrow) {
+    line();
+    out.text(word);
+    padded(out, count, 5);
+    out.text(" msgs ");
+    const std::string code = "fido_" + lowerCase(area.upper);
+    for (int n = 32 - static_cast<int>(code.size()); n > 0; --n) out.text(" ");
+    out.text(code);
+    out.text(arrow);
+    out.text(area.upper);
+    out.endLine();
+  };
+  line();
+  out.text("SBBSecho 3.20-Linux (PID 4242) started");
+  out.endLine();
+  ++summary.datedLines;
+  for (const AreaMail& mail : run.areas) {
+    if (mail.duplicates == 0 || random.below(2) == 0) continue;
+    line();
+    out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+    out.text(" Duplicate message from Joe User (1:123/456) to All, subject: Re: weekly");
+    out.endLine();
+  }
+  clock.tick();
+  for (const AreaMail& mail : run.areas) {
+    if (mail.imported == 0) continue;
+    areaLine("Imported: ", mail.imported, areas[static_cast<std::size_t>(mail.area)], " <- ");
+  }
+  for (const AreaMail& mail : run.areas) {
+    if (mail.duplicates == 0) continue;
+    line();
+    out.text("Duplicate: ");
+    padded(out, mail.duplicates, 4);
+    out.text(" detected in ");
+    out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+    out.endLine();
+  }
+  line();
+  out.text("Imported: ");
+  padded(out, run.totalImported, 5);
+  out.text(" msgs total");
+  out.endLine();
+  clock.tick();
+  for (const AreaMail& mail : run.areas) {
+    if (mail.exported == 0) continue;
+    areaLine("Exported: ", mail.exported, areas[static_cast<std::size_t>(mail.area)], " -> ");
+    ++summary.exportLines;
+  }
+  line();
+  out.text("Exported: ");
+  padded(out, run.totalExported, 5);
+  out.text(" msgs total");
+  out.endLine();
+  line();
+  out.text("SBBSecho (PID 4242) exiting with error level 0, EchoMail(");
+  out.number(run.totalImported);
+  out.text(" imported, ");
+  out.number(run.totalExported);
+  out.text(" exported)");
+  out.endLine();
+}
+
+void squishRun(Output& out, Random& random, const MailRun& run, const std::vector<Area>& areas,
+               LogSummary& summary) {
+  RunClock clock(run.minute);
+  auto line = [&](char level) {
+    out.text(std::string_view(&level, 1));
+    out.text(" ");
+    out.twoDigits(run.date.day);
+    out.text(" ");
+    out.text(monthNames[static_cast<std::size_t>(run.date.month - 1)]);
+    out.text(" ");
+    timeOfDay(out, clock);
+    out.text(" SQSH ");
+  };
+  auto areaLine = [&](const Area& area, std::uint32_t toss, std::uint32_t sent,
+                      std::uint32_t dupes) {
+    line(':');
+    out.text("   ");
+    out.text(area.upper);
+    for (int n = 14 - static_cast<int>(area.upper.size()); n > 0; --n) out.text(" ");
+    out.text(" (Toss=");
+    padded(out, toss, 4, '0');
+    if (sent > 0 || dupes > 0) {
+      out.text("  Sent=");
+      padded(out, sent, 4, '0');
+    }
+    if (dupes > 0) {
+      out.text("  Dupe=");
+      padded(out, dupes, 4, '0');
+    }
+    out.text(")");
+    out.endLine();
+  };
+  line('+');
+  out.text("Begin, Squish/Linux v1.12.0 BETA (mem=512K - main=0x8048000)");
+  out.endLine();
+  ++summary.datedLines;
+  line('#');
+  out.text("Tossing msgs from /fido/inbound (secure)");
+  out.endLine();
+  // The toss is reported per packet: each area's mail split over the
+  // packets, so that the lines of an area add up.
+  const std::uint32_t packets = 1 + random.below(2);
+  for (std::uint32_t packet = 0; packet < packets; ++packet) {
+    line('*');
+    out.text(" ");
+    padded(out, random.below(99999999), 8, '0');
+    out.text(".pkt, ");
+    out.twoDigits(run.date.month);
+    out.text("/");
+    out.twoDigits(run.date.day);
+    out.text("/");
+    out.twoDigits(run.date.year % 100);
+    out.text(", ");
+    timeOfDay(out, clock);
+    out.text(", by fe 1.09");
+    out.endLine();
+    for (const AreaMail& mail : run.areas) {
+      const bool last = packet + 1 == packets;
+      const std::uint32_t toss =
+          last ? mail.imported - mail.imported / 2 * (packets - 1) : mail.imported / 2;
+      const std::uint32_t dupes =
+          last ? mail.duplicates - mail.duplicates / 2 * (packets - 1) : mail.duplicates / 2;
+      if (toss == 0 && dupes == 0) continue;
+      areaLine(areas[static_cast<std::size_t>(mail.area)], toss, toss, dupes);
+    }
+  }
+  clock.tick();
+  line('#');
+  out.text("Scanning messages");
+  out.endLine();
+  for (const AreaMail& mail : run.areas) {
+    if (mail.exported == 0) continue;
+    areaLine(areas[static_cast<std::size_t>(mail.area)], 0, mail.exported, 0);
+    ++summary.exportLines;
+  }
+  line(':');
+  out.text("  Packed=");
+  out.number(random.below(4));
+  out.text("  NotSent=0");
+  out.endLine();
+  line('+');
+  out.text("End.  Toss=");
+  out.number(run.totalImported);
+  out.text(" (19/s), sent=");
+  out.number(run.totalExported + run.totalImported);
+  out.text(" (37/s), mem=420K");
+  out.endLine();
+}
+
+void crashmailRun(Output& out, Random& random, const MailRun& run, const std::vector<Area>& areas,
+                  LogSummary& summary) {
+  RunClock clock(run.minute);
+  auto line = [&](char category) {
+    out.text(std::string_view(&category, 1));
+    out.text(" ");
+    out.twoDigits(run.date.day);
+    out.text("-");
+    out.text(monthNames[static_cast<std::size_t>(run.date.month - 1)]);
+    out.text("-");
+    out.twoDigits(run.date.year % 100);
+    out.text(" ");
+    timeOfDay(out, clock);
+    out.text(" ");
+  };
+  line('-');
+  out.text("CrashMail II 1.7 started successfully!");
+  out.endLine();
+  ++summary.datedLines;
+  line('^');
+  out.text("Tossing files in /fido/inbound...");
+  out.endLine();
+  for (const AreaMail& mail : run.areas) {
+    for (std::uint32_t n = 0; n < mail.duplicates; ++n) {
+      line('!');
+      out.text("Duplicate message in ");
+      out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+      out.endLine();
+    }
+  }
+  for (const AreaMail& mail : run.areas) {
+    if (mail.imported == 0 && mail.duplicates == 0) continue;
+    line('=');
+    out.text("Area ");
+    out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+    out.text(" -- ");
+    out.number(mail.imported);
+    out.text(" messages");
+    if (mail.duplicates > 0) {
+      out.text(" (");
+      out.number(mail.duplicates);
+      out.text(" dupes)");
+    }
+    out.endLine();
+  }
+  const std::uint32_t read = run.totalImported + run.totalDuplicates;
+  line('=');
+  out.text("   Total ->     Read messages: ");
+  padded(out, read, 6);
+  out.text("     Written messages: ");
+  padded(out, run.totalImported, 6);
+  out.endLine();
+  line('=');
+  out.text("Imported -> Imported messages: ");
+  padded(out, run.totalImported, 6);
+  out.text("      Routed netmails: ");
+  padded(out, 0, 6);
+  out.endLine();
+  line('=');
+  out.text("     Bad ->      Bad messages: ");
+  padded(out, 0, 6);
+  out.text("   Duplicate messages: ");
+  padded(out, run.totalDuplicates, 6);
+  out.endLine();
+  clock.tick();
+  line('^');
+  out.text("Scanning all areas for messages to export");
+  out.endLine();
+  std::uint32_t number = 1 + random.below(9000);
+  for (const AreaMail& mail : run.areas) {
+    for (std::uint32_t n = 0; n < mail.exported; ++n) {
+      line('=');
+      out.text("Exporting message #");
+      out.number(number++);
+      out.text(random.below(2) == 0 ? " from \"Sysop\" to \"All\" in "
+                                    : " from \"Joe User\" to \"Sysop\" in ");
+      out.text(areas[static_cast<std::size_t>(mail.area)].upper);
+      out.endLine();
+      ++summary.exportLines;
+    }
+  }
+  line('=');
+  if (run.totalExported == 0) {
+    out.text("No messages exported");
+  } else {
+    out.number(run.totalExported);
+    out.text(run.totalExported == 1 ? " message exported" : " messages exported");
+  }
+  out.endLine();
+  line('-');
+  out.text("CrashMail end");
+  out.endLine();
+}
+
+void enigmaRun(Output& out, Random& random, const MailRun& run, const std::vector<Area>& areas,
+               LogSummary& summary) {
+  // The local time of the run's start, written in UTC as ENiGMA writes it.
+  std::tm local{};
+  local.tm_year = run.date.year - 1900;
+  local.tm_mon = run.date.month - 1;
+  local.tm_mday = run.date.day;
+  local.tm_hour = run.minute / 60;
+  local.tm_min = run.minute % 60;
+  local.tm_isdst = -1;
+  std::time_t moment = std::mktime(&local);
+  int millisecond = static_cast<int>(random.below(1000));
+  auto line = [&](std::string_view fields, std::string_view message) {
+    out.text("{\"name\":\"ENiGMA\xC2\xBD\",\"hostname\":\"bbs\",\"pid\":1234,\"level\":30,");
+    out.text(fields);
+    out.text("\"msg\":\"");
+    out.text(message);
+    out.text("\",\"time\":\"");
+    std::tm utc{};
+    gmtime_r(&moment, &utc);
+    out.number(static_cast<std::uint64_t>(utc.tm_year) + 1900);
+    out.text("-");
+    out.twoDigits(utc.tm_mon + 1);
+    out.text("-");
+    out.twoDigits(utc.tm_mday);
+    out.text("T");
+    out.twoDigits(utc.tm_hour);
+    out.text(":");
+    out.twoDigits(utc.tm_min);
+    out.text(":");
+    out.twoDigits(utc.tm_sec);
+    out.text(".");
+    padded(out, static_cast<std::uint64_t>(millisecond), 3, '0');
+    out.text("Z\",\"v\":0}");
+    out.endLine();
+    millisecond = (millisecond + 37) % 1000;
+  };
+  auto tagOf = [&](const AreaMail& mail) {
+    return lowerCase(areas[static_cast<std::size_t>(mail.area)].upper);
+  };
+  line("\"module\":\"FTN BSO\",", "Performing scheduled message import/toss...");
+  ++summary.datedLines;
+  std::string fields = "\"packetPath\":\"/enigma/mail/inbound/0a1b2c3d.pkt\",\"areaSuccess\":{";
+  bool first = true;
+  for (const AreaMail& mail : run.areas) {
+    if (mail.imported == 0) continue;
+    fields += (first ? "\"" : ",\"") + tagOf(mail) + "\":" + std::to_string(mail.imported);
+    first = false;
+  }
+  fields += "},\"areaDuplicates\":{";
+  first = true;
+  for (const AreaMail& mail : run.areas) {
+    if (mail.duplicates == 0) continue;
+    fields += (first ? "\"" : ",\"") + tagOf(mail) + "\":" + std::to_string(mail.duplicates);
+    first = false;
+  }
+  fields += "},\"areaFail\":{},\"skipCount\":0,";
+  const std::string message = "Packet 0a1b2c3d.pkt imported with " +
+                              std::to_string(run.totalImported) + " new message(s), " +
+                              std::to_string(run.totalDuplicates) + " duplicate(s) skipped";
+  line(fields, message);
+  moment += 60;
+  line("\"module\":\"FTN BSO\",", "Performing scheduled message scan/export...");
+  for (const AreaMail& mail : run.areas) {
+    if (mail.exported == 0) continue;
+    const std::string exported = "\"areaTag\":\"" + tagOf(mail) +
+                                 "\",\"messagesExported\":" + std::to_string(mail.exported) +
+                                 ",\"newLastScanId\":" + std::to_string(5000 + random.below(999)) +
+                                 ",";
+    line(exported, "Export complete");
+    ++summary.exportLines;
+  }
+}
+
+// Writes the runs of a tossing board in the chosen format.
+bool writeTossingLog(const LogOptions& options, Output& out, LogSummary& summary) {
+  Random counts(options.seed * 0x2545F4914F6CDD1DULL + 7);
+  Random decoration(options.seed * 0x9E3779B97F4A7C15ULL + 3);
+  const std::vector<Area> areas = boardAreas(options.areas < 1 ? 1 : options.areas);
+  const int span = options.spanDays < 1 ? 1 : options.spanDays;
+  std::int64_t lastDay = daysFromCivil(options.end);
+  if (options.olderThan > 0) lastDay -= options.olderThan - 1;
+  const std::int64_t firstDay = lastDay - (span - 1);
+  const double size = static_cast<double>(options.size == 0 ? 1 : options.size);
+  MailRun run;
+  for (int index = 0;; ++index) {
+    if (options.runs > 0 ? index >= options.runs : out.bytes() >= options.size && index > 0) break;
+    const double place = options.runs > 0 ? static_cast<double>(index) / options.runs * span
+                                          : static_cast<double>(out.bytes()) / size * span;
+    const double dayPlace = std::floor(place);
+    const int dayIndex = dayPlace >= span ? span - 1 : static_cast<int>(dayPlace);
+    run.minute = static_cast<int>((place - dayPlace) * 1440.0);
+    if (dayPlace >= span || run.minute > 1430) run.minute = 1430;
+    run.date = civilFromDays(firstDay + dayIndex);
+    if (index == 0) summary.first = run.date;
+    summary.last = run.date;
+    drawMail(counts, areas, run);
+    summary.messages += run.totalExported;
+    switch (options.format) {
+      case TosserFormat::native:
+        nativeRun(out, decoration, run, areas, summary);
+        break;
+      case TosserFormat::hpt:
+        hptRun(out, decoration, run, areas, summary);
+        break;
+      case TosserFormat::sbbsecho:
+        sbbsechoRun(out, decoration, run, areas, summary);
+        break;
+      case TosserFormat::squish:
+        squishRun(out, decoration, run, areas, summary);
+        break;
+      case TosserFormat::crashmail:
+        crashmailRun(out, decoration, run, areas, summary);
+        break;
+      case TosserFormat::enigma:
+        enigmaRun(out, decoration, run, areas, summary);
+        break;
+    }
+    if (out.failed()) return false;
+  }
+  if (!out.flush()) return false;
+  summary.bytes = out.bytes();
+  summary.lines = out.lines();
+  return true;
+}
+
 }  // namespace
+
+bool tosserFormatNamed(const std::string& name, TosserFormat& format) {
+  static constexpr std::array<std::pair<std::string_view, TosserFormat>, 6> names = {{
+      {"native", TosserFormat::native},
+      {"hpt", TosserFormat::hpt},
+      {"sbbsecho", TosserFormat::sbbsecho},
+      {"squish", TosserFormat::squish},
+      {"crashmail", TosserFormat::crashmail},
+      {"enigma", TosserFormat::enigma},
+  }};
+  for (const auto& [text, value] : names) {
+    if (name == text) {
+      format = value;
+      return true;
+    }
+  }
+  return false;
+}
 
 bool writeLog(const LogOptions& options, int fd, LogSummary& summary) {
   summary = LogSummary{};
   Output out(fd);
+  if (options.format != TosserFormat::native || options.runs > 0) {
+    return writeTossingLog(options, out, summary);
+  }
   Random random(options.seed * 0x2545F4914F6CDD1DULL + 1);
   const std::vector<Area> areas = boardAreas(options.areas < 1 ? 1 : options.areas);
   const int span = options.spanDays < 1 ? 1 : options.spanDays;

@@ -6,6 +6,14 @@
 // (polling, tossing, scanning, packing) around every export line. The
 // varied shape adds the blanks and letter case of other programs' logs.
 // Lines end in CR LF. The same options and seed always give the same bytes.
+//
+// The same board can be written as another tosser's log (hpt, sbbsecho,
+// Squish, CrashMail II, ENiGMA): its mail runs then toss imports and
+// duplicates as well, and each format writes the lines its tosser writes
+// for them. With a number of runs given, the runs and their counts depend
+// on the options and the seed alone, so that every format, the native one
+// among them, writes the same runs (the native log's export lines from the
+// same export counts).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +39,10 @@ bool parseDate(const std::string& text, CivilDate& date);
 
 inline constexpr int maxAreas = 1000;
 
+enum class TosserFormat { native, hpt, sbbsecho, squish, crashmail, enigma };
+// "native", "hpt", ...; false for a name of no format.
+bool tosserFormatNamed(const std::string& name, TosserFormat& format);
+
 struct LogOptions {
   // The log ends with the mail run that reaches this many bytes.
   std::uint64_t size = 1u << 20;
@@ -55,6 +67,12 @@ struct LogOptions {
   // packets, tossing, "Messages imported" and "Netmail exported" lines
   // among the export lines, which come in mixed case and spacing.
   bool shortShape = false;
+  // The log's format. Any other than native writes runs of tossed and
+  // scanned mail, as does native when `runs` is above 0.
+  TosserFormat format = TosserFormat::native;
+  // When above 0, the log holds this many mail runs, spread evenly over
+  // the span whatever their size; `size` is not used.
+  int runs = 0;
 };
 
 // A summary of what was written, for the reports of the tools that use the

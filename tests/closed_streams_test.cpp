@@ -1,7 +1,8 @@
 // Runs started with a standard stream closed. The files that the run opens
-// never get that stream's file descriptor, so the log is not read as
-// keystrokes and the scan's output and the warnings go nowhere, and the
-// outputs are those of a run with every stream open.
+// never get that stream's file descriptor: the log is not read as
+// keystrokes, the scan's output and the warnings go to the null device
+// rather than into a file, and the outputs are those of a run with every
+// stream open.
 #include <gtest/gtest.h>
 
 #include <ctime>

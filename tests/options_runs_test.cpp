@@ -167,7 +167,7 @@ TEST(OptionsRuns, AQuietRunWritesOnlyItsWarningsAndFailures) {
             "quorvex: warning: --exclude=SYSPO: no area of the log matched this pattern\n");
   EXPECT_NE(board.directory.read("BULLETIN.TXT").find("SYSOP"), std::string::npos);
 
-  // A failure: its report line goes with the stream, but its diagnostic stays.
+  // A failure: its report line is dropped with the stream, but its diagnostic stays.
   std::filesystem::remove(board.directory.path() / "MAIL.LOG");
   run = board.run({"--quiet"});
   EXPECT_EQ(run.exitStatus, 53);

@@ -424,6 +424,32 @@ TEST_F(HistoryStoreTest, ADamagedOrLaterStoreFailsWithNothingChanged) {
   }
 }
 
+// Damage in the oldest days, which a daily run never reads, is found by the
+// check of every page.
+TEST_F(HistoryStoreTest, TheCheckOfEveryPageFindsDamageInOldDays) {
+  std::vector<DayContribution> run;
+  for (int back = 400; back >= 0; --back) {
+    run.push_back(whole(today - back, 3, {ex("AREA.ONE", back), ex("AREA.TWO", 1)}));
+  }
+  addRun(path_, run);
+  EXPECT_NO_THROW(HistoryStore::checkWhole(path_));
+  int page = 0;
+  {
+    RawStore raw(path_);
+    page =
+        std::stoi(raw.rows("SELECT pageno FROM dbstat WHERE name = 'day_counts' "
+                           "AND pagetype = 'leaf' ORDER BY path LIMIT 1"));
+  }
+  {
+    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(page - 1) * 4096);
+    file.write("\x55\xAA\x55\xAA\x55\xAA\x55\xAA", 8);
+  }
+  const std::string bytes = fileBytes(path_);
+  EXPECT_FAILS_WITH(HistoryStore::checkWhole(path_), FailureCode::deviceIoError);
+  EXPECT_EQ(fileBytes(path_), bytes);
+}
+
 // A store of the first schema, which had no totals: read as it is, then
 // brought up to date by a run.
 TEST_F(HistoryStoreTest, AnOlderStoreIsMigratedForward) {

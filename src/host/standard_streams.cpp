@@ -11,7 +11,7 @@ namespace quorvex {
 bool openClosedStandardStreams() {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
     if (::fcntl(stream, F_GETFD) >= 0 || errno != EBADF) continue;
-    // open gives the lowest free descriptor, which is this one when those
+    // open returns the lowest free descriptor, which is this one when those
     // below it are open.
     const int opened = ::open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened < 0) return false;

@@ -56,7 +56,7 @@ TEST(OptionsFile, EachLineSetsWhatTheCommandLineSets) {
       {"dry-run", {"-n"}},
       {"quiet", {"-q"}},
       {"title = Caf\u00e9 BBS", {"--title=Caf\u00e9 BBS"}},
-      {"html = page#1.htm", {"--html=page#1.htm"}},  // a '#' later in a line is no comment
+      {"html = page#1.htm", {"--html=page#1.htm"}},  // a later '#' starts no comment
       {"from = 2:5020/1042.7", {"--from=2:5020/1042.7"}},
       {"packet-password = SECRET", {"--packet-password=SECRET"}},
       // Comments and blank lines.

@@ -141,8 +141,8 @@ std::vector<std::string> rowsOf(const std::string& bulletin) {
   return std::vector<std::string>(lines.begin() + 4, lines.end() - 2);
 }
 
-// Two dates; SYSOP's last export on the first: removed. A lower-case name
-// is counted upper-cased.
+// Two dates; SYSOP's last export is on the first, so it is removed. A
+// lower-case name is counted upper-cased.
 const std::string boardLog =
     "04-01-93 Mail run\r\n"
     "Messages exported : 10 in GENERAL\r\n"
@@ -264,8 +264,8 @@ TEST(RunOptions, FurtherOutputsOverAnInputAreRefused) {
 }
 
 // The further outputs come after NOTUSED.LST, in the order UTF-8, page,
-// JSON: a failure on one leaves those before it written, itself old and
-// those after it not made.
+// JSON: a failure on one leaves those before it written, its own old file
+// in place, and those after it not made.
 TEST(RunOptions, AFailureOnAFurtherOutputEndsTheRunInItsPlace) {
   struct Case {
     const char* failing;

@@ -99,7 +99,7 @@ TEST(LoadSettings, LinesSixToNineBecomeTheSettings) {
   };
   EXPECT_EQ(named(loaded.settings.logPath), "MAIL.LOG line 6");
   EXPECT_EQ(named(loaded.settings.plainBulletinPath), "BULL.TXT line 7");
-  EXPECT_EQ(named(loaded.settings.ansiBulletinPath), "\tBULL.ANS line 8");  // a tab is no blank
+  EXPECT_EQ(named(loaded.settings.ansiBulletinPath), "\tBULL.ANS line 8");  // a tab is not trimmed
   EXPECT_EQ(loaded.settings.days, 7.5F);
   EXPECT_EQ(named(loaded.settings.unusedListPath), "NOTUSED.LST line 0");
 }

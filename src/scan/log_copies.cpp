@@ -100,9 +100,11 @@ void setAsLogFile(const LogFile& file, int number, FileTable& files) {
 void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText, LogFormat& format) {
   std::string_view rawLine;
   Text longLine;
+  // A file's lines say nothing of another's (an hpt session's date).
+  format.startAgain();
   while (files.readLineView(file.number, rawLine, longLine)) {
     const LogLine line = format.readLine(rawLine);
-    if (line.kind != LogLineKind::dated) continue;
+    if (line.kind == LogLineKind::plain || line.date.key <= 1) continue;
     if (const std::optional<std::int32_t> day =
             readableLineDayNumber(line.date.keyText, todayText)) {
       file.firstDay = day;

@@ -157,7 +157,8 @@ void LogScan::warnAtEnd() {
 }
 
 bool LogScan::step(std::string_view rawLine, const LogLine& line, const CalendarDate* today) {
-  Single dateKey = line.kind == LogLineKind::dated ? line.date.key : 0;
+  // A dated line's, or that of a counts line that opens a new date.
+  Single dateKey = line.kind == LogLineKind::plain ? 0 : line.date.key;
   if (dateKey > 1 && state.startKey == 0) {
     const WindowTest test =
         testWindow(line.date.keyText, today != nullptr ? *today : console.currentDate());
@@ -189,7 +190,11 @@ bool LogScan::step(std::string_view rawLine, const LogLine& line, const Calendar
   if (!state.headerShown) console.printText(rawLine, PrintEnding::lineEnd);
   state.headerShown = false;
 
-  if (line.kind == LogLineKind::areaCounts || line.kind == LogLineKind::countsRefused) tally(line);
+  if (line.kind == LogLineKind::areaCounts || line.kind == LogLineKind::countsRefused) {
+    tally(line);
+    LogLine further;
+    while (format.moreCounts(further)) tally(further);
+  }
   if (!isStopKey(console.pollKey())) return false;
   state.stoppedByKey = true;
   return true;
@@ -208,7 +213,9 @@ void LogScan::tally(const LogLine& line) {
     return;
   }
   // The table keeps the exports; the imports and duplicates that some
-  // formats give are not counted yet.
+  // formats give are not counted yet, and a line that gives only them adds
+  // no area, as the native log with the same export lines would not.
+  if (line.counts.importsGiven && line.counts.exported == 0) return;
   const TallyOutcome outcome = tallyAreaCount(line.counts.area, line.counts.exported, table, state);
   if (outcome.result == TallyResult::passedOver) {
     warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
@@ -303,6 +310,9 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
                   LogFormat& format) {
   const std::string_view logPath = logFiles.back().path.path;
+  // Nothing that the format learnt from the copies' first lines holds for
+  // the first line of the log.
+  format.startAgain();
   std::optional<LogScan> scan;
   scan.emplace(format, logPath, days, state, table, files, console, warnings, 0);
   // A copy found damaged while it is read is left out with the files read

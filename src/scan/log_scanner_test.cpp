@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "scan/log_format.hpp"
+#include "scan/tosser_log_formats.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/failure_assertions.hpp"
 #include "testing/memory_file_system.hpp"
@@ -515,6 +516,110 @@ TEST(LogScanner, AnotherFormatGivesWhatTheNativeLogWithTheSameDatesAndCountsGive
   }
   EXPECT_EQ(stream, expected.sink.bytes());
   EXPECT_EQ(expected.state.dayCount, 3);  // the log reaches every part of the window
+}
+
+// Native dated lines, and "pair A N B M" lines that export to two areas.
+class PairFormat final : public LogFormat {
+ public:
+  LogLine readLine(std::string_view rawLine) override {
+    if (rawLine.substr(0, 5) != "pair ") return native_->readLine(rawLine);
+    char first[16] = {};
+    char second[16] = {};
+    int firstCount = 0;
+    if (std::sscanf(std::string(rawLine).c_str(), "pair %15s %d %15s %d", first, &firstCount,
+                    second, &secondCount_) != 4) {
+      return {};
+    }
+    first_ = first;
+    second_ = second;
+    secondGiven_ = false;
+    LogLine line;
+    line.kind = LogLineKind::areaCounts;
+    line.counts.area = first_;
+    line.counts.exported = static_cast<Single>(firstCount);
+    return line;
+  }
+  bool moreCounts(LogLine& line) override {
+    if (secondGiven_) return false;
+    secondGiven_ = true;
+    line = LogLine{};
+    line.kind = LogLineKind::areaCounts;
+    line.counts.area = second_;
+    line.counts.exported = static_cast<Single>(secondCount_);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<LogFormat> native_ = nativeLogFormat(ScanTier::exactSteps);
+  std::string first_;
+  std::string second_;
+  int secondCount_ = 0;
+  bool secondGiven_ = true;
+};
+
+// The scan of `lines` read by `format`, into the redirected stream.
+void scanWithFormat(ScanRun& run, const std::vector<std::string>& lines, LogFormat& format) {
+  run.disk.addFile(logPath, joinLines(lines));
+  ConsoleSetup setup;
+  setup.keys = &run.keys;
+  setup.clock = run.clock;
+  setup.stream = &run.sink;
+  run.console = std::make_unique<Console>(setup);
+  run.console->clearScreen();
+  scanLogFiles({LogFile{ConfiguredPath(logPath)}}, 7, run.state, *run.table, run.files,
+               *run.console, run.warnings, format);
+}
+
+// A tosser's lines carry their date on the line that gives the counts: the
+// first of a new date opens it as a native dated line before it would, and
+// the counts still add up; a line of several areas' counts adds to each.
+TEST(LogScanner, CountsLinesThatOpenADateAndLinesOfSeveralAreas) {
+  ScanRun expected;
+  expected.run({"03-20-93 08:00 SBBSecho started", "MESSAGES EXPORTED : 9 IN OLD", "04-02-93 22:00",
+                "MESSAGES EXPORTED : 3 IN NET", "MESSAGES EXPORTED : 4 IN NET", "04-06-93 22:00",
+                "MESSAGES EXPORTED : 12 IN LOCAL.SYSOP", "MESSAGES EXPORTED : 1 IN NET"},
+               7, true);
+  ScanRun actual;
+  const std::unique_ptr<LogFormat> sbbsecho = sbbsechoLogFormat();
+  scanWithFormat(actual,
+                 {"1993-03-20 08:00:00 SBBSecho started",
+                  "1993-03-20 08:00:01 Exported:     9 msgs    x -> OLD",
+                  "1993-04-02 22:00:00 Exported:     3 msgs    x -> NET",
+                  "1993-04-02 23:00:00 Exported:     4 msgs    x -> NET",
+                  "1993-04-06 22:00:00 Exported:    12 msgs    x -> LOCAL.SYSOP",
+                  "1993-04-06 22:00:01 Exported:     1 msgs    x -> NET"},
+                 *sbbsecho);
+  EXPECT_EQ(actual.state.startText, expected.state.startText);
+  EXPECT_EQ(actual.state.endText, expected.state.endText);
+  EXPECT_EQ(actual.state.dayCount, expected.state.dayCount);
+  ASSERT_EQ(actual.state.areaCount, expected.state.areaCount);
+  for (int slot = 1; slot <= static_cast<int>(expected.state.areaCount); ++slot) {
+    SCOPED_TRACE(expected.slotName(slot));
+    EXPECT_EQ(actual.slotName(slot), expected.slotName(slot));
+    EXPECT_EQ(actual.table->slot(slot).sent, expected.table->slot(slot).sent);
+    EXPECT_EQ(actual.table->slot(slot).firstDay, expected.table->slot(slot).firstDay);
+  }
+
+  // ENiGMA's packet lines give several areas' imports, which add no area
+  // (no export), beside an export line of its own.
+  ScanRun packets;
+  const std::unique_ptr<LogFormat> enigma = enigmaLogFormat();
+  scanWithFormat(packets,
+                 {R"j({"areaTag":"net","messagesExported":3,"time":"1993-04-05T12:00:00Z"})j",
+                  R"j({"areaSuccess":{"net":2,"fsx_gen":5},"time":"1993-04-06T12:00:00Z"})j"},
+                 *enigma);
+  ASSERT_EQ(packets.state.areaCount, 1);
+  EXPECT_EQ(packets.table->slot(1).sent, 3);
+  EXPECT_EQ(packets.state.dayCount, 2);
+
+  ScanRun pairs;
+  PairFormat pairFormat;
+  scanWithFormat(pairs, {"04-05-93 08:00", "pair NET 3 FSX_GEN 5", "pair FSX_GEN 1 NEW 2"},
+                 pairFormat);
+  ASSERT_EQ(pairs.state.areaCount, 3);
+  EXPECT_EQ(pairs.slotName(2), "FSX_GEN ");
+  EXPECT_EQ(pairs.table->slot(2).sent, 6);
+  EXPECT_EQ(pairs.slotName(3), "NEW     ");
 }
 
 long allocationsOfScan(int days) {

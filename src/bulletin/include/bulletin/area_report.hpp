@@ -32,9 +32,9 @@ struct ReportedArea {
 };
 
 struct AreaReport {
-  // The first characters of the dated lines that opened and last dated the
-  // window, as the log has them, and their dates where they read as one
-  // (the century placed nearest to the run's date).
+  // The first characters of the dated line that opened the window and of
+  // the last dated line, as the log has them, and their calendar dates where
+  // they read as one (the century placed nearest to the run's date).
   std::string_view firstDateText;
   std::string_view lastDateText;
   std::optional<CalendarDate> firstDate;

@@ -21,7 +21,7 @@ struct FtnAddress {
   friend bool operator==(const FtnAddress&, const FtnAddress&) = default;
 };
 
-// Reads the address written in the string, or gives none: decimal digits
+// Reads the address written in the string, or returns none: decimal digits
 // only, the zone 1 or more, every part at most largestAddressPart, ".0"
 // allowed for a node.
 std::optional<FtnAddress> readFtnAddress(std::string_view written);

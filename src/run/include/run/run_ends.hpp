@@ -1,7 +1,7 @@
 // The two ends of a run. The failure report prints the report line of a
 // RunFailure, drops the output being replaced (its old file stays), closes
 // every other file with what was written to it, shows the closing line on
-// an interactive console and gives the exit status.
+// an interactive console and returns the exit status.
 #pragma once
 
 #include <string>

@@ -40,11 +40,12 @@ struct ConfigLines {
 // sysexits.h): nothing was made, and cron or a service manager must see it.
 inline constexpr int configurationMissingStatus = EX_CONFIG;
 
-// Creates QUORVEX.CFG empty when missing (an existing one is only read,
-// without a lock), reads it up to its end or its end
-// marker, and fills the settings from lines 6 to 9. False when fewer than 9
-// lines were counted: the run ends at once. A configuration created, one
-// too short and a window below 2 days each give a warning.
+// Creates QUORVEX.CFG empty when it is missing (an existing one is only
+// read, without a lock), reads it up to its end or its end marker, and
+// fills the settings from lines 6 to 9. Returns false when fewer than 9
+// lines were counted, and the run then ends at once. A configuration that
+// was created, one that is too short, and a window below 2 days each give a
+// warning.
 bool loadSettings(FileTable& files, Settings& settings, ConfigLines& config, Warnings& warnings);
 
 }  // namespace quorvex

@@ -51,9 +51,12 @@ struct AreaCounts {
   Single duplicates = 0;
 };
 
+// A line of another tosser's log may carry an area's counts and open a
+// new date at once: it is an areaCounts line whose date is set as well
+// (its key above 1), and the scan takes that date as a dated line's.
 struct LogLine {
   LogLineKind kind = LogLineKind::plain;
-  LineDate date;         // of a dated line
+  LineDate date;         // of a dated line, or of a counts line that opens a date
   AreaCounts counts;     // of an area's counts line
   PassedOver refusal{};  // of a counts line refused
 };
@@ -63,6 +66,10 @@ class LogFormat {
   virtual ~LogFormat() = default;
   // What one raw line (without its line end) is to the scan.
   virtual LogLine readLine(std::string_view rawLine) = 0;
+  // The counts of the further areas of the line that readLine read last,
+  // one at a time, until it returns false (one line of some tossers gives
+  // a packet's counts for several areas). None by default.
+  virtual bool moreCounts(LogLine& /*line*/) { return false; }
   // Lines that the format takes itself, straight from the read buffer of
   // the file the scan reads, before the next one is read and handed to
   // readLine; each gets exactly what readLine and the scan's steps would

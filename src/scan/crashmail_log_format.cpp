@@ -1,0 +1,83 @@
+// CrashMail II's log: "C DD-Mon-YY HH:MM:SS message", C a category letter;
+// nested work indents the message. It logs no export count per area: at
+// LOGLEVEL 4 each message exported gets a line that ends with its area's
+// tag. A toss ends with one "Area TAG -- N messages" line per area, with
+// " (D dupes)" when there were any.
+#include <string>
+
+#include "scan/tosser_log_formats.hpp"
+#include "tosser_line_reading.hpp"
+
+namespace quorvex {
+namespace {
+
+using tosser::Cursor;
+
+class CrashmailLogFormat final : public LogFormat {
+ public:
+  LogLine readLine(std::string_view rawLine) override {
+    LogLine line;
+    Cursor cursor{rawLine, 1};
+    if (rawLine.empty() || !cursor.take(" ")) return line;
+    const std::optional<int> day = cursor.fixedNumber(2);
+    if (!day || !cursor.take("-")) return line;
+    const std::optional<int> month = tosser::monthOfName(cursor.rest().substr(0, 3));
+    cursor.at += 3;
+    const std::optional<int> year =
+        month && cursor.take("-") ? cursor.fixedNumber(2) : std::nullopt;
+    if (!year || !cursor.take(" ") || !cursor.timeOfDay() || !cursor.take(" ")) return line;
+    // The scan places the two-digit year in its century.
+    const CalendarDate date{2000 + *year, *month, *day};
+    if (!tosser::isCalendarDate(date)) return line;
+    cursor.skipBlanks(0);
+    readMessage(cursor, line);
+    dates_.give(date, line);
+    return line;
+  }
+
+  void startAgain() override { dates_.forget(); }
+
+ private:
+  void readMessage(Cursor cursor, LogLine& line) {
+    if (cursor.take("Exporting message #")) {
+      // The names are quoted and may hold anything: the tag follows the
+      // last quote. Netmail ends with " at ADDRESS" instead.
+      const std::string_view rest = cursor.rest();
+      const std::size_t quote = rest.rfind("\" in ");
+      if (quote == std::string_view::npos) return;
+      Cursor tagCursor{rest, quote + 5};
+      const std::optional<std::string_view> tag = tagCursor.token();
+      if (!tag || !tagCursor.atEnd()) return;
+      if (tosser::makeCountsLine(*tag, Single{1}, area_, line)) line.counts.exported = 1;
+      return;
+    }
+    if (!cursor.take("Area ")) return;
+    const std::optional<std::string_view> tag = cursor.token();
+    if (!tag || !cursor.take(" -- ")) return;
+    const std::optional<std::string_view> messages = cursor.digits();
+    if (!messages || !cursor.take(" messages")) return;
+    std::optional<std::string_view> dupes;
+    if (cursor.take(" (")) {
+      dupes = cursor.digits();
+      if (!dupes || !cursor.take(" dupes)")) return;
+    }
+    if (!cursor.atEnd()) return;
+    const std::optional<Single> imported = tosser::countOf(*messages);
+    const std::optional<Single> duplicates = dupes ? tosser::countOf(*dupes) : Single{0};
+    const bool fits = imported && duplicates;
+    if (!tosser::makeCountsLine(*tag, fits ? imported : std::nullopt, area_, line)) return;
+    line.counts.imported = *imported;
+    line.counts.duplicates = *duplicates;
+  }
+
+  tosser::DateChanges dates_;
+  std::string area_;
+};
+
+}  // namespace
+
+std::unique_ptr<LogFormat> crashmailLogFormat() {
+  return std::make_unique<CrashmailLogFormat>();
+}
+
+}  // namespace quorvex

@@ -1,0 +1,92 @@
+// sbbsecho's log: "YYYY-MM-DD HH:MM:SS message" (its default
+// LogTimeFormat), or "MM/DD/YY HH:MM:SS message" as versions before 2016
+// wrote it. The area lines end with the echo tag after " -> " or " <- "
+// (the sub-board's code before it has had three widths); the "msgs total"
+// lines have no tag and count nothing.
+#include <string>
+
+#include "scan/tosser_log_formats.hpp"
+#include "tosser_line_reading.hpp"
+
+namespace quorvex {
+namespace {
+
+using tosser::Cursor;
+
+std::optional<CalendarDate> stampDate(Cursor& cursor) {
+  Cursor moved = cursor;
+  CalendarDate date;
+  if (const std::optional<int> fullYear = moved.fixedNumber(4)) {
+    const std::optional<int> month = moved.take("-") ? moved.fixedNumber(2) : std::nullopt;
+    const std::optional<int> day = month && moved.take("-") ? moved.fixedNumber(2) : std::nullopt;
+    if (!day) return std::nullopt;
+    date = {*fullYear, *month, *day};
+  } else {
+    const std::optional<int> month = moved.fixedNumber(2);
+    const std::optional<int> day = month && moved.take("/") ? moved.fixedNumber(2) : std::nullopt;
+    const std::optional<int> year = day && moved.take("/") ? moved.fixedNumber(2) : std::nullopt;
+    if (!year) return std::nullopt;
+    // The scan takes the two digits as they are.
+    date = {2000 + *year, *month, *day};
+  }
+  if (!tosser::isCalendarDate(date) || !moved.take(" ") || !moved.timeOfDay() || !moved.take(" ")) {
+    return std::nullopt;
+  }
+  cursor = moved;
+  return date;
+}
+
+class SbbsechoLogFormat final : public LogFormat {
+ public:
+  LogLine readLine(std::string_view rawLine) override {
+    LogLine line;
+    Cursor cursor{rawLine};
+    const std::optional<CalendarDate> date = stampDate(cursor);
+    if (!date) return line;
+    readMessage(cursor, line);
+    dates_.give(*date, line);
+    return line;
+  }
+
+  void startAgain() override { dates_.forget(); }
+
+ private:
+  void readMessage(Cursor cursor, LogLine& line) {
+    const bool exported = cursor.take("Exported:");
+    if (exported || cursor.take("Imported:")) {
+      if (!cursor.skipBlanks()) return;
+      const std::optional<std::string_view> digits = cursor.digits();
+      if (!digits || !cursor.take(" msgs ")) return;
+      // The tag is the last word, after the arrow.
+      const std::string_view rest = cursor.rest();
+      const std::size_t arrow = rest.rfind(exported ? " -> " : " <- ");
+      if (arrow == std::string_view::npos) return;
+      Cursor tagCursor{rest, arrow + 4};
+      const std::optional<std::string_view> tag = tagCursor.token();
+      if (!tag || !tagCursor.atEnd()) return;
+      const std::optional<Single> count = tosser::countOf(*digits);
+      if (!tosser::makeCountsLine(*tag, count, area_, line)) return;
+      (exported ? line.counts.exported : line.counts.imported) = *count;
+      return;
+    }
+    if (!cursor.take("Duplicate:") || !cursor.skipBlanks()) return;
+    const std::optional<std::string_view> digits = cursor.digits();
+    if (!digits || !cursor.take(" detected in ")) return;
+    const std::optional<std::string_view> tag = cursor.token();
+    if (!tag || !cursor.atEnd()) return;
+    const std::optional<Single> count = tosser::countOf(*digits);
+    if (!tosser::makeCountsLine(*tag, count, area_, line)) return;
+    line.counts.duplicates = *count;
+  }
+
+  tosser::DateChanges dates_;
+  std::string area_;
+};
+
+}  // namespace
+
+std::unique_ptr<LogFormat> sbbsechoLogFormat() {
+  return std::make_unique<SbbsechoLogFormat>();
+}
+
+}  // namespace quorvex

@@ -1,0 +1,82 @@
+// Squish's log: "K DD Mon HH:MM:SS SQSH message", with no year. Maximus
+// and BinkleyTerm may write the same file in the same form under their own
+// tags: their dates are taken, their lines count nothing. An area line
+// ":   TAG (Toss=nnnn  Sent=nnnn  Dupe=nnnn)" is written per packet and
+// per scan pass, so each adds to the area; Sent= counts copies to links.
+#include <string>
+
+#include "scan/tosser_log_formats.hpp"
+#include "tosser_line_reading.hpp"
+
+namespace quorvex {
+namespace {
+
+using tosser::Cursor;
+
+class SquishLogFormat final : public LogFormat {
+ public:
+  explicit SquishLogFormat(CalendarDate today) : today_(today) {}
+
+  LogLine readLine(std::string_view rawLine) override {
+    LogLine line;
+    Cursor cursor{rawLine, 1};
+    if (rawLine.empty() || !cursor.take(" ")) return line;
+    const std::optional<int> day = cursor.fixedNumber(2);
+    if (!day || !cursor.take(" ")) return line;
+    const std::optional<int> month = tosser::monthOfName(cursor.rest().substr(0, 3));
+    cursor.at += 3;
+    if (!month || !cursor.take(" ") || !cursor.timeOfDay() || !cursor.take(" ")) return line;
+    const std::optional<CalendarDate> date = tosser::dateOnOrBefore(*month, *day, today_);
+    if (!date) return line;
+    if (cursor.take("SQSH ")) readMessage(rawLine[0], cursor, line);
+    dates_.give(*date, line);
+    return line;
+  }
+
+  void startAgain() override {
+    dates_.forget();
+    scanning_ = false;
+  }
+
+ private:
+  void readMessage(char level, Cursor cursor, LogLine& line) {
+    if (level == '#') {
+      if (cursor.take("Scanning messages")) scanning_ = true;
+      if (cursor.take("Tossing")) scanning_ = false;
+      return;
+    }
+    if (level != ':' || !cursor.skipBlanks()) return;
+    const std::optional<std::string_view> tag = cursor.token();
+    if (!tag || !cursor.skipBlanks() || !cursor.take("(Toss=")) return;
+    const std::optional<std::string_view> tossed = cursor.digits();
+    std::optional<std::string_view> sent;
+    std::optional<std::string_view> dupes;
+    if (tossed && cursor.take("  Sent=")) sent = cursor.digits();
+    if (sent && cursor.take("  Dupe=")) dupes = cursor.digits();
+    if (!tossed || !cursor.take(")") || !cursor.atEnd()) return;
+    const std::optional<Single> tossCount = tosser::countOf(*tossed);
+    const std::optional<Single> sentCount = sent ? tosser::countOf(*sent) : Single{0};
+    const std::optional<Single> dupeCount = dupes ? tosser::countOf(*dupes) : Single{0};
+    const bool fits = tossCount && sentCount && dupeCount;
+    if (!tosser::makeCountsLine(*tag, fits ? tossCount : std::nullopt, area_, line)) return;
+    if (scanning_) {
+      line.counts.exported = *sentCount;
+    } else {
+      line.counts.imported = *tossCount;
+      line.counts.duplicates = *dupeCount;
+    }
+  }
+
+  CalendarDate today_;
+  tosser::DateChanges dates_;
+  bool scanning_ = false;
+  std::string area_;
+};
+
+}  // namespace
+
+std::unique_ptr<LogFormat> squishLogFormat(CalendarDate today) {
+  return std::make_unique<SquishLogFormat>(today);
+}
+
+}  // namespace quorvex

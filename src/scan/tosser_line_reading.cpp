@@ -1,0 +1,153 @@
+#include "tosser_line_reading.hpp"
+
+#include <algorithm>
+
+namespace quorvex::tosser {
+
+bool Cursor::take(std::string_view expected) {
+  if (rest().substr(0, expected.size()) != expected) return false;
+  at += expected.size();
+  return true;
+}
+
+bool Cursor::skipBlanks(std::size_t minimum) {
+  std::size_t end = at;
+  while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+  if (end - at < minimum) return false;
+  at = end;
+  return true;
+}
+
+std::optional<int> Cursor::fixedNumber(std::size_t digits) {
+  if (at + digits > line.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const char c = line[at + i];
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  at += digits;
+  return value;
+}
+
+std::optional<int> Cursor::timeOfDay() {
+  Cursor moved = *this;
+  const std::optional<int> hour = moved.fixedNumber(2);
+  if (!hour || !moved.take(":")) return std::nullopt;
+  const std::optional<int> minute = moved.fixedNumber(2);
+  if (!minute || !moved.take(":")) return std::nullopt;
+  const std::optional<int> second = moved.fixedNumber(2);
+  if (!second || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
+  at = moved.at;
+  return *hour * 3600 + *minute * 60 + *second;
+}
+
+std::optional<std::string_view> Cursor::digits() {
+  std::size_t end = at;
+  while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+  if (end == at) return std::nullopt;
+  const std::string_view run = line.substr(at, end - at);
+  at = end;
+  return run;
+}
+
+std::optional<std::string_view> Cursor::token() {
+  std::size_t end = at;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+  if (end == at) return std::nullopt;
+  const std::string_view word = line.substr(at, end - at);
+  at = end;
+  return word;
+}
+
+std::optional<int> monthOfName(std::string_view name) {
+  static constexpr std::array<std::string_view, 12> names = {
+      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (name == names[i]) return static_cast<int>(i) + 1;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+int daysInMonth(int year, int month) {
+  static constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[static_cast<std::size_t>(month - 1)];
+}
+
+}  // namespace
+
+bool isCalendarDate(CalendarDate date) {
+  return date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+         date.day <= daysInMonth(date.year, date.month);
+}
+
+CalendarDate nextDay(CalendarDate date) {
+  if (date.day < daysInMonth(date.year, date.month)) {
+    ++date.day;
+  } else if (date.month < 12) {
+    ++date.month;
+    date.day = 1;
+  } else {
+    ++date.year;
+    date.month = 1;
+    date.day = 1;
+  }
+  return date;
+}
+
+bool isBefore(CalendarDate first, CalendarDate second) {
+  if (first.year != second.year) return first.year < second.year;
+  if (first.month != second.month) return first.month < second.month;
+  return first.day < second.day;
+}
+
+std::optional<CalendarDate> dateOnOrBefore(int month, int day, CalendarDate today) {
+  // 29 February goes back to the last leap year, at most eight years.
+  for (int year = today.year; year > today.year - 9; --year) {
+    const CalendarDate date{year, month, day};
+    if (isCalendarDate(date) && !isBefore(today, date)) return date;
+  }
+  return std::nullopt;
+}
+
+void DateChanges::give(CalendarDate date, LogLine& line) {
+  if (given_ == date) return;
+  given_ = date;
+  line.date = form_.of(date);
+  if (line.kind == LogLineKind::plain) line.kind = LogLineKind::dated;
+}
+
+std::optional<Single> countOf(std::string_view digits) {
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  if (digits.size() - first > countDigits) return std::nullopt;
+  long value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return static_cast<Single>(value);
+}
+
+bool makeCountsLine(std::string_view tag, std::optional<Single> count, std::string& nameBuffer,
+                    LogLine& line) {
+  if (!count) {
+    line.kind = LogLineKind::countsRefused;
+    line.refusal = PassedOver::countOutOfRange;
+    return false;
+  }
+  line.kind = LogLineKind::areaCounts;
+  line.counts = {};
+  line.counts.area = areaName(tag, nameBuffer);
+  line.counts.importsGiven = true;
+  return true;
+}
+
+std::string_view areaName(std::string_view tag, std::string& buffer) {
+  buffer.assign(tag);
+  std::transform(buffer.begin(), buffer.end(), buffer.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  return buffer;
+}
+
+}  // namespace quorvex::tosser

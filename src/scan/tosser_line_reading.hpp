@@ -1,0 +1,81 @@
+// Pieces that the readings of the tossers' logs share: numbers and English
+// month names at a position of a line, calendar arithmetic, the year of a
+// date written without one, and the dates the scan is given.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "basic/calendar_date.hpp"
+#include "scan/log_format.hpp"
+
+namespace quorvex::tosser {
+
+// A line as a cursor: every reader moves `at` past what it took, and
+// leaves it where it was when the line does not hold what it looks for.
+struct Cursor {
+  std::string_view line;
+  std::size_t at = 0;
+
+  bool atEnd() const { return at >= line.size(); }
+  std::string_view rest() const { return line.substr(at < line.size() ? at : line.size()); }
+  // Exactly `expected` next.
+  bool take(std::string_view expected);
+  // One or more blanks; `minimum` of them at least.
+  bool skipBlanks(std::size_t minimum = 1);
+  // Exactly `digits` decimal digits.
+  std::optional<int> fixedNumber(std::size_t digits);
+  // HH:MM:SS, as seconds since midnight.
+  std::optional<int> timeOfDay();
+  // One or more decimal digits, as many as there are.
+  std::optional<std::string_view> digits();
+  // A run of bytes other than blanks, not empty.
+  std::optional<std::string_view> token();
+};
+
+// "Jan" to "Dec" as 1 to 12, as the tossers write them (English, this case).
+std::optional<int> monthOfName(std::string_view name);
+
+bool isCalendarDate(CalendarDate date);
+CalendarDate nextDay(CalendarDate date);
+bool isBefore(CalendarDate first, CalendarDate second);
+
+// The date of a day and month written without a year: the year that puts
+// it on today or nearest before it. Empty for a day that no year near
+// today has (30 February).
+std::optional<CalendarDate> dateOnOrBefore(int month, int day, CalendarDate today);
+
+// A whole number read from a log is taken exactly into the scan's counts
+// up to this many digits; a longer one is refused as out of range.
+inline constexpr std::size_t countDigits = 7;
+std::optional<Single> countOf(std::string_view digits);
+
+// Makes `line` the counts line of an area, all counts 0, or a refused one
+// when `count` is empty (too long); true when the counts are to be set.
+bool makeCountsLine(std::string_view tag, std::optional<Single> count, std::string& nameBuffer,
+                    LogLine& line);
+
+// The dates a format gives the scan: a line opens a date when it carries a
+// date other than the last one given, as a native log gives a dated line
+// when its mail run begins; later lines of the same date give none.
+class DateChanges {
+ public:
+  // Puts the date into `line` when it is a new one. A line of no other kind
+  // becomes a dated line; an area's counts line keeps its kind and carries
+  // the date as well.
+  void give(CalendarDate date, LogLine& line);
+  void forget() { given_.reset(); }
+
+ private:
+  NativeDateForm form_;
+  std::optional<CalendarDate> given_;
+};
+
+// An area's name as the scan takes it: upper-cased into a buffer of the
+// format's own (kept from line to line, so no allocation per line).
+std::string_view areaName(std::string_view tag, std::string& buffer);
+
+}  // namespace quorvex::tosser

@@ -1,0 +1,353 @@
+// Each tosser's log format on a table of its lines, read in order (the
+// date of a line may come from the lines before it): every export, import
+// and duplicate form, the totals lines that count nothing, lines of no
+// form, and the dates; then the automatic choice and its near misses.
+#include "scan/tosser_log_formats.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+// A line as the scan gets it: "-" for a plain line, "date MM-DD-YY" for a
+// dated one, "TAG e=N i=N d=N" for an area's counts (with " date ..." when
+// the line opens a date too), "refused" for a count out of range; the
+// further areas of the same line follow after " | ".
+std::string described(LogFormat& format, const LogLine& line) {
+  std::string text;
+  auto dateOf = [](const LogLine& read) { return "date " + std::string(read.date.dateText); };
+  auto countsOf = [](const LogLine& read) {
+    const AreaCounts& counts = read.counts;
+    return std::string(counts.area) + " e=" + std::to_string(static_cast<long>(counts.exported)) +
+           " i=" + std::to_string(static_cast<long>(counts.imported)) +
+           " d=" + std::to_string(static_cast<long>(counts.duplicates));
+  };
+  switch (line.kind) {
+    case LogLineKind::plain:
+      return "-";
+    case LogLineKind::dated:
+      return dateOf(line);
+    case LogLineKind::countsRefused:
+      text = "refused";
+      break;
+    case LogLineKind::areaCounts:
+      text = countsOf(line);
+      break;
+  }
+  if (line.date.key > 1) text += " " + dateOf(line);
+  LogLine further;
+  while (format.moreCounts(further)) text += " | " + countsOf(further);
+  return text;
+}
+
+struct Case {
+  const char* line;
+  const char* expected;
+};
+
+void expectReadings(LogFormat& format, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(described(format, format.readLine(c.line)), c.expected) << c.line;
+  }
+}
+
+TEST(HptLogFormat, HeaderDatesTossAndScanBlocksAndTotals) {
+  const std::unique_ptr<LogFormat> format = hptLogFormat();
+  expectReadings(
+      *format,
+      {
+          {"1 12:00:01  Start tossing...", "-"},  // no header yet: no date
+          {"4 12:00:09  echo area EARLY - 3 msgs", "EARLY e=0 i=3 d=0"},
+          {"----------  Tue 05 Mar 2024, hpt/lnx 1.9 2024-03-02", "date 03-05-24"},
+          {"1 12:00:01  Start tossing...", "-"},
+          {"4 12:00:09  Statistics:", "-"},
+          {"4 12:00:09     pkt's:     3      dupe:    4   passthru:    10   exported:   120", "-"},
+          {"4 12:00:09  Areas summary:", "-"},
+          {"4 12:00:09  dupe area DUPES - 4 msgs", "-"},
+          {"4 12:00:09  netmail area NETMAIL - 1 msgs", "-"},
+          {"4 12:00:09  echo area FIDONEWS - 12 msgs", "FIDONEWS e=0 i=12 d=0"},
+          {"4 12:00:09  echo area ru.linux - 45 msgs", "RU.LINUX e=0 i=45 d=0"},
+          {"1 12:00:09  End tossing", "-"},
+          {"1 12:05:00  Start scanning...", "-"},
+          {"4 12:05:00  Scanning area: FIDONEWS", "-"},
+          {"D 12:05:01      exported:    3", "-"},
+          {"E 12:05:01  echo area FIDONEWS - 2 msgs", "FIDONEWS e=2 i=0 d=0"},
+          // Before 2002 the scan summary had key 4: the Start line decides.
+          {"4 12:05:01  echo area OLDSCAN - 1 msgs", "OLDSCAN e=1 i=0 d=0"},
+          {"5 12:07:00  Posting msg from 2:5020/1.0 -> All in area: RU.LINUX with subject: x", "-"},
+          {"4 12:08:00  echo area BAD - x msgs", "-"},
+          {"4 12:08:00  echo area BIG - 123456789 msgs", "refused"},
+          {"4 12:08:00  echo area  - 3 msgs", "-"},
+          {"", "-"},
+          // The time goes back: past midnight, the next day (and the month's end).
+          {"1 23:59:00  Start tossing...", "-"},
+          {"4 00:00:10  echo area FIDONEWS - 1 msgs", "FIDONEWS e=0 i=1 d=0 date 03-06-24"},
+          {"----------  Sun 31 Dec 2023, hpt/lnx 1.9", "date 12-31-23"},
+          {"4 23:00:00  echo area A - 1 msgs", "A e=0 i=1 d=0"},
+          {"4 01:00:00  echo area A - 1 msgs", "A e=0 i=1 d=0 date 01-01-24"},
+          // A header of two-digit year, and one of a LogDateFormat.
+          {"----------  Sat 15 Mar 03, hpt/w32 1.4.0-sta", "date 03-15-03"},
+          {"--------------------- Tue 05 Mar 2024, hpt/lnx 1.9", "date 03-05-24"},
+          {"4 2024-03-06 12:00:09 echo area FIDONEWS - 7 msgs",
+           "FIDONEWS e=0 i=7 d=0 date 03-06-24"},
+          {"----------  Tue 32 Mar 2024, hpt", "-"},
+          {"-- Tue 05 Mar 2024 hpt", "-"},
+      });
+}
+
+TEST(SbbsechoLogFormat, AreaLinesTotalsAndBothTimestamps) {
+  const std::unique_ptr<LogFormat> format = sbbsechoLogFormat();
+  expectReadings(
+      *format,
+      {
+          {"2024-03-05 12:00:06 FIDONEWS Duplicate message from Joe (1:123/456) to All, subject: x",
+           "date 03-05-24"},
+          {"2024-03-05 12:00:07 Imported:    12 msgs                    fido_fidonews <- FIDONEWS",
+           "FIDONEWS e=0 i=12 d=0"},
+          {"2024-03-05 12:00:07 Circular:     1 detected in FIDONEWS", "-"},
+          {"2024-03-05 12:00:07 Duplicate:    3 detected in FIDONEWS", "FIDONEWS e=0 i=0 d=3"},
+          {"2024-03-05 12:00:07 Imported:    57 msgs total", "-"},
+          {"2024-03-05 12:00:09 Exported:     2 msgs                    fido_fidonews -> FIDONEWS",
+           "FIDONEWS e=2 i=0 d=0"},
+          {"2024-03-05 12:00:09 Exported:     2 msgs total", "-"},
+          {"2024-03-05 12:00:09 Exported:     2 msgs    fido_x <- WRONGWAY", "-"},
+          {"2024-03-05 12:00:10 SBBSecho (PID 4242) exiting with error level 0, "
+           "EchoMail(57 imported, 2 exported)",
+           "-"},
+          {"2024-03-05 12:00:11 Re-tossed (moved) 3 messages successfully from the bad-echo area",
+           "-"},
+          {"2024-03-06 00:00:01 Exported: 12345678 msgs    fido_x -> BIG", "refused date 03-06-24"},
+          {"2024-03-06 00:00:02 Exported:     2 msgs    fido_x -> TWO WORDS", "-"},
+          {"2022-11-01 12:00:07 Imported:    12 msgs    fido_fidonews <- FIDONEWS",
+           "FIDONEWS e=0 i=12 d=0 date 11-01-22"},
+          // Before 2016: MM/DD/YY, and a narrower code column.
+          {"03/05/15 12:00:07 Imported:    12 msgs fidonews <- FIDONEWS",
+           "FIDONEWS e=0 i=12 d=0 date 03-05-15"},
+          {"03/05/15 12:00:08 Exported:     1 msgs fidonews -> FIDONEWS", "FIDONEWS e=1 i=0 d=0"},
+          {"13/05/15 12:00:08 Exported:     1 msgs fidonews -> FIDONEWS", "-"},
+          {"2024-03-05 1200:09 Exported:     2 msgs    fido_x -> X", "-"},
+          {"Exported:     2 msgs    fido_x -> X", "-"},
+      });
+}
+
+TEST(SquishLogFormat, TossAndScanPassesAndTheYearBeforeToday) {
+  const std::unique_ptr<LogFormat> format = squishLogFormat(CalendarDate{2025, 1, 3});
+  expectReadings(
+      *format,
+      {
+          // December is of the year before today's January.
+          {"+ 30 Dec 12:00:07 SQSH Begin, Squish/Linux v1.12.0 BETA (mem=512K)", "date 12-30-24"},
+          {"# 30 Dec 12:00:07 SQSH Tossing msgs from /fido/inbound (secure)", "-"},
+          {"* 30 Dec 12:00:07 SQSH  00000abc.pkt, 03/05/24, 11:59:30, by fe 1.09", "-"},
+          {": 30 Dec 12:00:07 SQSH    FIDONEWS       (Toss=0012)", "FIDONEWS e=0 i=12 d=0"},
+          {": 30 Dec 12:00:07 SQSH    RU.LINUX       (Toss=0045  Sent=0090)",
+           "RU.LINUX e=0 i=45 d=0"},
+          {": 30 Dec 12:00:07 SQSH    FIDONEWS       (Toss=0010  Sent=0020  Dupe=0002)",
+           "FIDONEWS e=0 i=10 d=2"},
+          {": 30 Dec 12:00:07 SQSH    COMP.OS.LINUX.MISC (Toss=0007)",
+           "COMP.OS.LINUX.MISC e=0 i=7 d=0"},
+          {"# 30 Dec 12:00:07 SQSH Scanning messages", "-"},
+          {": 30 Dec 12:00:07 SQSH    FIDONEWS       (Toss=0000  Sent=0003)",
+           "FIDONEWS e=3 i=0 d=0"},
+          {": 30 Dec 12:00:07 SQSH   Packed=2  NotSent=0", "-"},
+          {": 30 Dec 12:00:07 SQSH   Sent/killed #12 (dest=1:2/3)", "-"},
+          {"+ 30 Dec 12:00:07 SQSH End.  Toss=57 (19/s), sent=113 (37/s), mem=420K", "-"},
+          // Another program's line in the same file gives its date only.
+          {": 02 Jan 08:00:00 BINK    FIDONEWS       (Toss=0012)", "date 01-02-25"},
+          {"# 03 Jan 08:00:00 SQSH Tossing msgs from /fido/inbound", "date 01-03-25"},
+          {": 03 Jan 08:00:01 SQSH    FIDONEWS       (Toss=65535  Sent=0001)",
+           "FIDONEWS e=0 i=65535 d=0"},
+          {": 03 Jan 08:00:01 SQSH    FIDONEWS       (Toss=12345678)", "refused"},
+          {": 03 Jan 08:00:01 SQSH    FIDONEWS       (Toss=0001", "-"},
+          // A date after today is of the year before.
+          {"+ 04 Jan 08:00:00 SQSH Begin", "date 01-04-24"},
+          {"+ 31 Feb 08:00:00 SQSH Begin", "-"},
+          {"+ 05 Mrz 08:00:00 SQSH Begin", "-"},
+      });
+  // 29 February goes back to the last leap year.
+  const std::unique_ptr<LogFormat> leap = squishLogFormat(CalendarDate{2027, 3, 1});
+  expectReadings(*leap, {{"+ 29 Feb 08:00:00 SQSH Begin", "date 02-29-24"}});
+}
+
+TEST(CrashmailLogFormat, ExportLinesTossResultsAndTotals) {
+  const std::unique_ptr<LogFormat> format = crashmailLogFormat();
+  expectReadings(
+      *format,
+      {
+          {"- 31-Dec-24 23:59:07 CrashMail II 1.7 started successfully!", "date 12-31-24"},
+          {"^ 31-Dec-24 23:59:07 Tossing files in /fido/inbound...", "-"},
+          {"! 31-Dec-24 23:59:07 Duplicate message in FIDONEWS", "-"},
+          {"= 31-Dec-24 23:59:07 Area FIDONEWS -- 12 messages (3 dupes)", "FIDONEWS e=0 i=12 d=3"},
+          {"= 31-Dec-24 23:59:07 Area RU.LINUX -- 45 messages", "RU.LINUX e=0 i=45 d=0"},
+          {"= 31-Dec-24 23:59:07  Total ->     Read messages:     60     Written messages:     57",
+           "-"},
+          {"= 31-Dec-24 23:59:07 Imported -> Imported messages:     57      Routed netmails:      "
+           "0",
+           "-"},
+          {"= 31-Dec-24 23:59:07      Bad ->      Bad messages:      0   Duplicate messages:      "
+           "3",
+           "-"},
+          {"^ 01-Jan-25 00:00:01 Scanning all areas for messages to export", "date 01-01-25"},
+          {"= 01-Jan-25 00:00:01 Exporting message #118 from \"Sysop\" to \"All\" in FIDONEWS",
+           "FIDONEWS e=1 i=0 d=0"},
+          // Names may hold the words that end the line.
+          {"= 01-Jan-25 00:00:01   Exporting message #119 from \"A\" to \"B\" in C\" in fidonews",
+           "FIDONEWS e=1 i=0 d=0"},
+          {"= 01-Jan-25 00:00:01 Exporting message #120 from \"Sysop\" to \"Joe\" at 2:200/1", "-"},
+          {"= 01-Jan-25 00:00:01 2 messages exported", "-"},
+          {"= 01-Jan-25 00:00:01 Rescanned 4 messages", "-"},
+          {"= 01-Jan-25 00:00:01 Area FIDONEWS -- 12 messages (x dupes)", "-"},
+          {"= 01-Jan-25 00:00:01 Area BIG -- 123456789 messages", "refused"},
+          {"- 01-Jan-25 00:00:02 CrashMail end", "-"},
+          {"- 32-Jan-25 00:00:02 CrashMail end", "-"},
+          {"- 01-Jan-2025 00:00:02 CrashMail end", "-"},
+      });
+}
+
+TEST(EnigmaLogFormat, ExportAndPacketLinesInLocalDates) {
+  // UTC 23:30 on the 4th is the 5th nine hours east; 00:10 UTC on the 6th
+  // is still the 5th five hours west (zones written out, so that no zone
+  // database is needed).
+  const char* const zone = std::getenv("TZ");
+  const std::string savedZone = zone != nullptr ? zone : "";
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  {
+    const std::unique_ptr<LogFormat> format = enigmaLogFormat();
+    expectReadings(
+        *format,
+        {
+            {R"j({"name":"ENiGMA½","level":30,"msg":"Performing scheduled message scan/export...","time":"2024-03-04T23:30:00.000Z","v":0})j",
+             "date 03-05-24"},
+            {R"j({"name":"ENiGMA½","level":30,"packetPath":"/in/0a1b2c3d.pkt","areaSuccess":{"fsx_gen":12,"fsx_mys":3},"areaDuplicates":{"fsx_gen":2},"areaFail":{},"skipCount":0,"msg":"Packet 0a1b2c3d.pkt imported with 15 new message(s), 2 duplicate(s) skipped","time":"2024-03-05T12:00:07.123Z","v":0})j",
+             "FSX_GEN e=0 i=12 d=2 | FSX_MYS e=0 i=3 d=0"},
+            {R"j({"name":"ENiGMA½","level":30,"area":"fsx_gen","subject":"\"time\":\"2030-01-01T00:00:00Z\"","msg":"Skipping duplicate message","time":"2024-03-05T12:00:06.900Z","v":0})j",
+             "-"},
+            {R"j({"name":"ENiGMA½","level":30,"areaTag":"fsx_gen","messagesExported":2,"newLastScanId":5512,"msg":"Export complete","time":"2024-03-05T12:30:00.045Z","v":0})j",
+             "FSX_GEN e=2 i=0 d=0"},
+            {R"j({"name":"ENiGMA½","level":30,"uuid":"9a2e","subject":"Hi all","type":"EchoMail","msg":"Message exported","time":"2024-03-05T12:31:10.002Z","v":0})j",
+             "-"},
+            {R"j({"name":"ENiGMA½","level":30,"tic":"/in/abc.tic","area":"fsx_files","msg":"TIC imported","time":"2024-03-05T12:32:00.000Z","v":0})j",
+             "-"},
+            {R"j({"level":40,"areaSuccess":{"fsx_gen":1},"areaFail":{"fsx_gen":1},"msg":"Packet x.pkt import reported 1 error(s)","time":"2024-03-05T15:00:00.000Z"})j",
+             "FSX_GEN e=0 i=1 d=0 date 03-06-24"},
+            {R"j({"level":30,"areaTag":"fsx_gen","messagesExported":12345678,"time":"2024-03-05T15:00:00Z"})j",
+             "refused"},
+            {R"j({"level":30,"areaTag":"fsx_gen","messagesExported":-1,"time":"2024-03-05T15:00:00Z"})j",
+             "-"},
+            {R"j({"level":30,"areaTag":"fsx_gen","messagesExported":2,"time":"2024-03-05T15:00:00Z")j",
+             "-"},
+            {R"j({"level":30,"areaTag":"fsx_gen","messagesExported":2,"time":"2024-03-05T15:00:00Z",})j",
+             "-"},
+            {R"j({"level":30,"msg":"no time here"})j", "-"},
+            {R"j({"level":30,"time":"2024-02-30T15:00:00Z"})j", "-"},
+            {"2024-03-05T15:00:00Z not json", "-"},
+        });
+  }
+  setenv("TZ", "EST5", 1);
+  tzset();
+  {
+    const std::unique_ptr<LogFormat> format = enigmaLogFormat();
+    expectReadings(
+        *format,
+        {
+            {R"j({"level":30,"areaTag":"fsx_gen","messagesExported":1,"time":"2024-03-06T00:10:00.000Z"})j",
+             "FSX_GEN e=1 i=0 d=0 date 03-05-24"},
+            {R"j({"level":30,"msg":"x","time":"2024-03-06T05:10:00.000Z"})j", "date 03-06-24"},
+        });
+  }
+  if (zone != nullptr) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+TEST(TosserLogFormats, AFormatStartedAgainForgetsTheDatesItGave) {
+  const std::unique_ptr<LogFormat> format = hptLogFormat();
+  expectReadings(*format, {{"----------  Tue 05 Mar 2024, hpt", "date 03-05-24"}});
+  format->startAgain();
+  expectReadings(*format, {{"4 12:00:09  echo area A - 1 msgs", "A e=0 i=1 d=0"},
+                           {"----------  Tue 05 Mar 2024, hpt", "date 03-05-24"}});
+}
+
+TEST(LogFormatNames, EachNameAndBack) {
+  for (const char* name : {"native", "hpt", "sbbsecho", "squish", "crashmail", "enigma"}) {
+    const std::optional<LogFormatName> format = logFormatNamed(name);
+    ASSERT_TRUE(format) << name;
+    EXPECT_EQ(nameOf(*format), name);
+  }
+  EXPECT_FALSE(logFormatNamed("auto"));
+  EXPECT_FALSE(logFormatNamed("HPT"));
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+LogFormatName chosenFor(const std::vector<std::string_view>& lines) {
+  return chooseLogFormat(lines, CalendarDate{2024, 3, 10});
+}
+
+TEST(ChooseLogFormat, EachTosserByItsMark) {
+  struct Marked {
+    std::vector<std::string_view> lines;
+    LogFormatName expected;
+  };
+  const std::vector<Marked> cases = {
+      {{"", "----------  Tue 05 Mar 2024, hpt/lnx 1.9", "1 12:00:01  Start tossing..."},
+       LogFormatName::hpt},
+      // A log rotated inside a session: its area lines are the mark.
+      {{"4 12:00:09  Areas summary:", "4 12:00:09  echo area FIDONEWS - 12 msgs"},
+       LogFormatName::hpt},
+      {{"+ 05 Mar 12:00:07 SQSH Begin, Squish/Linux v1.12.0"}, LogFormatName::squish},
+      {{"- 05-Mar-24 12:00:07 CrashMail II 1.7 started successfully!"}, LogFormatName::crashmail},
+      {{R"j({"name":"ENiGMA½","level":30,"msg":"x","time":"2024-03-05T12:00:07.123Z","v":0})j"},
+       LogFormatName::enigma},
+  };
+  for (const Marked& c : cases) {
+    EXPECT_EQ(nameOf(chosenFor(c.lines)), nameOf(c.expected)) << c.lines.back();
+  }
+}
+
+// A native log is never read another way: one native dated line among the
+// first lines decides, whatever the others resemble; and a log that shows
+// no tosser's mark is native.
+TEST(ChooseLogFormat, NearMissesAreNative) {
+  const std::vector<std::vector<std::string_view>> logs = {
+      {},
+      {"", "", "   "},
+      {"\x1a\x01garbage", "03-05-24 12:00 Mail run started"},
+      {"4 12:00:09  echo area FIDONEWS - 12 msgs", "03-05-24 12:00 Mail run started"},
+      {"----------  Tue 05 Mar 2024, hpt/lnx 1.9", "03-05-24 12:00 Mail run started"},
+      {"+ 05 Mar 12:00:07 SQSH Begin", "", "03-05-24 12:00 poll"},
+      {R"j({"time":"2024-03-05T12:00:07.123Z"})j", "03-05-1993 12:00 poll"},
+      {"- 05-Mar-24 12:00:07 CrashMail II 1.7 started", "03-05-24"},
+      {"Messages exported : 3 in FIDONEWS", "  tossing inbound"},
+      // Lines of a tosser's look that its reading does not take.
+      {"----------  Tue 35 Mar 2024, hpt", "4 12:00:09  echo area X - y msgs"},
+      {"+ 05 Mrz 12:00:07 SQSH Begin", "{\"time\":\"yesterday\"}", "- 05-Mar-2024 12:00"},
+      // sbbsecho's stamps, new and old, and hpt's times from HH:M2:SS on,
+      // read as native dated lines.
+      {"----------  Tue 05 Mar 2024, hpt/lnx 1.9", "1 12:05:00  Start scanning..."},
+      {"2024-03-05 12:00:07 Imported:    12 msgs    fido_fidonews <- FIDONEWS"},
+      {"03/05/15 12:00:07 Imported:    12 msgs fidonews <- FIDONEWS"},
+  };
+  for (const std::vector<std::string_view>& lines : logs) {
+    EXPECT_EQ(nameOf(chosenFor(lines)), "native") << (lines.empty() ? "" : lines.front());
+  }
+  // Only the first lines are looked at.
+  std::vector<std::string_view> late(linesLookedAt, "  tossing inbound");
+  late.push_back("----------  Tue 05 Mar 2024, hpt/lnx 1.9");
+  EXPECT_EQ(nameOf(chosenFor(late)), "native");
+}
+
+}  // namespace
+}  // namespace quorvex
