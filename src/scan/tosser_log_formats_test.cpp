@@ -243,6 +243,8 @@ TEST(EnigmaLogFormat, ExportAndPacketLinesInLocalDates) {
              "-"},
             {R"j({"level":30,"areaTag":"fsx_gen","messagesExported":2,"time":"2024-03-05T15:00:00Z",})j",
              "-"},
+            {R"j({"areaSuccess":{"two words":1,"":2,"ok":3},"time":"2024-03-05T15:00:00Z"})j",
+             "OK e=0 i=3 d=0"},
             {R"j({"level":30,"msg":"no time here"})j", "-"},
             {R"j({"level":30,"time":"2024-02-30T15:00:00Z"})j", "-"},
             {"2024-03-05T15:00:00Z not json", "-"},
