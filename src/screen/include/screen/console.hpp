@@ -205,24 +205,39 @@ class Console {
 
   // Printing that repeats unchanged line after line (the status header
   // before each dated line), recorded as the bytes it puts on the
-  // redirected stream and the column it leaves. Replaying the record gives
-  // the same bytes and column as printing again, since on the stream the
-  // prints change nothing else.
+  // redirected stream and the column it leaves. The prints may also clear
+  // and set colours: on the stream these only set a few fields of the
+  // model, kept as they stood before and after the prints. Replaying the
+  // record where the model stands as it did before gives the same bytes,
+  // column and model as printing again.
   class StreamRecord {
    public:
     bool holdsPrinting() const { return column_ != 0; }
 
    private:
     friend class Console;
+    friend class StreamOutput;
+    // The fields of the stream's model that clearing and colours set.
+    struct ModelFields {
+      int printRow = 0;
+      int printColumn = 0;
+      std::uint8_t attribute = 0;
+      std::uint8_t clearedWith = 0;
+      bool cleared = false;
+      bool touched = false;
+      bool operator==(const ModelFields&) const = default;
+    };
     Text bytes_;
     int column_ = 0;  // 0: nothing recorded
+    ModelFields before_;
+    ModelFields after_;
   };
   // Runs the prints. Where streamAtLineStart() is not null it also records
   // what they put on the stream; elsewhere it empties the record.
   template <class Prints>
   void printRecorded(StreamRecord& record, Prints&& prints) {
     record.column_ = 0;
-    if (!beginRecording(record.bytes_)) {
+    if (!beginRecording(record)) {
       prints();
       return;
     }
@@ -230,12 +245,12 @@ class Console {
     struct Recording {
       Console* console;
       ~Recording() {
-        if (console != nullptr) console->endRecording();
+        if (console != nullptr) console->abandonRecording();
       }
     } recording{this};
     prints();
     recording.console = nullptr;
-    record.column_ = endRecording();
+    endRecording(record);
   }
   // Writes a record to the stream in place of its prints, where
   // streamAtLineStart() is not null. Returns false and does nothing
@@ -259,8 +274,9 @@ class Console {
   void finish();
 
  private:
-  bool beginRecording(Text& into);
-  int endRecording();
+  bool beginRecording(StreamRecord& record);
+  void endRecording(StreamRecord& record);
+  void abandonRecording();
 
   std::unique_ptr<ConsoleOutput> output_;
   KeySource* keys_;
