@@ -5,20 +5,21 @@
 namespace quorvex {
 
 Text dateTextOf(CalendarDate date) {
-  // The digits by hand for the dates a clock can give.
+  // The dates a clock can return are written digit by digit; any other
+  // date goes through snprintf.
   if (date.month >= 0 && date.month <= 99 && date.day >= 0 && date.day <= 99 && date.year >= 0 &&
       date.year <= 9999) {
-    Text text = "00-00-0000";
+    Text formatted = "00-00-0000";
     const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
-    text[0] = digit(date.month / 10);
-    text[1] = digit(date.month);
-    text[3] = digit(date.day / 10);
-    text[4] = digit(date.day);
-    text[6] = digit(date.year / 1000);
-    text[7] = digit(date.year / 100);
-    text[8] = digit(date.year / 10);
-    text[9] = digit(date.year);
-    return text;
+    formatted[0] = digit(date.month / 10);
+    formatted[1] = digit(date.month);
+    formatted[3] = digit(date.day / 10);
+    formatted[4] = digit(date.day);
+    formatted[6] = digit(date.year / 1000);
+    formatted[7] = digit(date.year / 100);
+    formatted[8] = digit(date.year / 10);
+    formatted[9] = digit(date.year);
+    return formatted;
   }
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%02d-%02d-%04d", date.month, date.day, date.year);

@@ -31,12 +31,12 @@ constexpr int exponentLimit = 32767;
 
 constexpr std::uint64_t low32Mask = 0xFFFFFFFFu;
 
-// 10^0 to 10^22: every one of them is an exact 8-byte real.
+// 10^0 to 10^22: each of them is exactly representable as a double.
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int largestExactPower = 22;
-// Whole numbers up to 2^53 are exact 8-byte reals.
+// Integers up to 2^53 are exactly representable as doubles.
 constexpr std::uint64_t largestExactWhole = std::uint64_t{1} << 53;
 
 bool isIgnoredInNumber(char c) {
@@ -71,7 +71,7 @@ bool fitsSuffix(char mark, bool negative, std::uint64_t magnitude, bool tooLarge
 }
 
 // The value of the significant digits times 10^exponent, rounded to the
-// nearest 8-byte real, ties to even.
+// nearest double, ties to even.
 double scaledValue(std::uint64_t digits, long exponent) {
   if (exponent == 0) return static_cast<double>(digits);  // rounds to nearest, ties to even
   if (digits <= largestExactWhole && exponent >= -largestExactPower &&
@@ -81,8 +81,9 @@ double scaledValue(std::uint64_t digits, long exponent) {
     double whole = static_cast<double>(digits);
     return exponent > 0 ? whole * exactPowersOfTen[exponent] : whole / exactPowersOfTen[-exponent];
   }
-  // "<18 digits>e-<up to 6 digits>" and the terminating zero.
-  char text[40];
+  // The number written as "<18 digits>e-<up to 6 digits>" and the
+  // terminating zero.
+  char written[40];
   char reversed[24];
   std::size_t length = 0;
   std::size_t count = 0;
@@ -90,22 +91,22 @@ double scaledValue(std::uint64_t digits, long exponent) {
     reversed[count++] = static_cast<char>('0' + digits % 10);
     digits /= 10;
   } while (digits != 0);
-  while (count > 0) text[length++] = reversed[--count];
-  text[length++] = 'e';
+  while (count > 0) written[length++] = reversed[--count];
+  written[length++] = 'e';
   if (exponent < 0) {
-    text[length++] = '-';
+    written[length++] = '-';
     exponent = -exponent;
   }
   do {
     reversed[count++] = static_cast<char>('0' + exponent % 10);
     exponent /= 10;
   } while (exponent != 0);
-  while (count > 0) text[length++] = reversed[--count];
-  text[length] = '\0';
-  // glibc's strtod rounds correctly to nearest, ties to even; it gives
-  // infinity from the largest real plus half a unit on, and keeps results
+  while (count > 0) written[length++] = reversed[--count];
+  written[length] = '\0';
+  // glibc's strtod rounds correctly to nearest, ties to even; it returns
+  // infinity from the largest double plus half a unit on, and keeps results
   // in the subnormal range.
-  return std::strtod(text, nullptr);
+  return std::strtod(written, nullptr);
 }
 
 double readRadixForm(std::string_view t, std::size_t pos, Refusal& refusal) {
@@ -245,7 +246,7 @@ double readDecimalForm(std::string_view t, std::size_t start, Refusal& refusal) 
     refusal = FailureCode::overflow;
     return 0.0;
   }
-  if (magnitude == 0.0) return 0.0;  // underflow gives 0, never a negative zero
+  if (magnitude == 0.0) return 0.0;  // underflow returns 0, never a negative zero
   return negative ? -magnitude : magnitude;
 }
 
@@ -264,7 +265,7 @@ double readWithFastPath(std::string_view t, Refusal& refusal) {
   while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\t' || t[pos] == '\n')) ++pos;
   if (pos < t.size() && t[pos] == '&') return readRadixForm(t, pos, refusal);
 
-  // Plain digits, at most 15 of them (exact as a real), then the end of the
+  // Plain digits, at most 15 of them (exact as a double), then the end of the
   // string or, after any blanks, a character that cannot continue the
   // number. Anything else takes the general path.
   const std::size_t first = pos;

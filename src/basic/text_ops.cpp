@@ -1,6 +1,6 @@
-// Text operations other than reading numbers (number_reading.cpp); the
-// byte scans under upper-casing are in byte_scan.hpp; the text search is the
-// standard one, which a hand-made SSE2 search did not beat.
+// String operations other than reading numbers (number_reading.cpp). The
+// byte scans behind upper-casing are in byte_scan.hpp; the substring search
+// is the standard one, which a hand-written SSE2 search did not beat.
 #include "basic/text_ops.hpp"
 
 #include <cmath>
@@ -8,7 +8,7 @@
 namespace quorvex {
 
 void upperCaseInto(std::string_view t, Text& out) {
-  // resize fills only what the text grows by; every byte is written below.
+  // resize fills only what the string grows by; every byte is written below.
   out.resize(t.size());
   upperCaseBytes(t.data(), t.size(), out.data());
 }
@@ -58,7 +58,7 @@ std::string_view midPart(std::string_view t, int start, int count, const Where& 
 }
 
 Text repeatChar(int count, std::string_view c, const Where& where) {
-  // Counts come from 16-bit whole numbers; a wider one cannot make a text.
+  // Counts come from 16-bit integers; a larger one cannot make a string.
   if (count < 0 || count > maxTextLength || c.empty()) {
     failRun(FailureCode::illegalFunctionCall, where);
   }

@@ -15,8 +15,9 @@ Utf8Reading readUtf8(std::string_view bytes) {
   if (lead < 0x80) return {Result::character, lead, 1};
   std::size_t length = 0;
   char32_t value = 0;
-  // The lowest second byte each lead allows, which rules out the longer
-  // forms, the surrogates and the values past U+10FFFF before they are read.
+  // The lowest and highest second byte each lead byte allows. They rule out
+  // overlong forms, surrogates and values past U+10FFFF before the rest of
+  // the character is read.
   unsigned char lowest = 0x80;
   unsigned char highest = 0xBF;
   if (lead >= 0xC2 && lead < 0xE0) {

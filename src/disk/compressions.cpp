@@ -10,7 +10,7 @@ std::unique_ptr<Decompressor> gzipInflater(std::size_t outputSize) {
   return std::make_unique<GzipInflater>(outputSize);
 }
 
-// Rotation tools compress with these; only gzip is read.
+// Rotation tools compress with these; only gzip is decompressed.
 constexpr Compression compressions[] = {
     {".gz", "gzip", gzipInflater},
     {".xz", "xz", nullptr},

@@ -1,6 +1,6 @@
 // The dry run's file system over the in-memory disk: the disk below is
 // read and never changed, whatever the line files do on top, and what was
-// written can be taken afterwards and read again while the run continues.
+// written can be retrieved afterwards and read again while the run continues.
 #include "disk/dry_run_file_system.hpp"
 
 #include <gtest/gtest.h>
@@ -23,10 +23,10 @@ class DryRun : public ::testing::Test {
   }
 
   void writeLines(const std::string& path, std::initializer_list<std::string_view> lines) {
-    const int number = files.freeFileNumber();
-    files.openLineFile(path, number, FileMode::output);
-    for (std::string_view line : lines) files.writeLine(number, line);
-    files.closeFile(number);
+    const int fileNumber = files.freeFileNumber();
+    files.openLineFile(path, fileNumber, FileMode::output);
+    for (std::string_view line : lines) files.writeLine(fileNumber, line);
+    files.closeFile(fileNumber);
   }
 
   // Every entry of the disk below with its bytes, to show that none changed.

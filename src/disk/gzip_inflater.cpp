@@ -1,4 +1,4 @@
-// The gzip inflater on ISA-L's igzip.
+// The gzip inflater, built on ISA-L's igzip.
 #include "disk/gzip_inflater.hpp"
 
 #include <isa-l/igzip_lib.h>
@@ -10,9 +10,9 @@ namespace quorvex {
 
 struct GzipInflater::State {
   inflate_state stream{};
-  std::string_view input;  // compressed bytes not yet taken
+  std::string_view input;  // compressed bytes not yet consumed
   bool sourceEnded = false;
-  bool memberStarted = false;  // a member's first byte has been taken
+  bool memberStarted = false;  // the member's first byte has been consumed
   bool ended = false;
 
   void beginMember() {
@@ -75,7 +75,7 @@ std::size_t GzipInflater::keep() {
 void GzipInflater::returnToKept() {
   if (!kept_) return;
   *state_ = *kept_;
-  // The bytes not taken then come from the source again.
+  // The bytes that were unconsumed at the save are read from the source again.
   state_->input = {};
   state_->sourceEnded = false;
   damage_.clear();
@@ -102,7 +102,7 @@ DiskResult<std::string_view> GzipInflater::next(const Source& source, std::size_
       state.sourceEnded = read.value.empty();
     }
     if (state.stream.block_state == ISAL_BLOCK_FINISH) {
-      // A member ended: another may follow; nothing at all is the end.
+      // A member ended. Another may follow; no more input is the end.
       if (state.input.empty() && state.sourceEnded) {
         state.ended = true;
         continue;
@@ -118,16 +118,16 @@ DiskResult<std::string_view> GzipInflater::next(const Source& source, std::size_
         static_cast<std::uint32_t>(std::min<std::size_t>(state.input.size(), std::size_t{1} << 30));
     state.stream.next_out = reinterpret_cast<std::uint8_t*>(output_.get());
     state.stream.avail_out = static_cast<std::uint32_t>(outputSize);
-    const std::uint32_t given = state.stream.avail_in;
+    const std::uint32_t available = state.stream.avail_in;
     const int status = isal_inflate(&state.stream);
-    const std::size_t taken = given - state.stream.avail_in;
-    if (taken != 0) state.memberStarted = true;
-    state.input.remove_prefix(taken);
+    const std::size_t consumed = available - state.stream.avail_in;
+    if (consumed != 0) state.memberStarted = true;
+    state.input.remove_prefix(consumed);
     if (status != ISAL_DECOMP_OK && status != ISAL_END_INPUT && status != ISAL_OUT_OVERFLOW) {
       return damaged(damageOf(status));
     }
-    const std::size_t made = outputSize - state.stream.avail_out;
-    if (made != 0) return {std::string_view(output_.get(), made), DiskError::none};
+    const std::size_t produced = outputSize - state.stream.avail_out;
+    if (produced != 0) return {std::string_view(output_.get(), produced), DiskError::none};
   }
 }
 

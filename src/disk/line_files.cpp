@@ -1,6 +1,6 @@
-// The text-line file layer over a FileSystem: opening with its modes and
-// refusals, the 512-byte buffer, line ends, byte 26, the cut of an output
-// file, replacements of outputs.
+// Line files over a FileSystem: opening files in their modes and handling
+// refusals, the 512-byte buffer, line ends, byte 26, truncating an output
+// file, and replacement files for outputs.
 #include "disk/line_files.hpp"
 
 #include <algorithm>
@@ -23,35 +23,36 @@ struct OpenFile {
   std::array<char, fileBufferSize> buffer{};
   const char* data = nullptr;  // the bytes being read
   std::size_t count = 0;       // valid bytes (reading) or bytes stored (writing)
-  std::size_t position = 0;    // next byte to take (reading)
+  std::size_t position = 0;    // next byte to read (reading)
   bool dataMayRemain = true;
   bool cutPending = false;
   std::int64_t dataOffset = 0;                 // where in the file data begins (reading)
-  bool cutsLongLines = false;                  // a line past the text limit is cut, not a failure
+  bool cutsLongLines = false;                  // an over-long line is cut, not a failure
   bool endMarkOnlyAtTheEnd = false;            // a byte 26 with data after it is a character
   bool lineWasCut = false;                     // the line just read was cut
   bool lineHeldEndMark = false;                // it held a byte 26 as a character
   bool lineHadNoEnd = false;                   // it reached the end of the file without a line end
   bool replacement = false;                    // takes the old file's place when closed
   std::unique_ptr<Decompressor> decompressor;  // a compressed file, read through it
-  std::size_t viewSize = 0;                    // the most bytes of data taken at a time
-  bool tellsDamage = false;                    // damaged data ends the data, not the run
-  std::string damage;                          // what was damaged, once it was
+  std::size_t viewSize = 0;                    // the most bytes of data read at a time
+  bool tellsDamage = false;                    // damaged data ends the file's data, not the run
+  std::string damage;                          // what was damaged, once damage is found
   std::int64_t sourceOffset = 0;               // bytes read from the disk (compressed ones)
   // A byte 26 of the data before this offset is a character: a byte other
-  // than 26, 13 and 10 follows it, found by the look ahead from an earlier
-  // byte 26 of its run of end bytes.
+  // than 26, 13 and 10 follows it, as found by looking ahead from an
+  // earlier byte 26 of the same run of end bytes.
   std::int64_t charactersBefore = 0;
-  // The end bytes at the end of a view that the look ahead read past, given
-  // out again once it has decided: at most one view.
+  // The end bytes at the end of a view that the look-ahead read past; they
+  // are returned again once it has decided. At most one view.
   std::string heldTail;
-  // The data read so far, kept for readAgainFromStart while keeping: each
-  // run of NUL bytes as one (reading drops them, and one still tells a
-  // byte 26 before it from an end mark), so that a hole costs nothing.
+  // The data read so far, kept for readAgainFromStart while keeping. Each
+  // run of NUL bytes is stored as one NUL (reading drops them, and one still
+  // distinguishes a byte 26 before it from an end mark), so that a hole in
+  // the file costs nothing.
   bool keeping = false;
   std::size_t keepLimit = 0;
   std::string kept;
-  std::int64_t keptDataLength = 0;  // the data that kept stands for
+  std::int64_t keptDataLength = 0;  // the length of the data that kept represents
   bool replaying = false;           // the bytes being read are the kept ones
 };
 
@@ -368,8 +369,8 @@ bool FileTable::meetsEnd(OpenFile& file, const Where& where) {
 bool FileTable::isEndMark(OpenFile& file, const Where& where) {
   if (!file.endMarkOnlyAtTheEnd) return true;
   const std::int64_t markAt = file.dataOffset + static_cast<std::int64_t>(file.position);
-  // Every byte 26 of a run of end bytes is decided by one look ahead, so
-  // that the run is read past once, not once for each of them.
+  // One look-ahead decides every byte 26 of a run of end bytes, so that the
+  // run is read past once, not once for each of them.
   if (markAt < file.charactersBefore) return false;
   auto isEndByte = [](char c) { return c == endOfData || c == 13 || c == 10; };
   auto firstOtherByte = [&](std::size_t from) {
@@ -378,10 +379,10 @@ bool FileTable::isEndMark(OpenFile& file, const Where& where) {
   };
   std::size_t at = firstOtherByte(file.position + 1);
   if (at == file.count) {
-    // Only end bytes to the end of the view: the views after it decide.
-    // They are read once more afterwards, from where this view ended, as
-    // the disk or the decompressor is put back there; the end bytes of this
-    // view are held meanwhile.
+    // Only end bytes to the end of the view, so the following views decide.
+    // Afterwards they are read again from where this view ended, since the
+    // disk or the decompressor is moved back there; meanwhile the end bytes
+    // of this view are held.
     file.heldTail.assign(file.data + file.position, file.count - file.position);
     const std::int64_t resumeAt =
         file.sourceOffset -
@@ -501,7 +502,7 @@ bool FileTable::readAgainFromStart(int number, const Where& where) {
   const bool kept = file.keeping && file.kept.find(endOfData) == std::string::npos;
   file.keeping = false;
   file.viewSize = readViewSize_;
-  // The disk goes on after the bytes it gave (a decompressor gives back
+  // The disk resumes after the bytes it returned (a decompressor hands back
   // those it did not use); the seek also lets the disk drop its buffers.
   std::int64_t seekTo = 0;
   if (kept) {
@@ -545,8 +546,8 @@ bool FileTable::lineHadNoEnd(int number, const Where& where) {
   return fileFor(number, where).lineHadNoEnd;
 }
 
-// The line from the next byte on, the file not at its end. An LF, a CR or a
-// CR LF pair ends it.
+// Reads the line from the next byte on; the file is not at its end. An LF,
+// a CR or a CR LF pair ends the line.
 void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
   file.lineWasCut = file.lineHeldEndMark = file.lineHadNoEnd = false;
   const auto limit = static_cast<std::size_t>(maxTextLength);

@@ -22,8 +22,8 @@ class LineFiles : public ::testing::Test {
  protected:
   LineFiles() { disk.setCurrentDirectory("BBS"); }
 
-  // The lines as atEnd and readLine give them; readLineView must give the
-  // same lines (views into the buffer or gathered ones).
+  // Returns the lines as atEnd and readLineInto read them; readLineView must
+  // return the same lines (views into the buffer or gathered ones).
   std::vector<std::string> readAll(const std::string& bytes) {
     disk.addFile(logName, bytes);
     files.openLineFile("MAIL.LOG", 1, FileMode::input);
@@ -231,8 +231,8 @@ TEST_F(LineFiles, AByte26OfTheLogEndsItsDataOnlyAsItsEndMark) {
             (std::vector<std::string>{"AB"}));
 }
 
-// A file read up to some line and then again from its start gives the same
-// lines. What was read is kept in memory when it fits the limit (a run of
+// A file read up to some line and then again from its start returns the
+// same lines. What was read is kept in memory when it fits the limit (a run of
 // NUL bytes takes no room), so the start of the file may then change on
 // disk without the lines changing; beyond the limit the file is read again
 // from the disk. With tellDamage, damaged data ends the file's data without
@@ -406,7 +406,7 @@ TEST_F(LineFiles, LineLengthLimit) {
 }
 
 TEST_F(LineFiles, LongLinesCut) {
-  // A file set to cut long lines gives the first maxTextLength characters
+  // A file set to cut long lines returns the first maxTextLength characters
   // of a long line; the rest of that line is dropped, and the next line is
   // read unchanged.
   const auto limit = static_cast<std::size_t>(maxTextLength);
@@ -569,7 +569,7 @@ TEST_F(LineFiles, SameFileOpenTwice) {
   files.openLineFile("Out.Txt", 3, FileMode::output);
   EXPECT_FAILS_WITH(files.openLineFile("\\BBS\\OUT.TXT", 4, FileMode::output),
                     FailureCode::fileAlreadyOpen);
-  files.openLineFile("OUT.TXT", 4, FileMode::input);  // input makes no test
+  files.openLineFile("OUT.TXT", 4, FileMode::input);  // an input is not checked against outputs
   EXPECT_TRUE(files.atEnd(4)) << "the old file until the output is closed";
 }
 

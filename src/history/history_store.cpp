@@ -25,7 +25,7 @@ namespace {
 // of schema is a new step.
 constexpr std::array<std::string_view, historySchemaVersion> schemaSteps = {
     // 1: the areas, the days a run has seen (with how many of their lines it
-    // saw and whether it held them whole), and the counts per area per day,
+    // saw and whether it saw them whole), and the counts per area per day,
     // with a view by date and name for a sysop's queries.
     R"sql(
 CREATE TABLE areas (
@@ -193,7 +193,7 @@ struct StatementFinalizer {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
 
-// A prepared statement whose every step that fails ends the run.
+// A prepared statement; any step of it that fails ends the run.
 class Statement {
  public:
   Statement(const std::string& path, sqlite3* database, std::string_view sql, const Where& where)
@@ -214,7 +214,7 @@ class Statement {
                 : sqlite3_bind_null(statement_.get(), index));
     return *this;
   }
-  // The string must stay as it is until the statement is reset: no
+  // The string must stay unchanged until the statement is reset: passing no
   // destructor (SQLITE_STATIC) means SQLite does not copy it.
   Statement& bind(int index, std::string_view value) {
     check(sqlite3_bind_text(statement_.get(), index, value.data(), static_cast<int>(value.size()),
@@ -222,14 +222,14 @@ class Statement {
     return *this;
   }
 
-  // True while a row stands ready.
+  // Returns true while a row is available.
   bool step() {
     const int result = sqlite3_step(statement_.get());
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
     failStore(path_, database_, result, DiskStep::transfer, where_);
   }
-  // Runs a statement that gives no rows, then makes it ready to run again.
+  // Runs a statement that returns no rows, then resets it to run again.
   void run() {
     while (step()) {
     }
@@ -275,17 +275,17 @@ void failDamaged(const std::string& path, const std::string& verdict, const Wher
                    FailureSubject{path, 0, hostPathOf(path), 0, "damaged: " + verdict});
 }
 
-// Runs a quick_check statement, which gives "ok" or the damage it found.
+// Runs a quick_check statement, which returns "ok" or the damage it found.
 void quickCheck(const std::string& path, sqlite3* database, const std::string& sql,
                 const Where& where) {
   Statement check(path, database, sql, where);
   if (check.step() && check.text(0) != "ok") failDamaged(path, check.text(0), where);
 }
 
-// The schema's version of an open store, the store checked for damage
-// first: the small tables whole, and the day counts as each of their pages
-// is read (cell_size_check), since a check of every page would cost more
-// than the rest of a daily run (checkWhole does it).
+// Returns the schema version of an open store after checking the store for
+// damage: the small tables completely, and the day counts as each of their
+// pages is read (cell_size_check). Checking every page would cost more than
+// the rest of a daily run; checkWhole does that.
 int checkedVersion(const std::string& path, sqlite3* database, const Where& where) {
   execute(path, database, "PRAGMA cell_size_check = ON", DiskStep::transfer, where);
   Statement version(path, database, "PRAGMA user_version", where);
@@ -368,8 +368,8 @@ HistoryStore HistoryStore::openForRun(const std::string& path, std::chrono::mill
                      openDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait,
                                   DiskStep::openOutput, where),
                      true);
-  // The write lock from the start, so that a second run waits here, before
-  // it has read anything, rather than at its commit.
+  // Takes the write lock at the start, so that a second run waits here,
+  // before it has read anything, rather than at its commit.
   execute(store.path_, store.database_, "BEGIN IMMEDIATE", DiskStep::transfer, where);
   store.inTransaction_ = true;
   migrate(store.path_, store.database_, checkedVersion(store.path_, store.database_, where), where);
@@ -522,9 +522,10 @@ std::vector<AreaHistory> HistoryStore::areaHistories(std::int32_t today, const W
     indexOf.emplace(totals.integer(0), areas.size());
     areas.push_back(std::move(area));
   }
-  // The last year is read as its days from the month of the oldest of the
-  // last 90 days on, the whole months before that from the month totals,
-  // and the days of the year's first month that lie inside it.
+  // The last year is read as daily counts from the month of the oldest of
+  // the last 90 days onwards, as month totals for the whole months before
+  // that, and as daily counts for the days of the year's first month that
+  // lie inside the year.
   const std::int64_t oldest365 = std::int64_t{today} - 364;
   const std::int64_t oldest90 = std::int64_t{today} - (dailyCountDays - 1);
   Statement monthOf(path_, database_,

@@ -29,7 +29,7 @@ using testing::failureRaisedBy;
 
 constexpr std::int32_t today = 2461411;  // 2027-01-05
 
-// An area's exports, from a log that gives no imports.
+// An area's exports, from a log that records no imports.
 AreaDayCounts ex(std::string area, std::int64_t exported) {
   return AreaDayCounts{std::move(area), exported, std::nullopt, std::nullopt};
 }
@@ -62,7 +62,7 @@ class RawStore {
     ASSERT_EQ(sqlite3_exec(database_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
         << (message != nullptr ? message : "");
   }
-  // Every row the query gives, as "a|b|c" lines (NULL as "-").
+  // Returns every row of the query as an "a|b|c" line (NULL as "-").
   std::string rows(const std::string& sql) {
     std::string text;
     sqlite3_stmt* statement = nullptr;
@@ -136,8 +136,8 @@ TEST_F(HistoryStoreTest, TheSameRunAgainChangesNothing) {
   EXPECT_EQ(fileBytes(path_), bytes);
 }
 
-// How a day a run holds meets the day the store holds: the rows of day 10
-// after a first and a second run.
+// How a day that a run read combines with the day the store holds: the
+// rows of day 10 after a first and a second run.
 TEST_F(HistoryStoreTest, AWholeDayReplacesAndAPartDayOnlyWithMoreLines) {
   constexpr std::int32_t day = today - 10;
   struct Case {

@@ -38,6 +38,18 @@ void setNoRotated(const OptionRow&, std::string_view, std::string_view, RunOptio
   options.readRotatedCopies = false;
 }
 
+void setLogFormat(const OptionRow&, std::string_view shownName, std::string_view value,
+                  RunOptions& options, std::string& problem) {
+  if (value == "auto") {
+    options.logFormat.reset();
+  } else if (const std::optional<LogFormatName> format = logFormatNamed(value)) {
+    options.logFormat = format;
+  } else {
+    problem = "option '" + std::string(shownName) + "': '" + std::string(value) +
+              "' is no log format (native, hpt, sbbsecho, squish, crashmail, enigma or auto)";
+  }
+}
+
 void setTop(const OptionRow&, std::string_view shownName, std::string_view value,
             RunOptions& options, std::string& problem) {
   if (const std::optional<int> count = areaCountOf(value)) {
@@ -139,6 +151,10 @@ constexpr OptionRow leadingRows[] = {
      OptionKind::setting, setDryRun},
     {"no-rotated", 0, "", "read the live log alone, not its rotated copies", OptionKind::setting,
      setNoRotated},
+    {"log-format", 0, "NAME",
+     "read the log as NAME writes it: native, hpt, sbbsecho,\nsquish, crashmail or enigma; auto "
+     "(the default) reads\nit as native unless its first lines are another's",
+     OptionKind::setting, setLogFormat},
     {"top", 0, "N", "list only the first N areas in the bulletins", OptionKind::setting, setTop},
     {"exclude", 0, "PATTERN",
      "leave out the areas whose name matches PATTERN\n(* and ?, in any case); may be given again",

@@ -18,6 +18,7 @@
 #include "run/output_table.hpp"
 #include "run/run_ends.hpp"
 #include "scan/log_scanner.hpp"
+#include "scan/tosser_log_formats.hpp"
 
 namespace quorvex {
 namespace {
@@ -129,7 +130,12 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   refuseOutputsOver(copies, outputs, files);
   // One log format reads the lines, both for choosing the copies by their
   // first dated lines and for the scan, so that both read a line alike.
-  const std::unique_ptr<LogFormat> format = nativeLogFormat(options.scanTier);
+  // Unless an option names it, the log's first lines tell its format.
+  const LogFormatName formatName =
+      options.logFormat ? *options.logFormat : chooseLogFormat(found, files, console.currentDate());
+  const std::unique_ptr<LogFormat> format =
+      formatName == LogFormatName::native ? nativeLogFormat(options.scanTier)
+                                          : tosserLogFormat(formatName, console.currentDate());
   const std::vector<LogFile> logFiles =
       chooseLogFiles(settings.logPath, settings.days, options.readRotatedCopies, files, console,
                      record.warnings, *format);

@@ -137,9 +137,11 @@ class EnigmaLogFormat final : public LogFormat {
         take(value, field[4] == 'S' ? area.imported : area.duplicates, area.refused);
       }
     }
-    // Areas with no count that could be read are lines of no form.
+    // Areas with no count that could be read, and keys that are no tag
+    // (empty, or with a blank in them, which no tosser's tag has), are of
+    // no form.
     std::erase_if(pending_, [](const Pending& area) {
-      return area.tag.empty() ||
+      return area.tag.empty() || area.tag.find_first_of(" \t") != std::string::npos ||
              (!area.refused && !area.exported && !area.imported && !area.duplicates);
     });
     next_ = 0;

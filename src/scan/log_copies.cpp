@@ -1,5 +1,5 @@
-// Telling a log's rotated copies among the entries of its directory, and
-// choosing, opening and holding the files a scan reads.
+// Recognising a log's rotated copies among the entries of its directory,
+// and choosing, opening and holding the files a scan reads.
 #include "scan/log_copies.hpp"
 
 #include <algorithm>
@@ -21,8 +21,8 @@ bool allDigits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The place of a copy in its form, from the part of its name after the
-// log's (the compression's ending taken off).
+// The rank of a copy among those of its naming form, from the part of its
+// name after the log's (with the compression's ending removed).
 bool rankCopy(std::string_view suffix, LogCopy& copy) {
   if (suffix.size() >= 2 && suffix.size() <= 19 && suffix.front() == '.' &&
       allDigits(suffix.substr(1))) {
@@ -86,21 +86,22 @@ std::string_view directoryAsWritten(std::string_view path) {
   return {};
 }
 
-void setAsLogFile(const LogFile& file, int number, FileTable& files) {
-  files.cutLongLines(number);
-  files.endMarkOnlyAtTheEnd(number);
+void setAsLogFile(const LogFile& file, int fileNumber, FileTable& files) {
+  files.cutLongLines(fileNumber);
+  files.endMarkOnlyAtTheEnd(fileNumber);
   if (file.compression != nullptr) {
-    files.readThrough(number, *file.compression);
-    files.tellDamage(number);
+    files.readThrough(fileNumber, *file.compression);
+    files.tellDamage(fileNumber);
   }
 }
 
 // The first dated line of the open file, read up to it as the scan reads
-// the log's lines (its format): its day number and its date text.
+// the log's lines (its format): its day number and its date string.
 void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText, LogFormat& format) {
   std::string_view rawLine;
   Text longLine;
-  // A file's lines say nothing of another's (an hpt session's date).
+  // The format starts afresh, since one file's lines say nothing about
+  // another's (an hpt session's date).
   format.startAgain();
   while (files.readLineView(file.number, rawLine, longLine)) {
     const LogLine line = format.readLine(rawLine);
@@ -154,8 +155,8 @@ class Choice {
         today_(todayDayNumber(todayText_)),
         prefix_(directoryAsWritten(logPath.path)) {}
 
-  // None when the directory changed since it was listed (and this is not
-  // the last try), every file closed again.
+  // Returns none, with every file closed again, when the directory changed
+  // since it was listed (and this is not the last try).
   std::optional<std::vector<LogFile>> choose();
 
  private:
@@ -180,15 +181,15 @@ class Choice {
   bool olderThanTheWindow(std::int32_t day) const {
     return olderThanWindow(std::int64_t{today_} - day, days_);
   }
-  // Opens a file of the log and sets it to be read as one; the refusal of
-  // an entry that is no readable file is returned, nothing held.
+  // Opens a log file and sets it up to be read as one. For an entry that is
+  // not a readable file, returns the refusal and holds nothing.
   DiskStatus open(LogFile& file);
   // Reads the open file up to its first dated line and sets it to be read
   // from its start again by the scan.
   void readHead(LogFile& file);
   Candidate candidateOf(const LogCopy& copy);
-  // The day the form's next copy is put in order by: that of the first
-  // one from it on with a dated line (so that one without comes just
+  // Returns the day by which the form's next copy is ordered: that of the
+  // first copy from it on with a dated line (so that one without comes just
   // before the next older dated one of its form); none when no copy of the
   // form is left.
   std::optional<std::int64_t> nextDay(CopyForm& form);
@@ -212,12 +213,12 @@ class Choice {
 };
 
 DiskStatus Choice::open(LogFile& file) {
-  const int number = files_.freeFileNumber();
-  if (const DiskStatus refused = files_.openInputIfReadable(file.path, number); !refused.ok()) {
+  const int fileNumber = files_.freeFileNumber();
+  if (const DiskStatus refused = files_.openInputIfReadable(file.path, fileNumber); !refused.ok()) {
     return refused;
   }
-  file.number = number;
-  setAsLogFile(file, number, files_);
+  file.number = fileNumber;
+  setAsLogFile(file, fileNumber, files_);
   return {};
 }
 
@@ -311,9 +312,9 @@ std::optional<std::vector<LogFile>> Choice::choose() {
     }
     if (refused.error != DiskError::fileNotFound || listing_.copies.empty()) {
       // The run ends as the opening of the log does.
-      const int number = files_.freeFileNumber();
-      files_.openLineFile(live.path, number, FileMode::input);
-      files_.closeFile(number);
+      const int fileNumber = files_.freeFileNumber();
+      files_.openLineFile(live.path, fileNumber, FileMode::input);
+      files_.closeFile(fileNumber);
       return std::nullopt;  // there after all
     }
     live.missing = true;
@@ -430,10 +431,10 @@ std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
 }
 
 int openLogFile(const LogFile& file, FileTable& files) {
-  const int number = files.freeFileNumber();
-  files.openLineFile(file.path, number, FileMode::input);
-  setAsLogFile(file, number, files);
-  return number;
+  const int fileNumber = files.freeFileNumber();
+  files.openLineFile(file.path, fileNumber, FileMode::input);
+  setAsLogFile(file, fileNumber, files);
+  return fileNumber;
 }
 
 }  // namespace quorvex

@@ -1,6 +1,8 @@
 // The names of the log formats, and the automatic choice among them.
 #include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "scan/tosser_log_formats.hpp"
 
@@ -15,6 +17,29 @@ constexpr std::array<std::pair<LogFormatName, std::string_view>, 6> formatNames 
     {LogFormatName::crashmail, "crashmail"},
     {LogFormatName::enigma, "enigma"},
 }};
+
+// The first lines of a file of the log, read as the scan reads it; none
+// when it cannot be opened or is compressed in a way that is not read.
+std::vector<std::string> firstLinesOf(const ConfiguredPath& path, const Compression* compression,
+                                      FileTable& files) {
+  std::vector<std::string> lines;
+  if (compression != nullptr && compression->decompressor == nullptr) return lines;
+  const int number = files.freeFileNumber();
+  if (!files.openInputIfReadable(path, number).ok()) return lines;
+  files.cutLongLines(number);
+  files.endMarkOnlyAtTheEnd(number);
+  if (compression != nullptr) {
+    files.readThrough(number, *compression);
+    files.tellDamage(number);
+  }
+  std::string_view line;
+  Text longLine;
+  while (lines.size() < linesLookedAt && files.readLineView(number, line, longLine)) {
+    lines.emplace_back(line);
+  }
+  files.closeFile(number);
+  return lines;
+}
 
 }  // namespace
 
@@ -54,7 +79,13 @@ LogFormatName chooseLogFormat(std::span<const std::string_view> firstLines, Cale
   const std::span<const std::string_view> lines =
       firstLines.first(std::min(firstLines.size(), linesLookedAt));
   // The native reading decides first: one dated line of it and the log is
-  // native, whatever else its lines resemble.
+  // native, whatever else its lines resemble. Its dated lines are many:
+  // sbbsecho's stamps, and hpt's times from HH:M2:SS on ("1 23:59:00" keys
+  // 9:1 3:), read as dated, so those logs are read as native unless the
+  // option names their format. Its dated lines are many:
+  // sbbsecho's stamps, and hpt's times from HH:M2:SS on ("1 23:59:00" keys
+  // 9:1 3:), read as dated, so those logs are read as native unless the
+  // option names their format.
   const std::unique_ptr<LogFormat> native = nativeLogFormat(ScanTier::exactSteps);
   for (const std::string_view line : lines) {
     if (native->readLine(line).kind == LogLineKind::dated) return LogFormatName::native;
@@ -68,6 +99,20 @@ LogFormatName chooseLogFormat(std::span<const std::string_view> firstLines, Cale
     }
   }
   return LogFormatName::native;
+}
+
+}  // namespace quorvex
+
+namespace quorvex {
+
+LogFormatName chooseLogFormat(const LogCopiesFound& found, FileTable& files, CalendarDate today) {
+  std::vector<std::string> lines;
+  if (found.logListed) lines = firstLinesOf(found.logPath, nullptr, files);
+  for (std::size_t i = 0; lines.empty() && i < found.copies.size(); ++i) {
+    lines = firstLinesOf(found.paths[i], found.copies[i].compression, files);
+  }
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
+  return chooseLogFormat(views, today);
 }
 
 }  // namespace quorvex

@@ -213,7 +213,9 @@ void LogScan::tally(const LogLine& line) {
     return;
   }
   // The table keeps the exports; the imports and duplicates that some
-  // formats give are not counted yet.
+  // formats give are not counted yet, and a line that gives only them adds
+  // no area, as the native log with the same export lines would not.
+  if (line.counts.importsGiven && line.counts.exported == 0) return;
   const TallyOutcome outcome = tallyAreaCount(line.counts.area, line.counts.exported, table, state);
   if (outcome.result == TallyResult::passedOver) {
     warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,

@@ -98,13 +98,11 @@ struct ScanRun {
                  warnings);
   }
 
-  std::string row(int number) const {
-    return std::string(trimRight(console->screen().rowText(number)));
+  std::string row(int rowNumber) const {
+    return std::string(trimRight(console->screen().rowText(rowNumber)));
   }
   int attributeAt(int row, int column) const { return console->screen().at(row, column).attribute; }
-  std::string slotName(int number) const {
-    return std::string(fieldText(table->slot(number).name));
-  }
+  std::string slotName(int slot) const { return std::string(fieldText(table->slot(slot).name)); }
 };
 
 TEST(LogScanner, WindowBoundPassingOverAndTheDateCount) {
@@ -225,7 +223,7 @@ TEST(LogScanner, DateTextsComeFromTheRawLineAndTheKeyFromTheWorkingForm) {
   }
 }
 
-// Dated lines from 03-20-93 on, one per day, the last one given.
+// Dated lines from 03-20-93 on, one per day, the last one as given.
 std::vector<std::string> datesThen(int earlierDates, const std::string& last) {
   std::vector<std::string> lines;
   for (int n = 0; n < earlierDates; ++n) lines.push_back("03-" + std::to_string(20 + n) + "-93");
@@ -300,7 +298,7 @@ TEST(LogScanner, QPressedWhileLinesArePassedOverIsSeenAfterTheOpeningLine) {
 TEST(LogScanner, KeysThatCannotBeReadMakeTheLineUndated) {
   const char* const lines[] = {
       "04-07-%3 a percent sign as the seventh character",
-      // Key "9E0101": 9 x 10^101 does not fit the 4-byte date key.
+      // Key "9E0101": 9 x 10^101 does not fit the float date key.
       "01-01-9E beyond the range of the key",
       // Key "93%107" reads as 93, but its month piece "%1" cannot be read.
       "%1-07-93 a piece of the window test",
@@ -345,7 +343,7 @@ TEST(LogScanner, AreasLeftOutAreCountedInBoundedMemory) {
     std::size_t leftOut;
     std::string counted;
   };
-  // The limit, as the manual page gives it.
+  // The limit, as the manual page states it.
   const std::size_t limit = 10000;
   for (const Case& c : {Case{limit, "10000"}, Case{limit + 1, "more than 10000"}}) {
     SCOPED_TRACE(c.leftOut);
@@ -361,11 +359,11 @@ TEST(LogScanner, AreasLeftOutAreCountedInBoundedMemory) {
     ScanRun scan;
     scan.run(lines);
     EXPECT_EQ(scan.state.areaCount, areaSlots);
-    const std::string text = scan.warnings.text();
-    EXPECT_NE(text.find(": the table of 1000 areas was full: " + c.counted +
-                        " more areas not counted, the first " + longName.substr(0, 64) + "...\n"),
+    const std::string shown = scan.warnings.text();
+    EXPECT_NE(shown.find(": the table of 1000 areas was full: " + c.counted +
+                         " more areas not counted, the first " + longName.substr(0, 64) + "...\n"),
               std::string::npos)
-        << text.substr(0, 400);
+        << shown.substr(0, 400);
   }
 }
 
@@ -419,7 +417,7 @@ std::vector<std::string> boardLog(int days) {
 }
 
 // A log format of another kind, as another tosser's would be: "YYYY-MM-DD
-// ..." lines are dated, an "export TAG N" line gives an area's count, and
+// ..." lines are dated, an "export TAG N" line holds an area's count, and
 // every other line is plain.
 class IsoDatedFormat final : public LogFormat {
  public:
@@ -430,11 +428,11 @@ class IsoDatedFormat final : public LogFormat {
     int day = 0;
     char tag[64] = {};
     int count = 0;
-    const std::string text(rawLine);
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d", &year, &month, &day) == 3) {
+    const std::string terminated(rawLine);  // sscanf needs a terminating NUL
+    if (std::sscanf(terminated.c_str(), "%4d-%2d-%2d", &year, &month, &day) == 3) {
       line.kind = LogLineKind::dated;
       line.date = dates_.of(CalendarDate{year, month, day});
-    } else if (std::sscanf(text.c_str(), "export %63s %d", tag, &count) == 2) {
+    } else if (std::sscanf(terminated.c_str(), "export %63s %d", tag, &count) == 2) {
       area_ = tag;
       line.kind = LogLineKind::areaCounts;
       line.counts.area = area_;
@@ -448,8 +446,8 @@ class IsoDatedFormat final : public LogFormat {
   std::string area_;
 };
 
-// A log of another format gives what the native log with the same dates and
-// counts gives: the window (older lines passed over with their dots), the
+// A log of another format produces what the native log with the same dates
+// and counts produces: the window (older lines passed over with their dots), the
 // day count, the areas and their days, the warnings, and the stream, except
 // for the echoed lines themselves.
 TEST(LogScanner, AnotherFormatGivesWhatTheNativeLogWithTheSameDatesAndCountsGives) {
@@ -518,6 +516,45 @@ TEST(LogScanner, AnotherFormatGivesWhatTheNativeLogWithTheSameDatesAndCountsGive
   EXPECT_EQ(expected.state.dayCount, 3);  // the log reaches every part of the window
 }
 
+// Native dated lines, and "pair A N B M" lines that export to two areas.
+class PairFormat final : public LogFormat {
+ public:
+  LogLine readLine(std::string_view rawLine) override {
+    if (rawLine.substr(0, 5) != "pair ") return native_->readLine(rawLine);
+    char first[16] = {};
+    char second[16] = {};
+    int firstCount = 0;
+    if (std::sscanf(std::string(rawLine).c_str(), "pair %15s %d %15s %d", first, &firstCount,
+                    second, &secondCount_) != 4) {
+      return {};
+    }
+    first_ = first;
+    second_ = second;
+    secondGiven_ = false;
+    LogLine line;
+    line.kind = LogLineKind::areaCounts;
+    line.counts.area = first_;
+    line.counts.exported = static_cast<Single>(firstCount);
+    return line;
+  }
+  bool moreCounts(LogLine& line) override {
+    if (secondGiven_) return false;
+    secondGiven_ = true;
+    line = LogLine{};
+    line.kind = LogLineKind::areaCounts;
+    line.counts.area = second_;
+    line.counts.exported = static_cast<Single>(secondCount_);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<LogFormat> native_ = nativeLogFormat(ScanTier::exactSteps);
+  std::string first_;
+  std::string second_;
+  int secondCount_ = 0;
+  bool secondGiven_ = true;
+};
+
 // The scan of `lines` read by `format`, into the redirected stream.
 void scanWithFormat(ScanRun& run, const std::vector<std::string>& lines, LogFormat& format) {
   run.disk.addFile(logPath, joinLines(lines));
@@ -531,7 +568,7 @@ void scanWithFormat(ScanRun& run, const std::vector<std::string>& lines, LogForm
                *run.console, run.warnings, format);
 }
 
-// A tosser's lines carry their date on the line that gives the counts: the
+// A tosser's lines carry their date on the line that holds the counts: the
 // first of a new date opens it as a native dated line before it would, and
 // the counts still add up; a line of several areas' counts adds to each.
 TEST(LogScanner, CountsLinesThatOpenADateAndLinesOfSeveralAreas) {
@@ -561,17 +598,26 @@ TEST(LogScanner, CountsLinesThatOpenADateAndLinesOfSeveralAreas) {
     EXPECT_EQ(actual.table->slot(slot).firstDay, expected.table->slot(slot).firstDay);
   }
 
+  // ENiGMA's packet lines hold several areas' imports, which add no area
+  // (no export), beside an export line of its own.
   ScanRun packets;
   const std::unique_ptr<LogFormat> enigma = enigmaLogFormat();
   scanWithFormat(packets,
                  {R"j({"areaTag":"net","messagesExported":3,"time":"1993-04-05T12:00:00Z"})j",
                   R"j({"areaSuccess":{"net":2,"fsx_gen":5},"time":"1993-04-06T12:00:00Z"})j"},
                  *enigma);
-  ASSERT_EQ(packets.state.areaCount, 2);
-  EXPECT_EQ(packets.slotName(1), "NET     ");
-  EXPECT_EQ(packets.slotName(2), "FSX_GEN ");
+  ASSERT_EQ(packets.state.areaCount, 1);
   EXPECT_EQ(packets.table->slot(1).sent, 3);
   EXPECT_EQ(packets.state.dayCount, 2);
+
+  ScanRun pairs;
+  PairFormat pairFormat;
+  scanWithFormat(pairs, {"04-05-93 08:00", "pair NET 3 FSX_GEN 5", "pair FSX_GEN 1 NEW 2"},
+                 pairFormat);
+  ASSERT_EQ(pairs.state.areaCount, 3);
+  EXPECT_EQ(pairs.slotName(2), "FSX_GEN ");
+  EXPECT_EQ(pairs.table->slot(2).sent, 6);
+  EXPECT_EQ(pairs.slotName(3), "NEW     ");
 }
 
 long allocationsOfScan(int days) {

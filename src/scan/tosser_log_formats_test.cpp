@@ -243,6 +243,8 @@ TEST(EnigmaLogFormat, ExportAndPacketLinesInLocalDates) {
              "-"},
             {R"j({"level":30,"areaTag":"fsx_gen","messagesExported":2,"time":"2024-03-05T15:00:00Z",})j",
              "-"},
+            {R"j({"areaSuccess":{"two words":1,"":2,"ok":3},"time":"2024-03-05T15:00:00Z"})j",
+             "OK e=0 i=3 d=0"},
             {R"j({"level":30,"msg":"no time here"})j", "-"},
             {R"j({"level":30,"time":"2024-02-30T15:00:00Z"})j", "-"},
             {"2024-03-05T15:00:00Z not json", "-"},
@@ -334,7 +336,9 @@ TEST(ChooseLogFormat, NearMissesAreNative) {
       // Lines of a tosser's look that its reading does not take.
       {"----------  Tue 35 Mar 2024, hpt", "4 12:00:09  echo area X - y msgs"},
       {"+ 05 Mrz 12:00:07 SQSH Begin", "{\"time\":\"yesterday\"}", "- 05-Mar-2024 12:00"},
-      // sbbsecho's stamps, new and old, read as native dated lines.
+      // sbbsecho's stamps, new and old, and hpt's times from HH:M2:SS on,
+      // read as native dated lines.
+      {"----------  Tue 05 Mar 2024, hpt/lnx 1.9", "1 12:05:00  Start scanning..."},
       {"2024-03-05 12:00:07 Imported:    12 msgs    fido_fidonews <- FIDONEWS"},
       {"03/05/15 12:00:07 Imported:    12 msgs fidonews <- FIDONEWS"},
   };

@@ -81,6 +81,10 @@ bool Console::replayRecorded(const StreamRecord& record) {
   return record.holdsPrinting() && output_->replay(record.bytes_, record.column_);
 }
 
+bool Console::replayRecorded(const StreamRecord& record, std::string_view line) {
+  return record.holdsPrinting() && output_->replayThenLine(record.bytes_, record.column_, line);
+}
+
 void Console::reportLine(std::string_view line) {
   output_->reportLine(line);
 }

@@ -69,6 +69,11 @@ class ConsoleOutput {
   virtual bool beginRecording(Text& /*into*/) { return false; }
   virtual int endRecording() { return 0; }
   virtual bool replay(std::string_view /*bytes*/, int /*column*/) { return false; }
+  // replay, then the line printed as an item with a line end.
+  virtual bool replayThenLine(std::string_view /*bytes*/, int /*column*/,
+                              std::string_view /*line*/) {
+    return false;
+  }
   // Draws what is still pending and flushes the stream.
   virtual void finish() = 0;
 };
@@ -135,6 +140,7 @@ class StreamOutput final : public ConsoleOutput {
   bool beginRecording(Text& into) override;
   int endRecording() override;
   bool replay(std::string_view bytes, int column) override;
+  bool replayThenLine(std::string_view bytes, int column, std::string_view line) override;
   void finish() override { out_->flush(); }
 
  private:

@@ -485,6 +485,50 @@ TEST(ConsoleStreamRecord, ReplaysWhatThePrintsGave) {
   EXPECT_FALSE(notMade.holdsPrinting());
 }
 
+// A record replayed with a line gives what the replay and then printing the
+// line with a line end give: the item rule's new row, and line ends inside
+// the line, included. Elsewhere it does nothing.
+TEST(ConsoleStreamRecord, ReplaysWithALineAsPrintingItAfter) {
+  auto prints = [](Console& console) {
+    console.printText("Start -=> ", PrintEnding::noLineEnd);
+    console.printText(std::string(40, 'x'), PrintEnding::noLineEnd);
+  };
+  for (const std::string_view line :
+       {"04-01-93 fits", "", "a line long enough that it no longer fits here",
+        "has a\rCR and\nLF"}) {
+    SCOPED_TRACE(line);
+    StringSink printed;
+    ConsoleSetup setup;
+    setup.stream = &printed;
+    Console reference(setup);
+    Console::StreamRecord referenceRecord;
+    reference.printRecorded(referenceRecord, [&] { prints(reference); });
+    reference.printText(line, PrintEnding::lineEnd);
+    ASSERT_TRUE(reference.replayRecorded(referenceRecord));
+    reference.printText(line, PrintEnding::lineEnd);
+    reference.printText("-", PrintEnding::lineEnd);
+
+    StringSink replayed;
+    setup.stream = &replayed;
+    Console console(setup);
+    Console::StreamRecord record;
+    EXPECT_FALSE(console.replayRecorded(record, line));
+    console.printRecorded(record, [&] { prints(console); });
+    console.printText(line, PrintEnding::lineEnd);
+    ASSERT_TRUE(console.replayRecorded(record, line));
+    console.printText("-", PrintEnding::lineEnd);
+    EXPECT_EQ(replayed.bytes(), printed.bytes());
+  }
+  StringSink terminal;
+  ConsoleSetup toTerminalSetup;
+  toTerminalSetup.stream = &terminal;
+  toTerminalSetup.streamToTerminal = true;
+  Console toTerminal(toTerminalSetup);
+  Console::StreamRecord record;
+  EXPECT_FALSE(toTerminal.replayRecorded(record, "line"));
+  EXPECT_EQ(terminal.bytes(), "");
+}
+
 // A terminal that receives the stream acts on control bytes, so each one,
 // C1 included, goes as '?' (counting one column), line ends go as CR LF,
 // and no caller may write into the stream behind the console's back.

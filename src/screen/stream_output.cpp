@@ -155,6 +155,21 @@ bool StreamOutput::replay(std::string_view bytes, int column) {
   return true;
 }
 
+// The block path's dated line, which holds no line end, goes straight to
+// the stream after the record; any other takes the item rule's full path.
+bool StreamOutput::replayThenLine(std::string_view bytes, int column, std::string_view line) {
+  if (!replay(bytes, column)) return false;
+  if (holdsLineEnd(line.data(), line.data() + line.size())) {
+    printItem(line, PrintEnding::lineEnd);
+    return true;
+  }
+  if (itemStartsNewRow(line.size(), column_ - 1, streamColumns)) stream_.put("\r\n");
+  stream_.put(line);
+  stream_.put("\r\n");
+  column_ = 1;
+  return true;
+}
+
 ScreenState StreamOutput::screen() const {
   ScreenState shown = screen_;
   if (clearedWith_) {

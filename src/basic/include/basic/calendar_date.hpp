@@ -1,6 +1,6 @@
-// The calendar date and the moment of the local clock that a run is
-// stamped with, and their text forms: the date as the console and the
-// bulletins write it, the moment as ISO 8601.
+// The calendar date and the local time that a run is stamped with, and
+// their string forms: the date as the console and the bulletins write it,
+// the time as ISO 8601.
 #pragma once
 
 #include "basic/text_ops.hpp"
@@ -14,10 +14,10 @@ struct CalendarDate {
   friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
 
-// A date as MM-DD-YYYY.
+// Formats a date as MM-DD-YYYY.
 Text dateTextOf(CalendarDate date);
 
-// A moment on the local clock, with the local time's offset from UTC.
+// A time on the local clock, with its offset from UTC.
 struct LocalTime {
   CalendarDate date;
   int hour = 0;
@@ -27,7 +27,7 @@ struct LocalTime {
   friend bool operator==(const LocalTime&, const LocalTime&) = default;
 };
 
-// A moment as ISO 8601 with its offset: "1993-04-07T12:00:00+02:00".
+// Formats a time as ISO 8601 with its offset: "1993-04-07T12:00:00+02:00".
 Text isoTextOf(const LocalTime& time);
 
 }  // namespace quorvex

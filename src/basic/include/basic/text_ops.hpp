@@ -1,7 +1,7 @@
-// Operations on texts: byte strings of at most 32767 characters, positions
-// counted from 1. Only the blank is trimmed and only a-z/A-Z have case.
-// Slicing and trimming return views into their argument (no copy); the
-// operations that build a new text return a Text. Failures end the run
+// Operations on strings (Text): byte strings of at most 32767 characters,
+// with positions counted from 1. Only the blank is trimmed and only a-z/A-Z
+// have case. Slicing and trimming return views into their argument (no
+// copy); the operations that build a new string return a Text. Failures end the run
 // (failure.hpp) with the call site of the operation.
 #pragma once
 
@@ -21,7 +21,8 @@ using Text = std::string;
 
 inline constexpr int maxTextLength = 32767;
 
-// Inline: the log scan calls these for every line, mostly on short texts.
+// Inline, because the log scan calls these for every line, mostly on short
+// strings.
 inline bool textEquals(std::string_view a, std::string_view b) {
   return a == b;
 }
@@ -40,7 +41,7 @@ inline std::string_view trimBoth(std::string_view t) {
 }
 Text upperCase(std::string_view t);
 // upperCase into a buffer that the caller keeps, so that a loop over lines
-// needs no new text per line. t must not lie in out.
+// allocates no new string per line. t must not lie in out.
 void upperCaseInto(std::string_view t, Text& out);
 int findText(std::string_view t, std::string_view pattern);
 std::string_view leftPart(std::string_view t, int count, const Where& where = Where::current());
@@ -67,15 +68,15 @@ inline bool isControlByte(char c, ControlBytes controls = ControlBytes::belowSpa
 // (128 to 159) too, which a terminal acts on as on the bytes below 32.
 inline constexpr ControlBytes standardErrorControls = ControlBytes::withC1;
 
-// t appended to out with each control byte written as '?', so that a name,
+// Appends t to out with each control byte written as '?', so that a name,
 // a path or a line from outside never reaches a terminal as a control.
 void appendVisible(Text& out, std::string_view t,
                    ControlBytes controls = ControlBytes::belowSpaceAndDelete);
 Text visibleText(std::string_view t, ControlBytes controls = ControlBytes::belowSpaceAndDelete);
 
-// A fixed-width text field of a record. Until it is first stored into it
-// holds Width characters of code 0 (a record starts zero-filled); storeField
-// puts a text in, cut to Width or padded with blanks.
+// A fixed-width string field of a record. Until the first store it holds
+// Width characters of code 0 (a record starts zero-filled); storeField
+// stores a string, cut to Width or padded with blanks.
 template <std::size_t Width>
 struct FixedField {
   std::array<char, Width> bytes{};
@@ -97,7 +98,8 @@ void swapRecords(Record& a, Record& b) {
   std::swap(a, b);
 }
 
-// The nearest whole number, ties to even; "Overflow" outside 16 bits.
+// Rounds to the nearest integer, ties to even; fails with "Overflow" outside
+// 16 bits.
 std::int16_t roundToInt16(double x, const Where& where = Where::current());
 
 }  // namespace quorvex

@@ -1,7 +1,7 @@
-// UTF-8: the encoding of a character, the reading of one character from
-// bytes that may stop in its middle (keys arrive a read at a time), and the
-// test of whole bytes for well-formed UTF-8 (shortest forms only, no
-// surrogates, nothing past U+10FFFF).
+// UTF-8: encoding a character, decoding one character from bytes that may
+// end in its middle (keys arrive one read at a time), and checking that a
+// whole string is well-formed UTF-8 (shortest forms only, no surrogates,
+// nothing past U+10FFFF).
 #pragma once
 
 #include <array>
@@ -14,8 +14,8 @@ namespace quorvex {
 
 inline constexpr char32_t lastCharacter = 0x10FFFF;
 
-// The UTF-8 form of a character. A surrogate or a value past U+10FFFF,
-// which UTF-8 cannot carry, gives the form of U+FFFD.
+// The UTF-8 encoding of a character. A surrogate or a value past U+10FFFF,
+// which UTF-8 cannot encode, is encoded as U+FFFD instead.
 struct Utf8Form {
   std::array<char, 4> bytes{};
   std::size_t size = 0;
@@ -45,12 +45,12 @@ constexpr Utf8Form utf8FormOf(char32_t character) {
   return form;
 }
 
-// The same appended to out.
+// Appends the UTF-8 encoding of the character to out.
 inline void appendUtf8(std::string& out, char32_t character) {
   out.append(utf8FormOf(character).view());
 }
 
-// One character read from the start of bytes.
+// The result of decoding one character from the start of bytes.
 struct Utf8Reading {
   enum class Result : std::uint8_t {
     character,   // a well-formed character of length bytes
@@ -61,9 +61,10 @@ struct Utf8Reading {
   char32_t character = 0;
   std::size_t length = 0;
 };
-// bytes must not be empty.
+// Decodes the character at the start of bytes, which must not be empty.
 Utf8Reading readUtf8(std::string_view bytes);
 
+// Whether all of bytes is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
 }  // namespace quorvex

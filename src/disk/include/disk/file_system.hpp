@@ -90,7 +90,7 @@ class FileSystem {
 
   // The current directory of drive C:, parts separated by "\", without the
   // drive and without a leading separator ("" for the root); none when the
-  // system cannot give it.
+  // system cannot report it.
   virtual std::optional<std::string> currentDirectory() = 0;
 
   // Whether the full name names an existing entry (a file, a directory, a
@@ -116,18 +116,18 @@ class FileSystem {
   // Drops a replacement, leaving the old file as it was; the handle is
   // closed.
   virtual void discardOutput(DiskHandle handle) = 0;
-  // The identity of the file that a full name leads to, following links;
+  // Returns the identity of the file that a full name leads to, following links;
   // none when nothing is there or the name cannot be looked up.
   virtual std::optional<FileIdentity> identity(std::string_view fullName) = 0;
-  // The file that an open handle reads, whatever its names are now; none
-  // when the system cannot tell.
+  // Returns the identity of the file that an open handle reads, whatever
+  // its names are now; none when the system cannot identify it.
   virtual std::optional<FileIdentity> identityOf(DiskHandle) { return std::nullopt; }
   // Reads up to size bytes without copying them: a view into the file
   // system's own buffer, valid until the next call for the handle. An empty
   // view without an error is the end of the file.
   virtual DiskResult<std::string_view> readView(DiskHandle handle, std::size_t size) = 0;
   // Writes at the current position. A short count without an error means
-  // the disk is full (hostError may still give the host's reason).
+  // the disk is full (hostError may still hold the host's reason).
   virtual DiskResult<std::size_t> write(DiskHandle handle, const char* bytes, std::size_t size) = 0;
   virtual DiskResult<std::int64_t> seek(DiskHandle handle, std::int64_t position) = 0;
   // Truncates the file at the position (a no-op for devices).

@@ -32,7 +32,8 @@ class GzipInflater final : public Decompressor {
 
  private:
   struct State;
-  // Both made when first needed: a file put aside holds only its state.
+  // Allocated when first needed, so that a file put aside holds only its
+  // state.
   std::unique_ptr<State> state_;
   std::unique_ptr<State> kept_;
   std::unique_ptr<char[]> output_;

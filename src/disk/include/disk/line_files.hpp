@@ -1,9 +1,9 @@
 // Line files: files opened by file number for input or output, read and
 // written a line at a time through a 512-byte buffer. Written lines end in
-// CR LF. Reading takes CR LF, a lone CR, a lone LF or the end of the data
+// CR LF. Reading treats CR LF, a lone CR, a lone LF or the end of the data
 // as the end of a line, drops NUL bytes and stops at byte 26. A line longer
-// than the longest string fails, or is cut when the file was set to cut
-// long lines. An output is written to a replacement where the disk can make
+// than the longest string is a failure, or is cut short when the file was
+// set to cut long lines. An output is written to a replacement where the disk can make
 // one: readers see the old file until the output is closed, and a run that
 // fails while it is open leaves the old file as it was.
 #pragma once
@@ -40,9 +40,9 @@ inline constexpr std::size_t defaultReadViewSize = std::size_t{1024} * 1024;
 
 struct OpenFile;
 
-// A path as the configuration wrote it, with the number of the
+// A path as it is written in the configuration, with the number of the
 // configuration line it came from (0 for a fixed name such as NOTUSED.LST).
-// A failure on the file names both on standard error.
+// The diagnostic of a failure on the file shows both.
 struct ConfiguredPath {
   Text path;
   int configLine = 0;
@@ -77,8 +77,8 @@ class FileTable {
   // Opens a file for input, creating it empty first when it is missing; an
   // existing file is only read. True when it was created.
   bool openInputCreating(std::string_view path, int number, const Where& where = Where::current());
-  // fullNameOf gives the full name of a path, failing as opening it would;
-  // entriesOf gives the names of a directory's entries, spelled as on disk.
+  // fullNameOf returns the full name of a path, failing as opening it would;
+  // entriesOf returns the names of a directory's entries, spelled as on disk.
   Text fullNameOf(const ConfiguredPath& path, const Where& where = Where::current());
   std::vector<std::string> entriesOf(std::string_view directoryFullName);
   // Whether the path names an existing entry (a dangling link included);
@@ -99,8 +99,8 @@ class FileTable {
   // to it counts), or, for a missing file, the same full name. A path that
   // breaks the rules for full names leads to no file.
   bool sameFile(std::string_view first, std::string_view second);
-  // The identity of the file open under a file number, whatever its names
-  // are now; none when the disk cannot tell.
+  // Returns the identity of the file open under a file number, whatever its
+  // names are now; none when the disk cannot identify it.
   std::optional<FileIdentity> identityOf(int number, const Where& where = Where::current());
   bool atEnd(int number, const Where& where = Where::current());
   // Reads the next line into a string that the caller keeps, so that
@@ -195,7 +195,8 @@ class FileTable {
   [[noreturn]] void failFile(const FileNames& names, DiskStatus refusal, DiskStep step,
                              const Where& where);
   bool fillBuffer(OpenFile& file, const Where& where);
-  // Looks one byte ahead: true at the end of the data (no byte, or byte 26).
+  // Looks one byte ahead; returns true at the end of the data (no byte, or
+  // byte 26).
   bool meetsEnd(OpenFile& file, const Where& where);
   // Whether the byte 26 at the current position ends the data; when it does
   // not, the position is moved back to it. Takes time in proportion to the

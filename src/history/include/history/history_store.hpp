@@ -1,6 +1,6 @@
 // The store of history across runs: an SQLite database of the messages
-// exported (and imported, and duplicates, where the log gives them) per
-// area per day, which every run adds what its logs hold to. Days are day
+// exported (and imported, and duplicates, where the log records them) per
+// area per day, to which every run adds the counts from its logs. Days are day
 // numbers (scan/day_number.hpp: Julian Day Numbers, which SQLite's date()
 // reads as they are).
 //
@@ -34,10 +34,10 @@ struct AreaDayCounts {
   friend bool operator==(const AreaDayCounts&, const AreaDayCounts&) = default;
 };
 
-// What the files a run read hold of one day: every area's counts on it,
-// how many dated lines of the day the run saw, and whether the run held
-// the day whole (a line of an earlier day stands before its first line,
-// and it is not today).
+// What the logs a run read contain for one day: every area's counts on it,
+// how many dated lines of the day the run saw, and whether the run saw the
+// whole day (a line of an earlier day comes before the day's first line,
+// and the day is not today).
 struct DayContribution {
   std::int32_t day = 0;
   std::int64_t lines = 0;
@@ -45,8 +45,8 @@ struct DayContribution {
   std::vector<AreaDayCounts> areas;
 };
 
-// One area's figures over time, of its exports; the daily counts run from
-// the oldest of the last 90 days to today.
+// One area's export figures over time; the daily counts run from the
+// oldest of the last 90 days to today.
 struct AreaHistory {
   std::string area;
   std::int64_t last7 = 0;
@@ -73,7 +73,7 @@ struct StoreSpan {
   friend bool operator==(const StoreSpan&, const StoreSpan&) = default;
 };
 
-// The number of days of the daily counts that areaHistories gives.
+// The number of days of daily counts that areaHistories returns.
 inline constexpr int dailyCountDays = 90;
 
 // The schema's version that this build writes (PRAGMA user_version).
@@ -113,20 +113,20 @@ class HistoryStore {
   ~HistoryStore();
 
   // Adds one day of the run: a whole day replaces the stored day; a day
-  // held in part replaces it only when the run saw more of its lines than
-  // the store did. Only for a store opened for a run.
+  // seen only in part replaces it only when the run saw more of its lines
+  // than the store did. Only for a store opened for a run.
   void addDay(const DayContribution& day, const Where& where = Where::current());
-  // Makes the run's changes lasting; the store is then closed to changes.
+  // Commits the run's changes; the store accepts no changes afterwards.
   void commit(const Where& where = Where::current());
 
-  // Per area (in the order of their names' bytes), the figures of the days
-  // up to today.
+  // Returns each area's figures for the days up to today, the areas in the
+  // byte order of their names.
   std::vector<AreaHistory> areaHistories(std::int32_t today, const Where& where = Where::current());
-  // The daily totals of the days from `first` to `last` that the store
-  // holds, oldest first.
+  // Returns the daily totals of the days from `first` to `last` that the
+  // store holds, oldest first.
   std::vector<DayTotal> dailyTotals(std::int32_t first, std::int32_t last,
                                     const Where& where = Where::current());
-  // The first and last day the store holds; none when it holds none.
+  // Returns the first and last day the store holds; none when it is empty.
   std::optional<StoreSpan> span(const Where& where = Where::current());
 
  private:

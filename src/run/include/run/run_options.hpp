@@ -12,6 +12,7 @@
 
 #include "bulletin/ftn_address.hpp"
 #include "scan/scan_tier.hpp"
+#include "scan/tosser_log_formats.hpp"
 
 namespace quorvex {
 
@@ -43,6 +44,9 @@ struct RunOptions {
   bool dryRun = false;
   // --no-rotated: the live log alone, without its rotated copies.
   bool readRotatedCopies = true;
+  // --log-format=NAME: the tosser whose log line 6 names; empty for auto,
+  // chosen by the log's first lines.
+  std::optional<LogFormatName> logFormat;
   // The paths of the further outputs asked for, each under the name of its
   // option ("html"), taken as the configuration's paths are (relative ones
   // from the run's directory).

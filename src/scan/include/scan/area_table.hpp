@@ -139,9 +139,9 @@ enum class TallyResult : std::uint8_t {
 enum class PassedOver : std::uint8_t {
   noInAfterCount,   // no "IN", or the first one before the count
   countRefused,     // the count does not parse as a number ("%", "40000%")
-  countOutOfRange,  // beyond a 4-byte count ("1E39")
-  totalOutOfRange,  // the sum of all counts would leave the 4-byte range
-  denormalCount,    // a count below the smallest normal 4-byte real ("1E-40"), added to an area
+  countOutOfRange,  // beyond the range of a float count ("1E39")
+  totalOutOfRange,  // the sum of all counts would leave the range of a float
+  denormalCount,    // a count below the smallest normal float ("1E-40"), added to an area
 };
 
 struct TallyOutcome {
@@ -150,11 +150,11 @@ struct TallyOutcome {
   std::string_view name;                           // of an area left out (a view of the line)
 };
 
-// The warning text for a skipped line.
+// The warning message for a skipped line.
 std::string_view passedOverText(PassedOver reason);
 
 // The bound on the sum of the absolute values of the areas' sums. Below
-// it, the export total that the bar scale adds up in 4-byte reals, slot by
+// it, the export total that the bar scale adds up in floats, slot by
 // slot, cannot leave their range, whatever the order and the rounding of
 // each step (1000 steps round by less than one part in 2^13 in all).
 inline constexpr double exportTotalLimit = singleRoundsToInfinity * (1.0 - 0x1p-13);
@@ -167,8 +167,8 @@ inline constexpr double exportTotalLimit = singleRoundsToInfinity * (1.0 - 0x1p-
 TallyOutcome tallyExportLine(std::string_view line, int exportedPos, AreaTable& table,
                              ScanState& state);
 
-// The first half of it: the area's name and the count that an export line
-// gives, or why it is passed over, with nothing changed.
+// The first half of tallyExportLine: reads the area's name and the count
+// from an export line, or why the line is passed over, changing nothing.
 struct ExportReading {
   bool taken = false;
   PassedOver refusal = PassedOver::noInAfterCount;  // of a line not taken
@@ -177,8 +177,8 @@ struct ExportReading {
 };
 ExportReading readExportLine(std::string_view line, int exportedPos);
 
-// The second half: the count added to the area of the name (trimmed,
-// upper-cased, not empty), as addToArea adds it, with what became of it.
+// The second half: adds the count to the area of the name (trimmed,
+// upper-cased, not empty) as addToArea does, and returns the outcome.
 TallyOutcome tallyAreaCount(std::string_view name, Single count, AreaTable& table,
                             ScanState& state);
 

@@ -1,8 +1,8 @@
 // The files of a log: the log itself and its rotated copies, as logrotate
-// and savelog leave them beside it in its directory. NAME.K (K a whole
-// number; a larger K is older) and NAME-YYYYMMDD or NAME-YYYYMMDDHH (an
-// earlier date is older), each plain or with the ending of a compression
-// (compressions.hpp), one that is read or one that is not. The files are
+// and savelog leave them beside it in its directory: NAME.K (K an integer;
+// a larger K is older) and NAME-YYYYMMDD or NAME-YYYYMMDDHH (an earlier
+// date is older), each plain or with the ending of a compression
+// (compressions.hpp), whether that compression is supported or not. The files are
 // chosen, opened and held open here, and read in the order their lines
 // were written.
 #pragma once
@@ -32,33 +32,36 @@ struct LogCopy {
 
 // The copies of the log whose entry is logEntry among a directory's
 // entries: the numbered ones newest first, then the dated ones newest
-// first (which of the two forms is newer only the lines tell).
+// first (only their lines show which of the two forms is newer).
 std::vector<LogCopy> rotatedCopiesOf(std::string_view logEntry,
                                      const std::vector<std::string>& entries);
 
 // A file that the scan reads as a part of the log.
 struct LogFile {
-  // The log as the configuration wrote it; a copy as the directory of that
-  // path followed by the copy's name, with the log's configuration line.
+  // The log's path as written in the configuration; for a copy, the
+  // directory of that path followed by the copy's name, with the log's
+  // configuration line.
   ConfiguredPath path;
-  const Compression* compression = nullptr;  // read through it; none for a plain file
+  const Compression* compression = nullptr;  // decompressed with it; none for a plain file
   bool live = true;                          // the log itself
   // Its last line may still be being written: the log itself, and the
   // newest copy (which logrotate may have renamed while it was written).
   bool mayBeWritten = true;
   bool missing = false;  // the log itself was not there: read as empty
-  int number = 0;        // held open since the choice; 0: opened by the scan
-  // The day number and the date text of its first dated line, when the
+  int number = 0;        // file number held open since the choice; 0: the scan opens it
+  // The day number and the date string of its first dated line, when the
   // choice read it.
   std::optional<std::int32_t> firstDay{};
   Text firstDateText{};
-  // The start of that line, which tells two files that begin on one day
-  // apart (a log rotated more than once a day) from a file and its backup.
+  // The start of that line, which distinguishes two files that begin on the
+  // same day (a log rotated more than once a day) from a file and its
+  // backup.
   Text firstDatedLine{};
 };
 
-// The entries beside the log named as its copies, whether they can be read
-// or not, as paths in the form the scan's files take.
+// The entries in the log's directory whose names mark them as its copies,
+// whether they can be read or not, as paths in the form of the scan's
+// files.
 struct LogCopiesFound {
   ConfiguredPath logPath;
   std::string logEntry;    // the log's name in its directory
@@ -75,13 +78,14 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files);
 // rotation meanwhile changes nothing; without, the scan opens the log. The
 // copies are wanted when readRotatedCopies and the log's first dated line
 // is inside the window of days (or it has none); they are put in order by
-// their first dated lines and taken from the newest back until one whose
-// first dated line is older than the window. Left out with a warning: a
-// copy not older than the next newer one taken (a backup); an entry that is
-// no file that can be read; a copy compressed in a way that is not read, or
-// damaged, which ends the taking (its older copies are left out with it).
-// Warned of: the log itself missing while copies are there (it is read as
-// empty); copies that all begin inside the window. When the directory
+// their first dated lines and taken from the newest backwards, up to the
+// first one whose first dated line is older than the window. Left out with
+// a warning: a copy not older than the next newer one taken (a backup); an
+// entry that is not a readable file; a copy in an unsupported compression,
+// or a damaged one, which stops the taking (its older copies are left out
+// with it). A warning is also given when the log itself is missing while
+// copies are there (it is read as empty), and when all the copies begin
+// inside the window. When the directory
 // changes between its listing and the opening of the files (a rotation:
 // an entry listed is gone, one file is found under two names, or a copy
 // begins with the first dated line of a newer file taken), the choice is
@@ -91,11 +95,12 @@ std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
                                     Warnings& warnings, LogFormat& format);
 
-// Opens a file of the log that the choice did not (a free number, which it
-// returns) and sets it to be read as chooseLogFiles sets the files it
-// holds: it is another program's file, so a line too long for a text is
-// cut rather than ending the run and a stray byte 26 is a character; a
-// compressed copy is read through its decompressor and tells its damage.
+// Opens a log file that the choice did not open, under a free file number
+// that it returns, and sets it up as chooseLogFiles sets up the files it
+// holds. It is another program's file, so a line too long for a string is
+// cut rather than ending the run, and a stray byte 26 is a character; a
+// compressed copy is decompressed and reports its damage rather than
+// ending the run.
 int openLogFile(const LogFile& file, FileTable& files);
 
 // The largest age in days of a dated line inside a window of days (the

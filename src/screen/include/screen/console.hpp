@@ -241,6 +241,9 @@ class Console {
   // streamAtLineStart() is not null. Returns false and does nothing
   // elsewhere or for an empty record.
   bool replayRecorded(const StreamRecord& record);
+  // The same, followed by the line as printText(line, PrintEnding::lineEnd)
+  // would print it: one call for the status header and its dated line.
+  bool replayRecorded(const StreamRecord& record, std::string_view line);
 
   // Prints the failure report at the print position: a line end, the line
   // and another line end.

@@ -1,0 +1,209 @@
+// Whole runs on one board whose mail runs are logged by each tosser: the
+// same dates and export counts give byte for byte the bulletins and
+// NOTUSED.LST of the native log, rotated and gzipped copies among them;
+// imports, duplicates and totals add no area. The automatic choice tells
+// Squish, CrashMail and ENiGMA by their own lines; sbbsecho's stamps and
+// most of hpt's times read as native dated lines, so those two are named.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testing/gzipped.hpp"
+#include "testing/program_runner.hpp"
+
+namespace quorvex::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct LogFileBytes {
+  std::string name;
+  std::string bytes;
+};
+
+struct Outputs {
+  ProgramRun run;
+  std::string plain;
+  std::string ansi;
+  std::string unused;
+};
+
+// A run on 3 January 2027 with a window of 7 days (a line of 12-28-26 or
+// earlier is older than it), line 6 naming logs/ and the first file.
+Outputs runBoard(const std::vector<LogFileBytes>& files, std::vector<std::string> arguments = {}) {
+  TempDirectory dir;
+  dir.write("QUORVEX.CFG", configText("logs/" + files.front().name, "B.TXT", "B.ANS", "7"));
+  for (const LogFileBytes& file : files) dir.write("logs/" + file.name, file.bytes);
+  ProgramOptions options;
+  options.fakeDate = "2027-01-03";
+  options.environment = {"TZ=JST-9"};
+  if (!arguments.empty()) {
+    options.arguments = arguments.front();
+    options.furtherArguments.assign(arguments.begin() + 1, arguments.end());
+  }
+  Outputs outputs;
+  outputs.run = runProgram(dir.path(), options);
+  if (outputs.run.exitStatus == 0) {
+    outputs.plain = dir.read("B.TXT");
+    outputs.ansi = dir.read("B.ANS");
+    outputs.unused = dir.read("NOTUSED.LST");
+  }
+  return outputs;
+}
+
+// The board's mail runs: OLD before the window; GENERAL 4 and NETMAIL 2 on
+// 12-30, NETMAIL 5 on 12-31, GENERAL 3 on 01-01; the tossers' logs also
+// toss 9 messages and 2 duplicates into IMPORTED, which exports nothing.
+const std::string nativeLog =
+    "12-27-26 06:00 Mail run\r\nMessages exported : 1 in OLD\r\n"
+    "12-30-26 06:00 Mail run\r\nMessages exported : 4 in GENERAL\r\n"
+    "Messages exported : 2 in NETMAIL\r\n"
+    "12-31-26 06:00 Mail run\r\nMessages exported : 5 in NETMAIL\r\n"
+    "01-01-27 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
+
+// hpt: the last session crosses midnight into 01-01.
+const std::string hptOlder =
+    "----------  Sun 27 Dec 2026, hpt/lnx 1.9\n"
+    "1 06:00:00  Start scanning...\n"
+    "E 06:00:01  echo area OLD - 1 msgs\n"
+    "\n"
+    "----------  Wed 30 Dec 2026, hpt/lnx 1.9\n"
+    "1 06:00:00  Start tossing...\n"
+    "4 06:00:00     pkt's:     1      dupe:    2   passthru:     0   exported:     6\n"
+    "4 06:00:00  dupe area DUPES - 2 msgs\n"
+    "4 06:00:00  echo area IMPORTED - 9 msgs\n"
+    "1 06:00:00  Start scanning...\n"
+    "D 06:00:01      exported:    6\n"
+    "E 06:00:01  echo area GENERAL - 4 msgs\n"
+    "E 06:00:01  echo area NETMAIL - 2 msgs\n"
+    "\n";
+const std::string hptNewer =
+    "----------  Thu 31 Dec 2026, hpt/lnx 1.9\n"
+    "1 23:59:00  Start scanning...\n"
+    "E 23:59:01  echo area NETMAIL - 5 msgs\n"
+    "1 00:00:30  Start scanning...\n"
+    "E 00:00:31  echo area GENERAL - 3 msgs\n"
+    "\n";
+
+const std::string sbbsechoLog =
+    "2026-12-27 06:00:00 SBBSecho 3.20-Linux (PID 42) started\n"
+    "2026-12-27 06:00:01 Exported:     1 msgs                         fido_old -> OLD\n"
+    "2026-12-30 06:00:00 Imported:     9 msgs                    fido_imported <- IMPORTED\n"
+    "2026-12-30 06:00:00 Duplicate:    2 detected in IMPORTED\n"
+    "2026-12-30 06:00:00 Imported:     9 msgs total\n"
+    "2026-12-30 06:00:01 Exported:     4 msgs                     fido_general -> GENERAL\n"
+    "2026-12-30 06:00:01 Exported:     2 msgs                     fido_netmail -> NETMAIL\n"
+    "2026-12-30 06:00:01 Exported:     6 msgs total\n"
+    "2026-12-31 06:00:01 Exported:     5 msgs                     fido_netmail -> NETMAIL\n"
+    "2027-01-01 06:00:01 Exported:     3 msgs                     fido_general -> GENERAL\n";
+
+// Squish: no year; the lines of a pass add up.
+const std::string squishLog =
+    "+ 27 Dec 06:00:00 SQSH Begin, Squish/Linux v1.12.0\n"
+    "# 27 Dec 06:00:00 SQSH Scanning messages\n"
+    ": 27 Dec 06:00:00 SQSH    OLD            (Toss=0000  Sent=0001)\n"
+    "+ 30 Dec 06:00:00 SQSH Begin, Squish/Linux v1.12.0\n"
+    "# 30 Dec 06:00:00 SQSH Tossing msgs from /fido/inbound\n"
+    ": 30 Dec 06:00:00 SQSH    IMPORTED       (Toss=0009  Sent=0009  Dupe=0002)\n"
+    "# 30 Dec 06:00:01 SQSH Scanning messages\n"
+    ": 30 Dec 06:00:01 SQSH    GENERAL        (Toss=0000  Sent=0003)\n"
+    ": 30 Dec 06:00:01 SQSH    GENERAL        (Toss=0000  Sent=0001)\n"
+    ": 30 Dec 06:00:01 SQSH    NETMAIL        (Toss=0000  Sent=0002)\n"
+    ": 30 Dec 06:00:01 SQSH   Packed=2  NotSent=0\n"
+    "+ 30 Dec 06:00:01 SQSH End.  Toss=9 (9/s), sent=15 (15/s), mem=420K\n"
+    "# 31 Dec 06:00:01 SQSH Scanning messages\n"
+    ": 31 Dec 06:00:01 SQSH    NETMAIL        (Toss=0000  Sent=0005)\n"
+    "# 01 Jan 06:00:01 SQSH Scanning messages\n"
+    ": 01 Jan 06:00:01 SQSH    GENERAL        (Toss=0000  Sent=0003)\n";
+
+std::string crashmailExports(const std::string& date, const std::string& area, int count) {
+  std::string lines;
+  for (int n = 1; n <= count; ++n) {
+    lines += "= " + date + " 06:00:01 Exporting message #" + std::to_string(n) +
+             " from \"Sysop\" to \"All\" in " + area + "\n";
+  }
+  return lines;
+}
+const std::string crashmailLog =
+    "- 27-Dec-26 06:00:00 CrashMail II 1.7 started successfully!\n" +
+    crashmailExports("27-Dec-26", "OLD", 1) +
+    "- 30-Dec-26 06:00:00 CrashMail II 1.7 started successfully!\n"
+    "= 30-Dec-26 06:00:00 Area IMPORTED -- 9 messages (2 dupes)\n"
+    "= 30-Dec-26 06:00:00 Imported -> Imported messages:      9      Routed netmails:      0\n" +
+    crashmailExports("30-Dec-26", "GENERAL", 4) + crashmailExports("30-Dec-26", "NETMAIL", 2) +
+    "= 30-Dec-26 06:00:01 6 messages exported\n" + crashmailExports("31-Dec-26", "NETMAIL", 5) +
+    crashmailExports("01-Jan-27", "GENERAL", 3);
+
+// ENiGMA: 21:00 UTC is 06:00 of the next day nine hours east (TZ=JST-9).
+std::string enigmaLine(const std::string& fields, const std::string& time) {
+  return "{\"name\":\"ENiGMA\xC2\xBD\",\"level\":30," + fields + ",\"time\":\"" + time +
+         "\",\"v\":0}\n";
+}
+const std::string enigmaLog =
+    enigmaLine("\"areaTag\":\"old\",\"messagesExported\":1,\"msg\":\"Export complete\"",
+               "2026-12-26T21:00:00.000Z") +
+    enigmaLine(
+        "\"areaSuccess\":{\"imported\":9},\"areaDuplicates\":{\"imported\":2},"
+        "\"msg\":\"Packet 0a1b2c3d.pkt imported with 9 new message(s)\"",
+        "2026-12-29T21:00:00.000Z") +
+    enigmaLine("\"areaTag\":\"general\",\"messagesExported\":4,\"msg\":\"Export complete\"",
+               "2026-12-29T21:00:01.000Z") +
+    enigmaLine("\"areaTag\":\"netmail\",\"messagesExported\":2,\"msg\":\"Export complete\"",
+               "2026-12-29T21:00:01.000Z") +
+    enigmaLine("\"uuid\":\"9a2e\",\"type\":\"EchoMail\",\"msg\":\"Message exported\"",
+               "2026-12-29T21:00:02.000Z") +
+    enigmaLine("\"areaTag\":\"netmail\",\"messagesExported\":5,\"msg\":\"Export complete\"",
+               "2026-12-30T21:00:01.000Z") +
+    enigmaLine("\"areaTag\":\"general\",\"messagesExported\":3,\"msg\":\"Export complete\"",
+               "2026-12-31T21:00:01.000Z");
+
+TEST(TosserLogs, EachTossersLogGivesTheNativeLogsBulletins) {
+  const Outputs native = runBoard({{"mail.log", nativeLog}});
+  ASSERT_EQ(native.run.exitStatus, 0) << native.run.standardError;
+  ASSERT_THAT(native.plain, HasSubstr("GENERAL"));
+  struct Board {
+    const char* name;
+    std::vector<LogFileBytes> files;
+    std::vector<std::string> arguments;
+  };
+  const Board boards[] = {
+      {"hpt", {{"hpt.log", hptOlder + hptNewer}}, {"--log-format=hpt"}},
+      {"hpt, rotated and gzipped",
+       {{"hpt.log", hptNewer}, {"hpt.log.1.gz", gzipped(hptOlder)}},
+       {"--log-format=hpt"}},
+      {"sbbsecho", {{"sbbsecho.log", sbbsechoLog}}, {"--log-format=sbbsecho"}},
+      {"squish", {{"squish.log", squishLog}}, {}},
+      {"crashmail", {{"crashmail.log", crashmailLog}}, {}},
+      {"enigma", {{"enigma-bbs.log", enigmaLog}}, {}},
+  };
+  for (const Board& board : boards) {
+    SCOPED_TRACE(board.name);
+    const Outputs outputs = runBoard(board.files, board.arguments);
+    ASSERT_EQ(outputs.run.exitStatus, 0) << outputs.run.standardError;
+    EXPECT_EQ(outputs.run.standardError, "");
+    EXPECT_EQ(outputs.plain, native.plain);
+    EXPECT_EQ(outputs.ansi, native.ansi);
+    EXPECT_EQ(outputs.unused, native.unused);
+  }
+}
+
+TEST(TosserLogs, TheFormatNamedIsTheOneRead) {
+  // Read as native, as auto reads it, hpt's log has no dated line inside
+  // the window ("1 23:59:00" is a date of 2009).
+  for (const char* option : {"--log-format=native", "--log-format=auto"}) {
+    const Outputs asNative = runBoard({{"hpt.log", hptOlder + hptNewer}}, {option});
+    EXPECT_EQ(asNative.run.exitStatus, 0);
+    EXPECT_THAT(asNative.run.standardError, HasSubstr("no dated line inside the window"));
+  }
+  const Outputs squishAsNative = runBoard({{"squish.log", squishLog}}, {"--log-format=native"});
+  EXPECT_THAT(squishAsNative.run.standardError, HasSubstr("no dated line inside the window"));
+  const Outputs refused = runBoard({{"hpt.log", hptOlder}}, {"--log-format=fastecho"});
+  EXPECT_EQ(refused.run.exitStatus, 2);
+  EXPECT_THAT(refused.run.standardError,
+              HasSubstr("option '--log-format': 'fastecho' is no log format"));
+}
+
+}  // namespace
+}  // namespace quorvex::testing
