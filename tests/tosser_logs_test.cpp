@@ -87,7 +87,7 @@ const std::string hptNewer =
     "E 00:00:31  echo area GENERAL - 3 msgs\n"
     "\n";
 
-const std::string sbbsechoLog =
+const std::string sbbsechoOlder =
     "2026-12-27 06:00:00 SBBSecho 3.20-Linux (PID 42) started\n"
     "2026-12-27 06:00:01 Exported:     1 msgs                         fido_old -> OLD\n"
     "2026-12-30 06:00:00 Imported:     9 msgs                    fido_imported <- IMPORTED\n"
@@ -95,7 +95,8 @@ const std::string sbbsechoLog =
     "2026-12-30 06:00:00 Imported:     9 msgs total\n"
     "2026-12-30 06:00:01 Exported:     4 msgs                     fido_general -> GENERAL\n"
     "2026-12-30 06:00:01 Exported:     2 msgs                     fido_netmail -> NETMAIL\n"
-    "2026-12-30 06:00:01 Exported:     6 msgs total\n"
+    "2026-12-30 06:00:01 Exported:     6 msgs total\n";
+const std::string sbbsechoNewer =
     "2026-12-31 06:00:01 Exported:     5 msgs                     fido_netmail -> NETMAIL\n"
     "2027-01-01 06:00:01 Exported:     3 msgs                     fido_general -> GENERAL\n";
 
@@ -173,7 +174,10 @@ TEST(TosserLogs, EachTossersLogGivesTheNativeLogsBulletins) {
       {"hpt, rotated and gzipped",
        {{"hpt.log", hptNewer}, {"hpt.log.1.gz", gzipped(hptOlder)}},
        {"--log-format=hpt"}},
-      {"sbbsecho", {{"sbbsecho.log", sbbsechoLog}}, {"--log-format=sbbsecho"}},
+      {"sbbsecho", {{"sbbsecho.log", sbbsechoOlder + sbbsechoNewer}}, {"--log-format=sbbsecho"}},
+      {"sbbsecho, its own rotated copy",
+       {{"sbbsecho.log", sbbsechoNewer}, {"sbbsecho.0.log", sbbsechoOlder}},
+       {"--log-format=sbbsecho"}},
       {"squish", {{"squish.log", squishLog}}, {}},
       {"crashmail", {{"crashmail.log", crashmailLog}}, {}},
       {"enigma", {{"enigma-bbs.log", enigmaLog}}, {}},

@@ -122,7 +122,10 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   state.lastKey = 0;
   console.clearScreen();
   // A copy that this run does not read may be read by the next one.
-  const LogCopiesFound found = findLogCopies(settings.logPath, files);
+  // sbbsecho's own copies are named only when the option names sbbsecho
+  // (the automatic choice never gives it).
+  const LogCopiesFound found =
+      findLogCopies(settings.logPath, files, options.logFormat == LogFormatName::sbbsecho);
   std::vector<NamedInput> copies;
   for (const ConfiguredPath& copy : found.paths) {
     copies.push_back({&copy, "a rotated copy of the log, " + configLineLabel(copy.configLine)});

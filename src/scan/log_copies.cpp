@@ -46,9 +46,26 @@ bool rankCopy(std::string_view suffix, LogCopy& copy) {
 }  // namespace
 
 std::vector<LogCopy> rotatedCopiesOf(std::string_view logEntry,
-                                     const std::vector<std::string>& entries) {
+                                     const std::vector<std::string>& entries,
+                                     bool numberedBeforeEnding) {
   std::vector<LogCopy> copies;
+  const std::size_t dot = logEntry.rfind('.');
+  const bool hasEnding = numberedBeforeEnding && dot != std::string_view::npos && dot > 0;
+  const std::string_view base = hasEnding ? logEntry.substr(0, dot) : std::string_view();
+  const std::string_view ending = hasEnding ? logEntry.substr(dot) : std::string_view();
   for (const std::string& entry : entries) {
+    const std::string_view name(entry);
+    if (hasEnding && name.size() > logEntry.size() + 1 && name.starts_with(base) &&
+        name.ends_with(ending)) {
+      // NAME.K.EXT: the part between is the ".K" of a numbered copy.
+      LogCopy copy{entry, nullptr};
+      const std::string_view between =
+          name.substr(base.size(), name.size() - base.size() - ending.size());
+      if (rankCopy(between, copy) && !copy.dated) {
+        copies.push_back(std::move(copy));
+        continue;
+      }
+    }
     if (entry.size() <= logEntry.size() || !std::string_view(entry).starts_with(logEntry)) {
       continue;
     }
@@ -305,7 +322,7 @@ std::optional<std::vector<LogFile>> Choice::choose() {
   const DiskStatus refused = open(live);
   // Listed once the log is open: a rotation since then shows the log under
   // a copy's name.
-  listing_ = findLogCopies(logPath_, files_);
+  listing_ = findLogCopies(logPath_, files_, format_.numbersCopiesBeforeEnding());
   if (!refused.ok()) {
     if (refused.error == DiskError::fileNotFound && listing_.logListed && !lastTry_) {
       return std::nullopt;  // made again meanwhile
@@ -395,7 +412,8 @@ std::optional<std::vector<LogFile>> Choice::choose() {
 
 }  // namespace
 
-LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files) {
+LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files,
+                             bool numberedBeforeEnding) {
   LogCopiesFound found;
   found.logPath = logPath;
   const Text fullName = files.fullNameOf(logPath);
@@ -408,7 +426,7 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files) {
   const std::optional<std::string> listed = entryNamed(logPart, entries);
   found.logListed = listed.has_value();
   found.logEntry = listed.value_or(std::string(logPart));
-  found.copies = rotatedCopiesOf(found.logEntry, entries);
+  found.copies = rotatedCopiesOf(found.logEntry, entries, numberedBeforeEnding);
   const std::string prefix(directoryAsWritten(logPath.path));
   for (const LogCopy& copy : found.copies) {
     found.paths.emplace_back(prefix + copy.entry, logPath.configLine);

@@ -39,5 +39,20 @@ TEST(LogCopies, TheCopiesOfALogEachFormNewestFirst) {
   EXPECT_TRUE(rotatedCopiesOf("quiet.log", entries).empty());
 }
 
+TEST(LogCopies, ATossersOwnCopiesNumberedBeforeTheEnding) {
+  const std::vector<std::string> entries = {
+      "sbbsecho.log",      "sbbsecho.2.log", "sbbsecho.0.log",       "sbbsecho.10.log",
+      "sbbsecho.log.1",    "sbbsecho..log",  "sbbsecho.x.log",       "sbbsecho.1.txt",
+      "sbbsecho.1.log.gz", "sbbsecho-1.log", "sbbsecho.20261201.log"};
+  // sbbsecho compresses none of them.
+  const std::vector<std::string> expected = {"sbbsecho.0.log ", "sbbsecho.log.1 ",
+                                             "sbbsecho.2.log ", "sbbsecho.10.log ",
+                                             "sbbsecho.20261201.log "};
+  EXPECT_EQ(described(rotatedCopiesOf("sbbsecho.log", entries, true)), expected);
+  // Without, only the forms of logrotate and savelog.
+  EXPECT_EQ(described(rotatedCopiesOf("sbbsecho.log", entries)),
+            std::vector<std::string>{"sbbsecho.log.1 "});
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -183,7 +183,9 @@ bool LogScan::step(std::string_view rawLine, const LogLine& line, const Calendar
   if (dateKey > 1) {
     countDatedLine(state, dateKey, line.date.dateText);
     drawStatusHeader(state, rawLine, console);
-    state.headerShown = true;
+    // A counts line that opens a date is echoed as well, as the export
+    // line after a native dated line is.
+    state.headerShown = line.kind == LogLineKind::dated;
   }
   if (state.skipping) return false;
 

@@ -49,6 +49,8 @@ class SbbsechoLogFormat final : public LogFormat {
   }
 
   void startAgain() override { dates_.forget(); }
+  // sbbsecho.0.log, sbbsecho.1.log, ... when MaxLogSize is reached.
+  bool numbersCopiesBeforeEnding() const override { return true; }
 
  private:
   void readMessage(Cursor cursor, LogLine& line) {

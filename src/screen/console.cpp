@@ -69,20 +69,25 @@ ByteSink* Console::streamAtLineStart() {
   return output_->streamAtLineStart();
 }
 
-bool Console::beginRecording(Text& into) {
-  return output_->beginRecording(into);
+bool Console::beginRecording(StreamRecord& record) {
+  return output_->beginRecording(record);
 }
 
-int Console::endRecording() {
-  return output_->endRecording();
+void Console::endRecording(StreamRecord& record) {
+  output_->endRecording(record);
+}
+
+void Console::abandonRecording() {
+  StreamRecord unused;
+  output_->endRecording(unused);
 }
 
 bool Console::replayRecorded(const StreamRecord& record) {
-  return record.holdsPrinting() && output_->replay(record.bytes_, record.column_);
+  return record.holdsPrinting() && output_->replay(record);
 }
 
 bool Console::replayRecorded(const StreamRecord& record, std::string_view line) {
-  return record.holdsPrinting() && output_->replayThenLine(record.bytes_, record.column_, line);
+  return record.holdsPrinting() && output_->replayThenLine(record, line);
 }
 
 void Console::reportLine(std::string_view line) {

@@ -64,14 +64,14 @@ class ConsoleOutput {
   virtual ByteSink* streamAtLineStart() { return nullptr; }
   // Records the stream's bytes from the start of a row. beginRecording
   // returns true when recording has begun, after which the bytes also go
-  // into `into`; endRecording returns the column they leave. replay writes
-  // such bytes at the start of a row and takes on their column.
-  virtual bool beginRecording(Text& /*into*/) { return false; }
-  virtual int endRecording() { return 0; }
-  virtual bool replay(std::string_view /*bytes*/, int /*column*/) { return false; }
-  // replay, then the line printed as an item with a line end.
-  virtual bool replayThenLine(std::string_view /*bytes*/, int /*column*/,
-                              std::string_view /*line*/) {
+  // into the record; endRecording leaves in it the column and the model's
+  // fields that the prints left. replay writes such bytes at the start of a
+  // row where the model stands as before the prints and takes on what they
+  // left; replayThenLine then prints the line as an item with a line end.
+  virtual bool beginRecording(Console::StreamRecord& /*record*/) { return false; }
+  virtual void endRecording(Console::StreamRecord& /*record*/) {}
+  virtual bool replay(const Console::StreamRecord& /*record*/) { return false; }
+  virtual bool replayThenLine(const Console::StreamRecord& /*record*/, std::string_view /*line*/) {
     return false;
   }
   // Draws what is still pending and flushes the stream.
@@ -137,10 +137,10 @@ class StreamOutput final : public ConsoleOutput {
   ByteSink* streamAtLineStart() override {
     return column_ == 1 && !toTerminal_ ? &stream_ : nullptr;
   }
-  bool beginRecording(Text& into) override;
-  int endRecording() override;
-  bool replay(std::string_view bytes, int column) override;
-  bool replayThenLine(std::string_view bytes, int column, std::string_view line) override;
+  bool beginRecording(Console::StreamRecord& record) override;
+  void endRecording(Console::StreamRecord& record) override;
+  bool replay(const Console::StreamRecord& record) override;
+  bool replayThenLine(const Console::StreamRecord& record, std::string_view line) override;
   void finish() override { out_->flush(); }
 
  private:
@@ -160,6 +160,7 @@ class StreamOutput final : public ConsoleOutput {
   };
 
   void touch();
+  Console::StreamRecord::ModelFields modelFields() const;
   void putText(std::string_view text);
   void putPiece(std::string_view piece);
   void lineEnd();

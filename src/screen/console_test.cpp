@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/console_fakes.hpp"
@@ -527,6 +528,50 @@ TEST(ConsoleStreamRecord, ReplaysWithALineAsPrintingItAfter) {
   Console::StreamRecord record;
   EXPECT_FALSE(toTerminal.replayRecorded(record, "line"));
   EXPECT_EQ(terminal.bytes(), "");
+}
+
+// A record whose prints clear and set colours also leaves the model as the
+// prints would, and is replayed only where the model stands as it did when
+// the record began.
+TEST(ConsoleStreamRecord, ReplaysClearingAndColoursWhereTheModelIsAsBefore) {
+  auto prints = [](Console& console) {
+    console.clearScreen();
+    console.setColour(15, 1);
+    console.printText("Start -=> ", PrintEnding::noLineEnd);
+  };
+  auto modelOf = [](const Console& console) {
+    const ScreenState screen = console.screen();
+    return std::tuple(screen.attribute, screen.printRow, screen.printColumn,
+                      screen.at(1, 1).attribute, screen.at(24, 80).attribute);
+  };
+  StringSink printed;
+  ConsoleSetup setup;
+  setup.stream = &printed;
+  setup.cursorRow = 25;  // the first clear scrolls
+  Console reference(setup);
+  StringSink replayed;
+  setup.stream = &replayed;
+  Console console(setup);
+  Console::StreamRecord record;
+  bool replayedLast = false;
+  for (int round = 0; round < 4; ++round) {
+    prints(reference);
+    reference.printText("line", PrintEnding::lineEnd);
+    replayedLast = console.replayRecorded(record, "line");
+    if (!replayedLast) {
+      console.printRecorded(record, [&] { prints(console); });
+      console.printText("line", PrintEnding::lineEnd);
+    }
+    EXPECT_EQ(modelOf(console), modelOf(reference));
+    reference.setColour(15, 0);
+    console.setColour(15, 0);
+  }
+  EXPECT_TRUE(replayedLast);
+  EXPECT_EQ(replayed.bytes(), printed.bytes());
+
+  console.setColour(14, 0);
+  EXPECT_FALSE(console.replayRecorded(record, "line"));
+  EXPECT_EQ(replayed.bytes(), printed.bytes());
 }
 
 // A terminal that receives the stream acts on control bytes, so each one,

@@ -132,33 +132,50 @@ void StreamOutput::closingLine(std::string_view text, std::chrono::milliseconds 
   lineEnd();
 }
 
-// Printing changes only the stream's bytes and the column, so a record of
-// both from the start of a row captures everything its prints did there.
-bool StreamOutput::beginRecording(Text& into) {
+// Printing changes only the stream's bytes and the column, and clearing
+// and colours only the fields below once the model is touched, so a record
+// of these from the start of a row captures everything its prints did
+// there. The first touch may scroll the model: a record of prints that
+// touched it first is not replayed.
+Console::StreamRecord::ModelFields StreamOutput::modelFields() const {
+  return {screen_.printRow,         screen_.printColumn,      screen_.attribute,
+          clearedWith_.value_or(0), clearedWith_.has_value(), touched_};
+}
+
+bool StreamOutput::beginRecording(Console::StreamRecord& record) {
   if (column_ != 1 || toTerminal_ || recording_) return false;
-  into.clear();
-  recording_.emplace(stream_, into);
+  record.bytes_.clear();
+  record.before_ = modelFields();
+  recording_.emplace(stream_, record.bytes_);
   out_ = &*recording_;
   return true;
 }
 
-int StreamOutput::endRecording() {
+void StreamOutput::endRecording(Console::StreamRecord& record) {
   out_ = &stream_;
   recording_.reset();
-  return column_;
+  record.after_ = modelFields();
+  record.column_ = column_;
 }
 
-bool StreamOutput::replay(std::string_view bytes, int column) {
-  if (column_ != 1 || toTerminal_ || recording_) return false;
-  stream_.put(bytes);
-  column_ = column;
+bool StreamOutput::replay(const Console::StreamRecord& record) {
+  if (column_ != 1 || toTerminal_ || recording_ || modelFields() != record.before_ ||
+      record.after_.touched != touched_) {
+    return false;
+  }
+  stream_.put(record.bytes_);
+  column_ = record.column_;
+  screen_.printRow = record.after_.printRow;
+  screen_.printColumn = record.after_.printColumn;
+  screen_.attribute = record.after_.attribute;
+  if (record.after_.cleared) clearedWith_ = record.after_.clearedWith;
   return true;
 }
 
 // The block path's dated line, which holds no line end, goes straight to
 // the stream after the record; any other takes the item rule's full path.
-bool StreamOutput::replayThenLine(std::string_view bytes, int column, std::string_view line) {
-  if (!replay(bytes, column)) return false;
+bool StreamOutput::replayThenLine(const Console::StreamRecord& record, std::string_view line) {
+  if (!replay(record)) return false;
   if (holdsLineEnd(line.data(), line.data() + line.size())) {
     printItem(line, PrintEnding::lineEnd);
     return true;

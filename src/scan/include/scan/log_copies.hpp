@@ -33,8 +33,11 @@ struct LogCopy {
 // The copies of the log whose entry is logEntry among a directory's
 // entries: the numbered ones newest first, then the dated ones newest
 // first (only their lines show which of the two forms is newer).
+// With numberedBeforeEnding, NAME.K.EXT beside NAME.EXT is a numbered copy
+// too (a tosser's own rotation).
 std::vector<LogCopy> rotatedCopiesOf(std::string_view logEntry,
-                                     const std::vector<std::string>& entries);
+                                     const std::vector<std::string>& entries,
+                                     bool numberedBeforeEnding = false);
 
 // A file that the scan reads as a part of the log.
 struct LogFile {
@@ -70,7 +73,8 @@ struct LogCopiesFound {
   std::vector<ConfiguredPath> paths;
 };
 
-LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files);
+LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files,
+                             bool numberedBeforeEnding = false);
 
 // The files the scan reads for the log, oldest first and the log itself
 // last. With readRotatedCopies each is opened here (the log first, then its
@@ -90,7 +94,8 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files);
 // an entry listed is gone, one file is found under two names, or a copy
 // begins with the first dated line of a newer file taken), the choice is
 // made again from a new listing, a few times at most. The first dated line
-// of each file is read as format reads the log's lines.
+// of each file is read as format reads the log's lines, and the copies
+// are those its tosser names (LogFormat::numbersCopiesBeforeEnding).
 std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
                                     Warnings& warnings, LogFormat& format);

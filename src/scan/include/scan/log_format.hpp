@@ -75,6 +75,10 @@ class LogFormat {
   // readLine; each gets exactly what readLine and the scan's steps would
   // give it. True when a Q stopped the scan. None by default.
   virtual bool takeBufferedLines(LogScan& scan);
+  // The tosser rotates its log itself into copies numbered before the
+  // log's ending, NAME.K.EXT beside NAME.EXT (a larger K older), which are
+  // then taken as its copies too.
+  virtual bool numbersCopiesBeforeEnding() const { return false; }
   // The scan goes back to where it began (a copy of the log was found
   // damaged): whatever the format kept from the lines read so far is
   // dropped.
