@@ -147,6 +147,9 @@ void LogScan::warnAtEnd() {
         WarningKind::noDatedLineInWindow, logPath, 0,
         "no dated line inside the window of " + std::string(trimBoth(singleText(days))) + " days");
   }
+  if (const std::string note = format.warningOfLog(); !note.empty() && !state.stoppedByKey) {
+    warnings.add(WarningKind::exportsNotLogged, logPath, 0, note);
+  }
   if (leftOut_.empty()) return;
   const std::string count = leftOutPastLimit_ ? "more than " + std::to_string(leftOut_.size())
                                               : std::to_string(leftOut_.size());
