@@ -363,7 +363,7 @@ TEST_F(LineFiles, LinesAcrossBufferRefills) {
 
 TEST_F(LineFiles, LineBytesAtEveryOffset) {
   // The scan for line bytes works on blocks of bytes; each of them must be
-  // found wherever it stands in a block.
+  // found wherever it lies in a block.
   for (std::size_t offset = 0; offset < 70; ++offset) {
     SCOPED_TRACE(offset);
     const std::string head(offset, 'h');

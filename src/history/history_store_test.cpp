@@ -119,7 +119,7 @@ class HistoryStoreTest : public ::testing::Test {
 };
 
 // A run after a rotation reads the same days again: the first run's counts
-// stand, and the file is not even written again.
+// remain, and the file is not even written again.
 TEST_F(HistoryStoreTest, TheSameRunAgainChangesNothing) {
   const std::vector<DayContribution> run = {
       whole(today - 2, 7, {{"FIDO.GENERAL", 3, 5, 1}, {"LOCAL", 2, std::nullopt, std::nullopt}}),

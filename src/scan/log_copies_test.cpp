@@ -2,7 +2,7 @@
 // numbered and the dated forms (with an hour or without), plain and
 // compressed, each form newest first; other entries (the log itself, a
 // backup of another name, another log that begins with the same letters)
-// are no copies.
+// are not copies.
 #include "scan/log_copies.hpp"
 
 #include <gtest/gtest.h>

@@ -25,7 +25,7 @@ struct sqlite3;
 namespace quorvex {
 
 // One area's counts on one day. Imported and duplicates are absent where
-// the log does not give them.
+// the log does not record them.
 struct AreaDayCounts {
   std::string area;
   std::int64_t exported = 0;
