@@ -133,17 +133,17 @@ void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText, 
   }
 }
 
-// What the choice holds of each file read up to its first dated line: at
-// most this much of its data, and that for so many files, so that the
-// memory stays small however many copies there are. A file beyond either
-// is read from its start again by the scan.
+// What the choice keeps in memory of the files it reads up to their first
+// dated lines: at most keptBytesPerFile of each file's data, for at most
+// filesKept files, so that memory stays small however many copies there
+// are. A file beyond either limit is read again from its start by the scan.
 constexpr std::size_t keptBytesPerFile = std::size_t{64} * 1024;
 constexpr int filesKept = 32;
 // File numbers left for the outputs while copies are held open.
-constexpr int numbersForOutputs = 16;
+constexpr int fileNumbersForOutputs = 16;
 
-// A copy read up to its first dated line and held open, or what keeps it
-// from being read.
+// A copy read up to its first dated line and held open, or the problem
+// that keeps it from being read.
 struct Candidate {
   LogFile file;
   std::string problem;      // empty when it can be read
@@ -280,7 +280,7 @@ Candidate Choice::candidateOf(const LogCopy& copy) {
     candidate.endsTaking = true;
     return candidate;
   }
-  if (files_.freeFileNumber() > maxFileNumber - numbersForOutputs) {
+  if (files_.freeFileNumber() > maxFileNumber - fileNumbersForOutputs) {
     candidate.problem = "more copies than the run can hold open";
     candidate.endsTaking = true;
     return candidate;
