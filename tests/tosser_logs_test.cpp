@@ -203,6 +203,15 @@ TEST(TosserLogs, TheFormatNamedIsTheOneRead) {
   }
   const Outputs squishAsNative = runBoard({{"squish.log", squishLog}}, {"--log-format=native"});
   EXPECT_THAT(squishAsNative.run.standardError, HasSubstr("no dated line inside the window"));
+  // CrashMail below LOGLEVEL 4: its totals, but no line per export.
+  const Outputs levelThree =
+      runBoard({{"crashmail.log",
+                 "- 30-Dec-26 06:00:00 CrashMail II 1.7 started successfully!\n"
+                 "= 30-Dec-26 06:00:01 6 messages exported\n"}},
+               {"--log-format=crashmail"});
+  EXPECT_EQ(levelThree.run.standardError,
+            "quorvex: warning: logs/crashmail.log: CrashMail logged 6 messages exported but no "
+            "\"Exporting message\" line: set LOGLEVEL 4 to count them per area\n");
   const Outputs refused = runBoard({{"hpt.log", hptOlder}}, {"--log-format=fastecho"});
   EXPECT_EQ(refused.run.exitStatus, 2);
   EXPECT_THAT(refused.run.standardError,

@@ -70,8 +70,8 @@ class StandardOutput final : public ByteSink {
     }
   }
   // After a failed write, whether to try again: yes after an interrupt, or
-  // once the descriptor accepts bytes again within a second. A closed pipe
-  // or descriptor gives up for good.
+  // once the descriptor accepts bytes again within a second. After a closed
+  // pipe or descriptor it gives up for good.
   bool mayTryAgain() {
     if (errno == EINTR) return true;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -144,8 +144,8 @@ constexpr int endingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, 
 // Faults and aborts: the handler restores the terminal and passes the signal
 // on to whoever handled it before (the default action, or a sanitizer's report).
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-// A stop from outside gives the terminal back while the process is stopped;
-// continuing takes it again.
+// A stop from outside restores the terminal's modes while the process is
+// stopped; continuing sets raw mode again.
 constexpr int stopSignals[] = {SIGTSTP, SIGCONT};
 constexpr std::size_t handledCount =
     std::size(endingSignals) + std::size(faultSignals) + std::size(stopSignals);
@@ -281,7 +281,7 @@ TerminalSize terminalSize(int fd) {
   return result;
 }
 
-// The cursor position when standard input is not the terminal: asked on
+// The cursor position when standard input is not the terminal: queried on
 // the controlling terminal, which is in raw mode only for the question.
 std::optional<std::pair<int, int>> askControllingTerminal(ByteSink& output) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

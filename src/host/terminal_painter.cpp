@@ -13,7 +13,8 @@ namespace quorvex {
 
 namespace {
 
-// attribute_ after "reset attributes": a known state that is no PC attribute.
+// attribute_ after "reset attributes": a known state that matches no PC
+// attribute.
 constexpr int defaultAttributes = -2;
 
 // Maps the PC's colour indexes (blue is 1, red 4) to ANSI's (red is 1, blue 4).
@@ -247,7 +248,7 @@ void TerminalPainter::bell() {
 void TerminalPainter::finish(const ScreenModel& screen) {
   if (!started_) return;
   draw(screen);
-  // Give back the whole screen as the scrolling region and the terminal's
+  // Restore the whole screen as the scrolling region and the terminal's
   // own attributes; leave the cursor at the print position.
   if (regionTop_ != 0) {
     bytes_ += "\x1b[r";

@@ -35,11 +35,32 @@ class CrashmailLogFormat final : public LogFormat {
     return line;
   }
 
-  void startAgain() override { dates_.forget(); }
+  void startAgain() override {
+    dates_.forget();
+    exportLines_ = 0;
+    exportsTotal_ = 0;
+  }
+
+  // Below LOGLEVEL 4 the run totals tell of exports that no line gives an
+  // area for.
+  std::string warningOfLog() const override {
+    if (exportLines_ > 0 || exportsTotal_ == 0) return {};
+    return "CrashMail logged " + std::to_string(exportsTotal_) +
+           " messages exported but no \"Exporting message\" line: set LOGLEVEL 4 to count "
+           "them per area";
+  }
 
  private:
   void readMessage(Cursor cursor, LogLine& line) {
+    // The run's total: "N messages exported" ("1 message exported").
+    if (Cursor total = cursor; const std::optional<std::string_view> digits = total.digits()) {
+      if ((total.take(" messages exported") || total.take(" message exported")) && total.atEnd()) {
+        exportsTotal_ += static_cast<long>(tosser::countOf(*digits).value_or(0));
+        return;
+      }
+    }
     if (cursor.take("Exporting message #")) {
+      ++exportLines_;
       // The names are quoted and may hold anything: the tag follows the
       // last quote. Netmail ends with " at ADDRESS" instead.
       const std::string_view rest = cursor.rest();
@@ -72,6 +93,8 @@ class CrashmailLogFormat final : public LogFormat {
 
   tosser::DateChanges dates_;
   std::string area_;
+  long exportLines_ = 0;
+  long exportsTotal_ = 0;
 };
 
 }  // namespace

@@ -147,6 +147,9 @@ void LogScan::warnAtEnd() {
         WarningKind::noDatedLineInWindow, logPath, 0,
         "no dated line inside the window of " + std::string(trimBoth(singleText(days))) + " days");
   }
+  if (const std::string note = format.warningOfLog(); !note.empty() && !state.stoppedByKey) {
+    warnings.add(WarningKind::exportsNotLogged, logPath, 0, note);
+  }
   if (leftOut_.empty()) return;
   const std::string count = leftOutPastLimit_ ? "more than " + std::to_string(leftOut_.size())
                                               : std::to_string(leftOut_.size());
@@ -183,7 +186,9 @@ bool LogScan::step(std::string_view rawLine, const LogLine& line, const Calendar
   if (dateKey > 1) {
     countDatedLine(state, dateKey, line.date.dateText);
     drawStatusHeader(state, rawLine, console);
-    state.headerShown = true;
+    // A counts line that opens a date is echoed as well, as the export
+    // line after a native dated line is.
+    state.headerShown = line.kind == LogLineKind::dated;
   }
   if (state.skipping) return false;
 

@@ -579,10 +579,10 @@ TEST(LogScanner, CountsLinesThatOpenADateAndLinesOfSeveralAreas) {
                7, true);
   ScanRun actual;
   const std::unique_ptr<LogFormat> sbbsecho = sbbsechoLogFormat();
+  const std::string opening = "1993-04-02 22:00:00 Exported:     3 msgs    x -> NET";
   scanWithFormat(actual,
                  {"1993-03-20 08:00:00 SBBSecho started",
-                  "1993-03-20 08:00:01 Exported:     9 msgs    x -> OLD",
-                  "1993-04-02 22:00:00 Exported:     3 msgs    x -> NET",
+                  "1993-03-20 08:00:01 Exported:     9 msgs    x -> OLD", opening,
                   "1993-04-02 23:00:00 Exported:     4 msgs    x -> NET",
                   "1993-04-06 22:00:00 Exported:    12 msgs    x -> LOCAL.SYSOP",
                   "1993-04-06 22:00:01 Exported:     1 msgs    x -> NET"},
@@ -597,6 +597,11 @@ TEST(LogScanner, CountsLinesThatOpenADateAndLinesOfSeveralAreas) {
     EXPECT_EQ(actual.table->slot(slot).sent, expected.table->slot(slot).sent);
     EXPECT_EQ(actual.table->slot(slot).firstDay, expected.table->slot(slot).firstDay);
   }
+  // The line that opens 04-02 heads the status header and is echoed below it.
+  const std::string stream = actual.sink.bytes();
+  const std::size_t header = stream.find(opening + "\r\n");
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_NE(stream.find(opening + "\r\n", header + 1), std::string::npos);
 
   // ENiGMA's packet lines hold several areas' imports, which add no area
   // (no export), beside an export line of its own.

@@ -206,6 +206,17 @@ TEST(CrashmailLogFormat, ExportLinesTossResultsAndTotals) {
           {"- 32-Jan-25 00:00:02 CrashMail end", "-"},
           {"- 01-Jan-2025 00:00:02 CrashMail end", "-"},
       });
+  EXPECT_EQ(format->warningOfLog(), "");
+  // Below LOGLEVEL 4 only the run totals tell of exports.
+  const std::unique_ptr<LogFormat> quiet = crashmailLogFormat();
+  expectReadings(*quiet, {{"= 01-Jan-25 00:00:01 2 messages exported", "date 01-01-25"},
+                          {"= 01-Jan-25 00:00:01 1 message exported", "-"},
+                          {"= 01-Jan-25 00:00:01 No messages exported", "-"}});
+  EXPECT_EQ(quiet->warningOfLog(),
+            "CrashMail logged 3 messages exported but no \"Exporting message\" line: set "
+            "LOGLEVEL 4 to count them per area");
+  quiet->startAgain();
+  EXPECT_EQ(quiet->warningOfLog(), "");
 }
 
 TEST(EnigmaLogFormat, ExportAndPacketLinesInLocalDates) {

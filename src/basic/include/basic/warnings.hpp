@@ -29,10 +29,11 @@ enum class WarningKind : std::uint8_t {
   liveLogMissing,         // the log was not there while its rotated copies were
   daysMissing,            // days of the window in no file of the log
   excludeMatchedNothing,  // an --exclude pattern that no area of the log matched
+  exportsNotLogged,       // a tosser's log holds exports its log level leaves out per area
 };
 
 inline constexpr std::size_t warningKindCount =
-    static_cast<std::size_t>(WarningKind::excludeMatchedNothing) + 1;
+    static_cast<std::size_t>(WarningKind::exportsNotLogged) + 1;
 
 class Warnings {
  public:

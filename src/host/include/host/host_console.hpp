@@ -3,7 +3,7 @@
 // stream otherwise; keys come from standard input and the date from the
 // host's local clock. The terminal's modes are restored when this object is
 // destroyed and on every signal that ends the process (faults and aborts
-// included); a stop gives the terminal back until the process continues.
+// included); a stop restores them until the process continues.
 #pragma once
 
 #include <memory>
@@ -14,8 +14,8 @@ namespace quorvex {
 
 class HostConsole {
  public:
-  // quiet: the stream that standard output would get when it is no
-  // terminal is thrown away instead; a terminal is drawn on as ever.
+  // quiet: when standard output is not a terminal, the stream it would get
+  // is discarded instead; a terminal is drawn on as usual.
   explicit HostConsole(bool quiet = false);
   ~HostConsole();
   HostConsole(const HostConsole&) = delete;

@@ -1,7 +1,7 @@
 // The keyboard behind the console: standard input read as a PC keyboard.
 // On a terminal in raw mode, the escape sequences of function and cursor
 // keys become code 0 followed by the PC scan code, and UTF-8 characters
-// become their code page 437 codes; redirected input gives one byte per
+// become their code page 437 codes; redirected input returns one byte per
 // poll. A poll never waits.
 #pragma once
 
@@ -18,7 +18,7 @@ namespace quorvex {
 class KeyDecoder {
  public:
   void feed(std::string_view bytes);
-  // The next whole key, or an empty string when none is buffered.
+  // Returns the next whole key, or an empty string when none is buffered.
   Text next();
   bool empty() const { return head_ >= pending_.size(); }
 
@@ -28,8 +28,8 @@ class KeyDecoder {
 };
 
 // Keys read from a file descriptor: a terminal (raw mode, decoded) or
-// redirected input (byte by byte; input at its end gives an empty string
-// every time). A poll is cheap: when nothing was ready, the descriptor is
+// redirected input (byte by byte; at the end of the input every poll
+// returns an empty string). A poll is cheap: when nothing was ready, the descriptor is
 // read again only after the coarse clock has ticked.
 class InputKeys final : public KeySource {
  public:

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "basic/calendar_date.hpp"
@@ -79,6 +80,9 @@ class LogFormat {
   // log's ending, NAME.K.EXT beside NAME.EXT (a larger K older), which are
   // then taken as its copies too.
   virtual bool numbersCopiesBeforeEnding() const { return false; }
+  // What the format has to say of the log once its lines are read (the
+  // tosser logged exports it gave no area for, say): empty for nothing.
+  virtual std::string warningOfLog() const { return {}; }
   // The scan goes back to where it began (a copy of the log was found
   // damaged): whatever the format kept from the lines read so far is
   // dropped.

@@ -39,9 +39,9 @@ class KeySource {
   // a character), or an empty string at once when no key is waiting.
   virtual Text takeKey() = 0;
 
-  // Set by a source that will give no more keys (redirected input at its
-  // end, with every byte before the end taken), so that the poll answers
-  // without asking it.
+  // Set by a source that will return no more keys (redirected input at its
+  // end, with every byte before the end read), so that the poll returns at
+  // once without calling it.
   bool usedUp() const { return usedUp_; }
 
  protected:
@@ -89,7 +89,7 @@ class ScreenPainter {
  public:
   virtual ~ScreenPainter() = default;
   // The model is about to be touched for the first time (the terminal can be
-  // set up and the cursor asked for). May change the print position.
+  // set up and the cursor position queried). May change the print position.
   virtual void start(ScreenLayout& layout) = 0;
   // Rows top..bottom and the last row are about to be cleared; the model,
   // the print position included, is still as it was before the clear.
@@ -158,7 +158,7 @@ struct ConsoleSetup {
   // the first output. A painter may report a better position when it starts.
   int cursorRow = 1;
   int cursorColumn = 1;
-  // How long the closing line stands before its line end.
+  // How long the closing line is shown before its line end.
   std::chrono::milliseconds closingPause{300};
 };
 
@@ -166,7 +166,7 @@ class ConsoleOutput;
 
 // The console of a run. Its output is chosen once, at construction: the
 // screen model (drawn by the setup's painter, if any), or the redirected
-// stream when the setup gives one. Both share the checks of window and
+// stream when the setup supplies one. Both share the checks of window and
 // colour requests, the key poll and the date.
 class Console {
  public:
@@ -184,7 +184,7 @@ class Console {
   void setTextWindow(int top, int bottom, const Where& where = Where::current());
   void setColour(int foreground, int background, const Where& where = Where::current());
   // Inline because it is polled once per log line; redirected input at its
-  // end answers without a call.
+  // end returns without a virtual call.
   Text pollKey() {
     if (keys_ == nullptr || keys_->usedUp()) return Text();
     return keys_->takeKey();
@@ -192,7 +192,7 @@ class Console {
   // Today by the clock, read afresh each time.
   CalendarDate currentDate();
   Text currentDateText() { return dateTextOf(currentDate()); }
-  // The moment by the clock, read afresh.
+  // The current time by the clock, read afresh each time.
   LocalTime currentTime();
   // Whether every poll will return an empty string without asking anything.
   bool keysUsedUp() const { return keys_ == nullptr || keys_->usedUp(); }
@@ -207,8 +207,8 @@ class Console {
   // before each dated line), recorded as the bytes it puts on the
   // redirected stream and the column it leaves. The prints may also clear
   // and set colours: on the stream these only set a few fields of the
-  // model, kept as they stood before and after the prints. Replaying the
-  // record where the model stands as it did before gives the same bytes,
+  // model, recorded as they were before and after the prints. Replaying the
+  // record where the model is as it was before produces the same bytes,
   // column and model as printing again.
   class StreamRecord {
    public:
@@ -286,7 +286,7 @@ class Console {
   void closingLine(std::string_view text);
 
   bool inputAndOutputAreConsole() const { return inputIsConsole_ && outputIsConsole_; }
-  // A copy of the screen model as it stands, with its cells built.
+  // Returns a copy of the screen model as it is now, with its cells built.
   ScreenState screen() const;
   // Draws everything still pending and flushes the stream.
   void finish();
