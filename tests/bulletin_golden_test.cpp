@@ -76,7 +76,7 @@ TEST(BulletinGolden, WholeRunsGiveTheGoldenBytes) {
       {"negative", {"BULLETIN.TXT", "NOTUSED.LST"}},
   };
   // A configuration and a log written on Linux (lines ended by LF alone)
-  // give the same bytes as the CR LF pair.
+  // produce the same bytes as the CR LF pair.
   for (const bool lineFeedsOnly : {false, true}) {
     for (const GoldenCase& c : cases) {
       SCOPED_TRACE(c.run + (lineFeedsOnly ? " with LF line ends" : " with CR LF line ends"));

@@ -182,7 +182,7 @@ std::vector<std::string> inParallel(const std::vector<std::function<std::string(
 // empty string. The run must end without a signal: either normally, with
 // every output new and nothing on standard error, or with one failure
 // report, its exit status and one line on standard error that names a file
-// and gives the report's message and the host's reason. The outputs must be
+// and shows the report's message and the host's reason. The outputs must be
 // new up to some point and old after it, with no other file left behind. A
 // new output must be a new file, unless writing in place is allowed (when
 // a directory refuses to create a file for lack of permission).

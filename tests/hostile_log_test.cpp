@@ -193,7 +193,7 @@ TEST(HostileShapes, EachRunEndsNormallyInBoundedMemory) {
     ProgramOptions options;
     options.fakeDate = "2026-12-22";
     options.standardOutputFile = "/dev/null";
-    // GNU time gives the program's own peak, which a child of this large
+    // GNU time reports the program's own peak, which a child of this large
     // test process would not (a fork starts with the parent's pages).
     const std::string peakFile = (dir.path() / "peak-kib").string();
     options.wrapper = {"/usr/bin/time", "-f", "%M", "-o", peakFile};

@@ -67,8 +67,8 @@ pid_t goneProcess() {
 }
 
 // The outputs of a Linux board, none there before the run, made under
-// exactly the names the configuration gives them, up to the longest name a
-// directory takes; the named new file that a killed run left there for
+// exactly the names the configuration sets for them, up to the longest name
+// a directory accepts; the named new file that a killed run left there for
 // another output is gone after the run.
 TEST(LinuxNames, NewOutputsAreMadeUnderTheirNamesAsWritten) {
   const std::string log = "12-23-26 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";

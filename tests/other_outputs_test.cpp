@@ -1,6 +1,6 @@
-// The further outputs as their readers take them: the page rendered by a
-// real browser (Debian's Chromium, driven by Playwright) at a phone's 390
-// and a desktop's 1280 pixels, checked by an HTML5 validator (tidy), and the
+// The further outputs as the programs that read them see them: the page
+// rendered by a real browser (Debian's Chromium, driven by Playwright) at a
+// phone's 390 and a desktop's 1280 pixels, checked by an HTML5 validator (tidy), and the
 // ANSI and UTF-8 bulletins' SAUCE record read by a BBS art viewer
 // (ansilove). The outputs come from a whole run on a board whose area names
 // hold what a page must escape: '<', '&', quotes, code page 437 letters and
@@ -157,7 +157,7 @@ TEST_F(OtherOutputs, ABrowserDrawsThePageAtPhoneAndDesktopWidths) {
     EXPECT_EQ(view["unused"], nlohmann::json::array({"QUIET"}));
     if (width == 390) phoneHeight = view["height"];
   }
-  // The long tag and the removal text wrap on the phone: a taller page.
+  // The long tag and the removal note wrap on the phone: a taller page.
   EXPECT_GT(phoneHeight, seen[1]["height"].get<double>());
 }
 

@@ -116,7 +116,7 @@ std::string boardFault(const fs::path& directory, std::size_t& fresh, bool realC
   return {};
 }
 
-// Whether the diagnostic is one line that names the failed file and gives
+// Whether the diagnostic is one line that names the failed file and shows
 // the message.
 bool namesAFile(const std::string& diagnostic, const std::string& message) {
   return diagnostic.starts_with("quorvex: ") &&

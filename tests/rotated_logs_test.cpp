@@ -1,6 +1,6 @@
 // Whole runs on a board whose log is rotated: the copies that the window
-// may begin in are read before the live log, and the run gives what one
-// log of the same lines gives; copies that cannot be read, or that would
+// may begin in are read before the live log, and the run produces what
+// one log of the same lines produces; copies that cannot be read, or that would
 // count lines twice, are left out with a warning. Also the live log's
 // unfinished last line and a byte 26 inside the log.
 #include <sys/stat.h>
@@ -47,7 +47,7 @@ const std::string middleDays =
 const std::string newestDays = "01-02-27 06:00 Mail run\r\nMessages exported : 6 in GENERAL\r\n";
 
 // An entry of the log's directory: a file, or an entry named like a copy
-// that is no file.
+// that is not a file.
 enum class Entry : std::uint8_t { file, directory, danglingLink, fifo };
 
 struct BoardFile {
@@ -347,7 +347,7 @@ TEST(RotatedLogs, DiagnosticsNameTheCopyAndItsLine) {
 
 // The newest copy may be the file that logrotate renamed while the mail
 // program was writing it: its last line without a line end adds nothing,
-// as the live log's does. An older copy's is whole.
+// as the live log's does. An older copy's last line is complete.
 TEST(RotatedLogs, OnlyTheNewestCopysUnfinishedLastLineIsNotCounted) {
   const std::string unfinished = "Messages exported : 7 in LINUX";
   const BoardRun newest = runBoard(
@@ -399,14 +399,15 @@ TEST(RotatedLogs, AnOutputThatIsACopyIsRefused) {
   }
 }
 
-// A board whose configuration names mail.log, holding log.
+// A board whose configuration names mail.log, which holds the log.
 void writeLiveBoard(const TempDirectory& dir, const std::string& log) {
   dir.write("QUORVEX.CFG", configText("mail.log", "B.TXT", "B.ANS", "7"));
   dir.write("mail.log", log);
 }
 
 // The mail program may be writing the live log: its last line with no line
-// end adds nothing yet, and the next run, with the line whole, counts it.
+// end adds nothing yet, and the next run, with the line complete, counts
+// it.
 TEST(LiveLog, AnUnfinishedExportLineCountsOnceItIsWhole) {
   TempDirectory dir;
   const std::string log = newestDays + "Messages exported : 12 in LI";
@@ -427,8 +428,8 @@ TEST(LiveLog, AnUnfinishedExportLineCountsOnceItIsWhole) {
 // Other lines of a live log that end no run: an unfinished dated line
 // still opens the window and heads the screen; a stray byte 26 ends
 // nothing (the lines after it count, the first line holding one is named,
-// the end mark says nothing); a line dated years ahead opens the window,
-// and the operator is told.
+// the end mark gives no warning); a line dated years ahead opens the
+// window, and the operator is warned.
 TEST(LiveLog, LinesThatEndNoRunAreToldOf) {
   struct Case {
     const char* name;

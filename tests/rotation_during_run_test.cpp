@@ -1,6 +1,6 @@
-// Whole runs on a board whose log is rotated while the run reads it: held
-// before each of its steps on the log's directory while the copies are
-// renamed, compressed or deleted there, and the real logrotate in a loop of
+// Whole runs on a board whose log is rotated while the run reads it: the
+// run is paused before each of its steps on the log's directory while the
+// copies are renamed, compressed or deleted there, and the real logrotate in a loop of
 // days. Whenever the rotation comes, the run counts every export of the
 // window once: it never fails, loses a day or counts one twice.
 #include <sys/wait.h>
@@ -66,7 +66,7 @@ void writeBoard(const fs::path& board) {
   writeFile(board / "QUORVEX.CFG", configText("logs/mail.log", "B.TXT", "B.ANS", "7"));
 }
 
-// The bulletins that the lines give read as one log, on the day.
+// The bulletins that the lines produce when read as one log, on the day.
 Bulletins bulletinsOfOneLog(const std::string& lines, const std::string& date) {
   TempDirectory dir(memoryBackedBase());
   writeBoard(dir.path());
@@ -98,8 +98,8 @@ void writeRotatedLog(const fs::path& logs) {
   writeFile(logs / "mail.log.4.gz", gzipped(ancientDays));
 }
 
-// As gzip does it: the compressed file made beside the plain one, which
-// then goes.
+// As gzip does it: the compressed file is made beside the plain one, which
+// is then removed.
 void compressInto(const fs::path& plain, const fs::path& compressed) {
   writeFile(compressed, gzipped(readFile(plain)));
   fs::remove(plain);
@@ -145,11 +145,11 @@ const RotationStep rotationSteps[] = {
      }},
 };
 
-// Held before each step the run takes on the log's directory in turn
-// (listing it, looking at an entry, opening a file, reading one: between
-// the opening of the live log and the listing, between the listing and the
-// opening of each copy, between the choice and the scan and inside it), the
-// rotation step is taken there.
+// With the run paused before each of its steps on the log's directory in
+// turn (listing it, looking at an entry, opening a file, reading one:
+// between the opening of the live log and the listing, between the listing
+// and the opening of each copy, between the choice and the scan and inside
+// it), the rotation step is made there.
 TEST(RotationDuringTheRun, AtEveryStepOnTheLogsTheRunCountsEveryExportOnce) {
   const Bulletins expected =
       bulletinsOfOneLog(thirdDays + secondDays + firstDays + liveDays, today);
@@ -198,7 +198,8 @@ void PrintTo(const LogrotateMode& mode, std::ostream* out) {
   *out << mode.name;
 }
 
-// A command run to its end with the given variables added; its status.
+// Runs a command to its end with the given variables added; returns its
+// status.
 int runCommand(const std::vector<std::string>& words, const std::vector<std::string>& settings) {
   std::vector<std::string> environment(settings);
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
@@ -220,7 +221,7 @@ int runCommand(const std::vector<std::string>& words, const std::vector<std::str
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The date `days` after 1 January 2027 as the runner takes it (YYYY-MM-DD)
+// The date `days` after 1 January 2027 as the runner expects it (YYYY-MM-DD)
 // and as the log writes it (MM-DD-YY).
 std::string dateAfter(int days, const char* format) {
   std::tm day{};
@@ -237,9 +238,10 @@ std::string dateAfter(int days, const char* format) {
 class RealLogrotate : public ::testing::TestWithParam<LogrotateMode> {};
 
 // Day after day: a day's mail run appended to the live log, a run started
-// and held before one of its steps on the log's directory (a different one
-// each day, or none when the run has fewer), `logrotate -f` run there with a
-// configuration and a state file of the test's own, and the run let go. Each
+// and paused before one of its steps on the log's directory (a different
+// one each day, or none when the run has fewer), `logrotate -f` run there
+// with a configuration and a state file of the test's own, and the run
+// resumed. Each
 // run's bulletins are those of every line written so far read as one log.
 TEST_P(RealLogrotate, EveryRunCountsTheLinesWrittenWhateverTheRotationMeets) {
   const fs::path logrotate = "/usr/sbin/logrotate";
@@ -257,7 +259,7 @@ TEST_P(RealLogrotate, EveryRunCountsTheLinesWrittenWhateverTheRotationMeets) {
   writeFile(log, written);
 
   int held = 0;
-  // The steps of the day before's run, among which the hold is chosen.
+  // The steps of the previous day's run, among which the pause is chosen.
   int steps = 40;
   for (int day = 0; day < 40; ++day) {
     const std::string date = dateAfter(day, "%Y-%m-%d");

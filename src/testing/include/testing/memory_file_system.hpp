@@ -55,11 +55,11 @@ class MemoryFileSystem final : public FileSystem {
   // Removes a file or a directory with its contents; a missing entry is not
   // an error. Handles open on it must be closed first.
   void removeEntry(const std::string& fullName);
-  // The bytes of a file; empty when there is no such file (see hasFile). The
+  // Returns the bytes of a file; empty when there is no such file (see hasFile). The
   // null device is not a file.
   std::string fileContents(const std::string& fullName) const;
   bool hasFile(const std::string& fullName) const;
-  // The spellings of the entries of a directory, in byte order.
+  // Returns the spellings of the entries of a directory, in byte order.
   std::vector<std::string> entryNames(const std::string& directoryFullName) const;
   // Sets the current directory of drive C: ("BBS" or "BBS\\MAIL"), creating
   // it; with nullopt, currentDirectory() reports none.
@@ -83,7 +83,7 @@ class MemoryFileSystem final : public FileSystem {
   using OpenHook = std::function<void(std::string_view fullName, DiskAccess access)>;
   void setOpenHook(OpenHook hook) { openHook_ = std::move(hook); }
   std::size_t openHandleCount() const { return handles_.size(); }
-  // The sizes of the writes asked for, in order.
+  // Returns the sizes of the writes requested, in order.
   const std::vector<std::size_t>& writeSizes() const { return writeSizes_; }
 
   std::optional<std::string> currentDirectory() override { return currentDirectory_; }
@@ -111,7 +111,7 @@ class MemoryFileSystem final : public FileSystem {
     std::size_t position = 0;
     bool locked = false;
     // For a replacement: its pending file, and the directory and name it
-    // takes when committed.
+    // gets when committed.
     std::shared_ptr<Entry> pending;
     Entry* parent = nullptr;
     std::string name;
