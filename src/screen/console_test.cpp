@@ -530,11 +530,12 @@ TEST(ConsoleStreamRecord, ReplaysWithALineAsPrintingItAfter) {
   EXPECT_EQ(terminal.bytes(), "");
 }
 
-// A record whose prints clear and set colours also leaves the model as the
-// prints would, and is replayed only where the model stands as it did when
-// the record began.
+// A record whose prints clear and set colours, around a line, also leaves
+// the model as the prints would, and is replayed only where the model
+// stands as it did when the record began. Prints after the line that put
+// bytes out leave no record.
 TEST(ConsoleStreamRecord, ReplaysClearingAndColoursWhereTheModelIsAsBefore) {
-  auto prints = [](Console& console) {
+  auto before = [](Console& console) {
     console.clearScreen();
     console.setColour(15, 1);
     console.printText("Start -=> ", PrintEnding::noLineEnd);
@@ -555,16 +556,15 @@ TEST(ConsoleStreamRecord, ReplaysClearingAndColoursWhereTheModelIsAsBefore) {
   Console::StreamRecord record;
   bool replayedLast = false;
   for (int round = 0; round < 4; ++round) {
-    prints(reference);
+    before(reference);
     reference.printText("line", PrintEnding::lineEnd);
+    reference.setColour(15, 0);
     replayedLast = console.replayRecorded(record, "line");
     if (!replayedLast) {
-      console.printRecorded(record, [&] { prints(console); });
-      console.printText("line", PrintEnding::lineEnd);
+      console.printRecordedAround(
+          record, [&] { before(console); }, "line", [&] { console.setColour(15, 0); });
     }
     EXPECT_EQ(modelOf(console), modelOf(reference));
-    reference.setColour(15, 0);
-    console.setColour(15, 0);
   }
   EXPECT_TRUE(replayedLast);
   EXPECT_EQ(replayed.bytes(), printed.bytes());
@@ -572,6 +572,11 @@ TEST(ConsoleStreamRecord, ReplaysClearingAndColoursWhereTheModelIsAsBefore) {
   console.setColour(14, 0);
   EXPECT_FALSE(console.replayRecorded(record, "line"));
   EXPECT_EQ(replayed.bytes(), printed.bytes());
+
+  console.printRecordedAround(
+      record, [&] { before(console); }, "line",
+      [&] { console.printText("+", PrintEnding::lineEnd); });
+  EXPECT_FALSE(record.holdsPrinting());
 }
 
 // A terminal that receives the stream acts on control bytes, so each one,

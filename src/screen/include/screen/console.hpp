@@ -252,12 +252,30 @@ class Console {
     recording.console = nullptr;
     endRecording(record);
   }
+  // Runs before, prints the line with a line end, then runs after, which
+  // may only clear and set colours. The record keeps what before and after
+  // do, not the line; it is emptied where after prints.
+  template <class Before, class After>
+  void printRecordedAround(StreamRecord& record, Before&& before, std::string_view line,
+                           After&& after) {
+    printRecorded(record, before);
+    printText(line, PrintEnding::lineEnd);
+    StreamRecord afterPart;
+    printRecorded(afterPart, after);
+    if (!afterPart.holdsPrinting() || !afterPart.bytes_.empty() ||
+        afterPart.before_ != record.after_) {
+      record.column_ = 0;
+      return;
+    }
+    record.after_ = afterPart.after_;
+  }
   // Writes a record to the stream in place of its prints, where
   // streamAtLineStart() is not null. Returns false and does nothing
   // elsewhere or for an empty record.
   bool replayRecorded(const StreamRecord& record);
-  // The same, followed by the line as printText(line, PrintEnding::lineEnd)
-  // would print it: one call for the status header and its dated line.
+  // The same with the line that printRecordedAround printed between its
+  // prints, as printText(line, PrintEnding::lineEnd) prints it: one call
+  // for the status header and its dated line.
   bool replayRecorded(const StreamRecord& record, std::string_view line);
 
   // Prints the failure report at the print position: a line end, the line
