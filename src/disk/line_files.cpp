@@ -314,7 +314,7 @@ void keepView(OpenFile& file) {
 
 bool FileTable::fillBuffer(OpenFile& file, const Where& where) {
   if (file.replaying) {
-    // Read again from memory: the data goes on where the kept bytes end.
+    // Read again from memory: the data continues where the kept bytes end.
     file.replaying = false;
     file.dataOffset = file.keptDataLength;
     file.kept = std::string();
@@ -497,8 +497,9 @@ void FileTable::keepWhatIsRead(int number, std::size_t keepLimit, const Where& w
 bool FileTable::readAgainFromStart(int number, const Where& where) {
   OpenFile& file = fileFor(number, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
-  // A byte 26 may have to be looked past and read again; that is done on
-  // the file, which then reads from its start.
+  // Kept data that holds a byte 26 is not replayed, since the look-ahead
+  // past that byte reads the file itself; the file is then read again from
+  // its start.
   const bool kept = file.keeping && file.kept.find(endOfData) == std::string::npos;
   file.keeping = false;
   file.viewSize = readViewSize_;
