@@ -55,9 +55,9 @@ struct BlockScanMemory {
   // and the date it was tested on (no head of a dated line is 0).
   std::uint64_t olderHead = 0;
   CalendarDate olderDate;
-  // The status line's stream text, recorded for the start and end texts
-  // (the end text as its eight bytes in one word) and day count it was
-  // printed for.
+  // The status header's record (its stream text, clear and colours),
+  // made for the start and end texts (the end text as its eight bytes in
+  // one word) and day count it was printed for.
   Console::StreamRecord statusLine;
   Text statusStart;
   std::uint64_t statusEndWord = 0;
