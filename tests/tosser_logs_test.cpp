@@ -218,5 +218,39 @@ TEST(TosserLogs, TheFormatNamedIsTheOneRead) {
               HasSubstr("option '--log-format': 'fastecho' is no log format"));
 }
 
+// --count=all counts IMPORTED's 9 tossed messages beside the exports, as a
+// native log that exported them would; the native log itself has no
+// imports to count, so the run ends before any output is replaced.
+TEST(TosserLogs, CountAllAddsTheImportsAndTheNativeLogRefusesIt) {
+  const std::string nativeWithImports =
+      "12-27-26 06:00 Mail run\r\nMessages exported : 1 in OLD\r\n"
+      "12-30-26 06:00 Mail run\r\nMessages exported : 9 in IMPORTED\r\n"
+      "Messages exported : 4 in GENERAL\r\nMessages exported : 2 in NETMAIL\r\n"
+      "12-31-26 06:00 Mail run\r\nMessages exported : 5 in NETMAIL\r\n"
+      "01-01-27 06:00 Mail run\r\nMessages exported : 3 in GENERAL\r\n";
+  const Outputs native = runBoard({{"mail.log", nativeWithImports}});
+  ASSERT_EQ(native.run.exitStatus, 0) << native.run.standardError;
+  const Outputs all = runBoard({{"crashmail.log", crashmailLog}}, {"--count=all"});
+  ASSERT_EQ(all.run.exitStatus, 0) << all.run.standardError;
+  EXPECT_EQ(all.plain, native.plain);
+  EXPECT_EQ(all.unused, native.unused);
+
+  for (const char* counted : {"imported", "all"}) {
+    TempDirectory dir;
+    dir.write("QUORVEX.CFG", configText("mail.log", "B.TXT", "B.ANS", "7"));
+    dir.write("mail.log", nativeLog);
+    dir.write("B.TXT", "kept");
+    ProgramOptions options;
+    options.fakeDate = "2027-01-03";
+    options.arguments = std::string("--count=") + counted;
+    const ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.standardError, "quorvex: option '--count=" + std::string(counted) +
+                                     "': the log is a native log, which gives exports only (see "
+                                     "quorvex --help)\n");
+    EXPECT_EQ(dir.read("B.TXT"), "kept");
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::testing

@@ -108,6 +108,7 @@ std::string readRunOptions(const quorvex::CommandLine& line, quorvex::RunOptions
 // ignored arguments, then the run's warnings.
 std::string diagnosticsAfter(const quorvex::RunRecord& record, const quorvex::CommandLine& line) {
   std::string lines;
+  if (!record.refusal.empty()) lines += quorvex::refusalLine(record.refusal);
   if (record.failure) lines += quorvex::failureDiagnostic(*record.failure);
   for (const quorvex::RunFailure& closing : record.closingFailures) {
     lines += quorvex::failureDiagnostic(closing);

@@ -50,6 +50,20 @@ void setLogFormat(const OptionRow&, std::string_view shownName, std::string_view
   }
 }
 
+void setCount(const OptionRow&, std::string_view shownName, std::string_view value,
+              RunOptions& options, std::string& problem) {
+  if (value == "exported") {
+    options.counted = CountedFigure::exported;
+  } else if (value == "imported") {
+    options.counted = CountedFigure::imported;
+  } else if (value == "all") {
+    options.counted = CountedFigure::all;
+  } else {
+    problem = "option '" + std::string(shownName) + "': '" + std::string(value) +
+              "' is no count (exported, imported or all)";
+  }
+}
+
 void setTop(const OptionRow&, std::string_view shownName, std::string_view value,
             RunOptions& options, std::string& problem) {
   if (const std::optional<int> count = areaCountOf(value)) {
@@ -155,6 +169,10 @@ constexpr OptionRow leadingRows[] = {
      "read the log as NAME writes it: native, hpt, sbbsecho,\nsquish, crashmail or enigma; auto "
      "(the default) reads\nit as native unless its first lines are another's",
      OptionKind::setting, setLogFormat},
+    {"count", 0, "WHAT",
+     "count WHAT of a log that gives imports: exported (the\ndefault), imported, or all of "
+     "both",
+     OptionKind::setting, setCount},
     {"top", 0, "N", "list only the first N areas in the bulletins", OptionKind::setting, setTop},
     {"exclude", 0, "PATTERN",
      "leave out the areas whose name matches PATTERN\n(* and ?, in any case); may be given again",

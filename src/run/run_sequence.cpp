@@ -15,6 +15,7 @@
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/echo_packet.hpp"
 #include "bulletin/unused_list.hpp"
+#include "run/command_line.hpp"
 #include "run/output_table.hpp"
 #include "run/run_ends.hpp"
 #include "scan/log_scanner.hpp"
@@ -136,6 +137,15 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   // Unless an option names it, the log's first lines tell its format.
   const LogFormatName formatName =
       options.logFormat ? *options.logFormat : chooseLogFormat(found, files, console.currentDate());
+  // The native log gives exports only, so nothing else can be counted.
+  if (formatName == LogFormatName::native && options.counted != CountedFigure::exported) {
+    record.refusal = "option '--count=" +
+                     std::string(options.counted == CountedFigure::all ? "all" : "imported") +
+                     "': the log is a " + std::string(nameOf(formatName)) +
+                     " log, which gives exports only";
+    endRun(files);
+    return commandLineRefused;
+  }
   const std::unique_ptr<LogFormat> format =
       formatName == LogFormatName::native ? nativeLogFormat(options.scanTier)
                                           : tosserLogFormat(formatName, console.currentDate());
@@ -143,7 +153,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
       chooseLogFiles(settings.logPath, settings.days, options.readRotatedCopies, files, console,
                      record.warnings, *format);
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
-               *format);
+               *format, options.counted);
   // A pattern that matched nothing is most likely mistyped; a scan stopped
   // early has not seen every area.
   if (!state.stoppedByKey) {

@@ -118,6 +118,8 @@ class LogScan {
   // The line being handled is the live log's last, with no line end yet:
   // the mail program may still be writing it, so it adds nothing.
   bool lineUnfinished = false;
+  // What an area's counts line adds to the table.
+  CountedFigure counted = CountedFigure::exported;
 
  private:
   void tally(const LogLine& line);

@@ -217,11 +217,11 @@ void LogScan::tally(const LogLine& line) {
                  passedOverText(line.refusal));
     return;
   }
-  // The table keeps the exports; the imports and duplicates that some
-  // formats give are not counted yet, and a line that gives only them adds
+  // The table keeps the figure counted; a line that gives none of it adds
   // no area, as the native log with the same export lines would not.
-  if (line.counts.importsGiven && line.counts.exported == 0) return;
-  const TallyOutcome outcome = tallyAreaCount(line.counts.area, line.counts.exported, table, state);
+  const Single count = countedOf(line.counts, counted);
+  if ((line.counts.importsGiven || counted != CountedFigure::exported) && count == 0) return;
+  const TallyOutcome outcome = tallyAreaCount(line.counts.area, count, table, state);
   if (outcome.result == TallyResult::passedOver) {
     warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
                  passedOverText(outcome.reason));
@@ -313,13 +313,14 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
 
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
-                  LogFormat& format) {
+                  LogFormat& format, CountedFigure counted) {
   const std::string_view logPath = logFiles.back().path.path;
   // Nothing that the format learnt from the copies' first lines holds for
   // the first line of the log.
   format.startAgain();
   std::optional<LogScan> scan;
   scan.emplace(format, logPath, days, state, table, files, console, warnings, 0);
+  scan->counted = counted;
   // A copy found damaged while it is read is left out with the files read
   // before it, which are all older: the scan goes back to where it began.
   const bool mayGoBack = logFiles.size() > 1;
@@ -349,6 +350,7 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
     // What the format learnt from those lines goes with them.
     format.startAgain();
     scan.emplace(format, logPath, days, state, table, files, console, warnings, 0);
+    scan->counted = counted;
     previous = nullptr;
   }
   // What is said of the whole log names the log itself.

@@ -556,7 +556,8 @@ class PairFormat final : public LogFormat {
 };
 
 // The scan of `lines` read by `format`, into the redirected stream.
-void scanWithFormat(ScanRun& run, const std::vector<std::string>& lines, LogFormat& format) {
+void scanWithFormat(ScanRun& run, const std::vector<std::string>& lines, LogFormat& format,
+                    CountedFigure counted = CountedFigure::exported) {
   run.disk.addFile(logPath, joinLines(lines));
   ConsoleSetup setup;
   setup.keys = &run.keys;
@@ -565,7 +566,7 @@ void scanWithFormat(ScanRun& run, const std::vector<std::string>& lines, LogForm
   run.console = std::make_unique<Console>(setup);
   run.console->clearScreen();
   scanLogFiles({LogFile{ConfiguredPath(logPath)}}, 7, run.state, *run.table, run.files,
-               *run.console, run.warnings, format);
+               *run.console, run.warnings, format, counted);
 }
 
 // A tosser's lines carry their date on the line that holds the counts: the
@@ -623,6 +624,39 @@ TEST(LogScanner, CountsLinesThatOpenADateAndLinesOfSeveralAreas) {
   EXPECT_EQ(pairs.slotName(2), "FSX_GEN ");
   EXPECT_EQ(pairs.table->slot(2).sent, 6);
   EXPECT_EQ(pairs.slotName(3), "NEW     ");
+}
+
+// The figure counted chooses the areas and their counts: a line that gives
+// none of it adds no area.
+TEST(LogScanner, TheFigureCountedIsWhatTheTableKeeps) {
+  struct Area {
+    std::string name;
+    Single sent;
+  };
+  struct Case {
+    CountedFigure counted;
+    std::vector<Area> areas;
+  };
+  const Case cases[] = {
+      {CountedFigure::exported, {{"NET     ", 3}}},
+      {CountedFigure::imported, {{"FSX_GEN ", 5}, {"NET     ", 2}}},
+      {CountedFigure::all, {{"NET     ", 5}, {"FSX_GEN ", 5}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.counted));
+    ScanRun run;
+    const std::unique_ptr<LogFormat> enigma = enigmaLogFormat();
+    scanWithFormat(run,
+                   {R"j({"areaTag":"net","messagesExported":3,"time":"1993-04-05T12:00:00Z"})j",
+                    R"j({"areaSuccess":{"fsx_gen":5,"net":2},"time":"1993-04-06T12:00:00Z"})j"},
+                   *enigma, test.counted);
+    ASSERT_EQ(run.state.areaCount, static_cast<Single>(test.areas.size()));
+    for (std::size_t n = 0; n < test.areas.size(); ++n) {
+      EXPECT_EQ(run.slotName(static_cast<int>(n) + 1), test.areas[n].name);
+      EXPECT_EQ(run.table->slot(static_cast<int>(n) + 1).sent, test.areas[n].sent);
+    }
+    EXPECT_EQ(run.state.dayCount, 2);
+  }
 }
 
 long allocationsOfScan(int days) {

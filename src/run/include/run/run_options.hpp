@@ -47,6 +47,9 @@ struct RunOptions {
   // --log-format=NAME: the tosser whose log line 6 names; empty for auto,
   // chosen by the log's first lines.
   std::optional<LogFormatName> logFormat;
+  // --count=exported|imported|all: what the bulletins count of a log that
+  // gives imports.
+  CountedFigure counted = CountedFigure::exported;
   // The paths of the further outputs asked for, each under the name of its
   // option ("html"), taken as the configuration's paths are (relative ones
   // from the run's directory).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "basic/failure.hpp"
@@ -29,6 +30,9 @@ struct RunRecord {
   std::optional<RunFailure> failure;        // the failure reported, if the run failed
   std::vector<RunFailure> closingFailures;  // of files closed after that failure
   Warnings warnings;                        // what the run passed over, for standard error
+  // An option that the log cannot serve, which ended the run before any
+  // output was replaced; for standard error.
+  std::string refusal;
 };
 
 // Runs the sequence once up to the normal end, which it includes; returns

@@ -52,6 +52,22 @@ struct AreaCounts {
   Single duplicates = 0;
 };
 
+// What the bulletins count of the lines that give imports: the exports,
+// the imports, or both together. A native log gives exports only.
+enum class CountedFigure : std::uint8_t { exported, imported, all };
+
+inline Single countedOf(const AreaCounts& counts, CountedFigure figure) {
+  switch (figure) {
+    case CountedFigure::imported:
+      return counts.importsGiven ? counts.imported : 0;
+    case CountedFigure::all:
+      return counts.exported + (counts.importsGiven ? counts.imported : 0);
+    case CountedFigure::exported:
+      break;
+  }
+  return counts.exported;
+}
+
 // A line of another tosser's log may carry an area's counts and open a
 // new date at once: it is an areaCounts line whose date is set as well
 // (its key above 1), and the scan takes that date as a dated line's.

@@ -19,10 +19,11 @@ namespace quorvex {
 // Scans the files of the log (log_copies.hpp: oldest first, each opened
 // and closed here) as one log over a window of days, filling the state and
 // the table; what it passes over goes to warnings. The lines are read as
-// the format reads them (log_format.hpp).
+// the format reads them (log_format.hpp); their areas' counts lines add
+// the figure counted.
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
-                  LogFormat& format);
+                  LogFormat& format, CountedFigure counted = CountedFigure::exported);
 // The same for the native log, read on the tier given (scan_tier.hpp), the
 // best one of the processor unless told otherwise.
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
