@@ -105,7 +105,7 @@ void printStatusLine(const ScanState& state, Console& console) {
 // answer depends on the key, the date and the window alone.
 LogScan::WindowTest LogScan::testWindow(std::string_view keyText, CalendarDate today) {
   if (!todayKept_ || today != today_) {
-    // The date text and day number change only with the date.
+    // The date string and day number change only with the date.
     todayText_ = dateTextOf(today);
     todayNumber_ = todayDayNumber(todayText_);
     today_ = today;
@@ -218,7 +218,7 @@ void LogScan::tally(const LogLine& line) {
     return;
   }
   // The table keeps the exports; the imports and duplicates that some
-  // formats give are not counted yet, and a line that gives only them adds
+  // formats report are not counted yet, and a line that holds only them adds
   // no area, as the native log with the same export lines would not.
   if (line.counts.importsGiven && line.counts.exported == 0) return;
   const TallyOutcome outcome = tallyAreaCount(line.counts.area, line.counts.exported, table, state);
@@ -273,7 +273,7 @@ FileScanEnd scanFile(const LogFile& file, bool first, LogScan& scan) {
   return end;
 }
 
-// The day of a date text as a dated line gives it.
+// The day of a dated line's date string.
 std::optional<std::int32_t> dayOfDateText(std::string_view dateText, std::string_view todayText) {
   const WorkingHead head(trimBoth(dateText));
   return readableLineDayNumber(KeyText(head.view()).view(), todayText);
