@@ -175,7 +175,7 @@ class Output {
   }
   std::uint64_t bytes() const { return written_ + buffer_.size(); }
   std::uint64_t lines() const { return lines_; }
-  // A write failed (errno tells why).
+  // A write failed (errno holds the reason).
   bool failed() const { return failed_; }
 
  private:

@@ -1,7 +1,7 @@
 // Whole runs on one board whose mail runs are logged by each tosser: the
-// same dates and export counts give byte for byte the bulletins and
+// same dates and export counts yield byte for byte the bulletins and
 // NOTUSED.LST of the native log, rotated and gzipped copies among them;
-// imports, duplicates and totals add no area. The automatic choice tells
+// imports, duplicates and totals add no area. The automatic choice classifies
 // Squish, CrashMail and ENiGMA by their own lines; sbbsecho's stamps and
 // most of hpt's times read as native dated lines, so those two are named.
 #include <string>

@@ -124,7 +124,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   console.clearScreen();
   // A copy that this run does not read may be read by the next one.
   // sbbsecho's own copies are named only when the option names sbbsecho
-  // (the automatic choice never gives it).
+  // (the automatic choice never returns it).
   const LogCopiesFound found =
       findLogCopies(settings.logPath, files, options.logFormat == LogFormatName::sbbsecho);
   std::vector<NamedInput> copies;
@@ -134,7 +134,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   refuseOutputsOver(copies, outputs, files);
   // One log format reads the lines, both for choosing the copies by their
   // first dated lines and for the scan, so that both read a line alike.
-  // Unless an option names it, the log's first lines tell its format.
+  // Unless an option names it, its format is classified from the log's first lines.
   const LogFormatName formatName =
       options.logFormat ? *options.logFormat : chooseLogFormat(found, files, console.currentDate());
   // The native log gives exports only, so nothing else can be counted.

@@ -41,7 +41,7 @@ class CrashmailLogFormat final : public LogFormat {
     exportsTotal_ = 0;
   }
 
-  // Below LOGLEVEL 4 the run totals tell of exports that no line gives an
+  // Below LOGLEVEL 4 the run totals report exports that no line names an
   // area for.
   std::string warningOfLog() const override {
     if (exportLines_ > 0 || exportsTotal_ == 0) return {};

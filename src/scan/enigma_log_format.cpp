@@ -1,6 +1,6 @@
 // ENiGMA's log: one JSON object per line (bunyan), stamped in UTC by its
 // "time" field. Only the lines that hold the fields of an area count are
-// parsed whole; every other line gives its date from the "time" field
+// parsed whole; every other line yields its date from the "time" field
 // alone, so that the common lines take no allocation.
 #include <time.h>
 

@@ -7,7 +7,7 @@
 // scan_tier.cpp.
 //
 // The block path takes the lines that lie whole in the log's buffer straight
-// from it, each told by its trimmed head of 8 bytes without building texts,
+// from it, each classified by its trimmed head of 8 bytes without building strings,
 // and handles the common ones as the exact steps would; every other line
 // goes to the exact steps (LogScan::stepLine) from where it stands, and the
 // reading of lines that do not lie whole in the buffer (or hold NUL or byte
@@ -55,8 +55,8 @@ struct BlockScanMemory {
   // and the date it was tested on (no head of a dated line is 0).
   std::uint64_t olderHead = 0;
   CalendarDate olderDate;
-  // The status header's record (its stream text, clear and colours),
-  // made for the start and end texts (the end text as its eight bytes in
+  // The status header's record (its stream string, clear and colours),
+  // made for the start and end date strings (the end date as its eight bytes in
   // one word) and day count it was printed for.
   Console::StreamRecord statusLine;
   Text statusStart;

@@ -36,7 +36,7 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
 // The header's status line before its dated line: the start and end dates
 // and the day count (ended before the dated line for fewer than 10 days).
 void printStatusLine(const ScanState& state, Console& console);
-// A dated line inside the window: a new date counted, its date text the
+// A dated line inside the window: a new date counted, its date string the
 // end date.
 void countDatedLine(ScanState& state, Single dateKey, std::string_view dateText);
 // What the header does besides printing: before, the header's window
@@ -44,9 +44,9 @@ void countDatedLine(ScanState& state, Single dateKey, std::string_view dateText)
 void beginStatusHeader(Console& console);
 void endStatusHeader(Console& console);
 
-// The date key of a key text. Key texts that take the whole reading of a
-// number repeat line after line (every export line gives ESMESA), so the
-// last of them is kept with its value; the reading depends on the text
+// The date key of a key string. Key strings that take the whole reading of a
+// number repeat line after line (every export line reads ESMESA), so the
+// last of them is kept with its value; the reading depends on the string
 // alone.
 class DateKeyReader {
  public:
@@ -96,10 +96,10 @@ class LogScan {
   void warnAtEnd();
 
   // The file of the log being read: its path as written, for the
-  // warnings, and its number.
-  void beginFile(std::string_view path, int number) {
+  // warnings, and its file number in the file table.
+  void beginFile(std::string_view path, int fileNumber) {
     logPath = path;
-    log = number;
+    log = fileNumber;
     linesRead = 0;
   }
 
@@ -124,15 +124,15 @@ class LogScan {
  private:
   void tally(const LogLine& line);
 
-  // Today's date text and day number, for the date the clock gave.
+  // Today's date string and day number, for the date the clock returned.
   CalendarDate today_;
   Text todayText_;
   std::int32_t todayNumber_ = 0;
   bool todayKept_ = false;
   // The window test of the latest dated line tested on that date, for the
-  // lines of one date in a log passed over: the same key gives the same
+  // lines of one date in a log passed over: the same key has the same
   // answer.
-  std::uint64_t testedKey_ = 0;  // packed; no key text packs to 0
+  std::uint64_t testedKey_ = 0;  // packed; no key string packs to 0
   WindowTest testedResult_ = WindowTest::inside;
   std::int64_t testedAge_ = 0;  // in days; below 0 for a date after today
   bool tested_ = false;

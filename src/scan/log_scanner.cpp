@@ -105,7 +105,7 @@ void printStatusLine(const ScanState& state, Console& console) {
 // answer depends on the key, the date and the window alone.
 LogScan::WindowTest LogScan::testWindow(std::string_view keyText, CalendarDate today) {
   if (!todayKept_ || today != today_) {
-    // The date text and day number change only with the date.
+    // The date string and day number change only with the date.
     todayText_ = dateTextOf(today);
     todayNumber_ = todayDayNumber(todayText_);
     today_ = today;
@@ -217,7 +217,7 @@ void LogScan::tally(const LogLine& line) {
                  passedOverText(line.refusal));
     return;
   }
-  // The table keeps the figure counted; a line that gives none of it adds
+  // The table keeps the figure counted; a line that holds none of it adds
   // no area, as the native log with the same export lines would not.
   const Single count = countedOf(line.counts, counted);
   if ((line.counts.importsGiven || counted != CountedFigure::exported) && count == 0) return;
@@ -273,7 +273,7 @@ FileScanEnd scanFile(const LogFile& file, bool first, LogScan& scan) {
   return end;
 }
 
-// The day of a date text as a dated line gives it.
+// The day of a dated line's date string.
 std::optional<std::int32_t> dayOfDateText(std::string_view dateText, std::string_view todayText) {
   const WorkingHead head(trimBoth(dateText));
   return readableLineDayNumber(KeyText(head.view()).view(), todayText);

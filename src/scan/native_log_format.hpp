@@ -23,7 +23,7 @@ class NativeLogFormat final : public LogFormat {
 
   // A line whose key (the working head's characters 7, 8, 1, 2, 4 and 5)
   // reads above 1 is dated; one whose head is "MESSAGES" and that holds
-  // "EXPORTED :" gives an area's export count; any other is plain.
+  // "EXPORTED :" holds an area's export count; any other is plain.
   LogLine readLine(std::string_view rawLine) override;
   bool takeBufferedLines(LogScan& scan) override;
   // The block path's memory knows the slots of the areas met so far.

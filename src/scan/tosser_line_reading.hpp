@@ -1,6 +1,6 @@
 // Pieces that the readings of the tossers' logs share: numbers and English
 // month names at a position of a line, calendar arithmetic, the year of a
-// date written without one, and the dates the scan is given.
+// date written without one, and the dates handed to the scan.
 #pragma once
 
 #include <array>
@@ -58,9 +58,9 @@ std::optional<Single> countOf(std::string_view digits);
 bool makeCountsLine(std::string_view tag, std::optional<Single> count, std::string& nameBuffer,
                     LogLine& line);
 
-// The dates a format gives the scan: a line opens a date when it carries a
-// date other than the last one given, as a native log gives a dated line
-// when its mail run begins; later lines of the same date give none.
+// The dates a format hands to the scan: a line opens a date when it carries
+// a date other than the last one handed over, as a native log writes a dated
+// line when its mail run begins; later lines of the same date open none.
 class DateChanges {
  public:
   // Puts the date into `line` when it is a new one. A line of no other kind

@@ -156,7 +156,7 @@ TEST(SquishLogFormat, TossAndScanPassesAndTheYearBeforeToday) {
           {": 30 Dec 12:00:07 SQSH   Packed=2  NotSent=0", "-"},
           {": 30 Dec 12:00:07 SQSH   Sent/killed #12 (dest=1:2/3)", "-"},
           {"+ 30 Dec 12:00:07 SQSH End.  Toss=57 (19/s), sent=113 (37/s), mem=420K", "-"},
-          // Another program's line in the same file gives its date only.
+          // Another program's line in the same file yields its date only.
           {": 02 Jan 08:00:00 BINK    FIDONEWS       (Toss=0012)", "date 01-02-25"},
           {"# 03 Jan 08:00:00 SQSH Tossing msgs from /fido/inbound", "date 01-03-25"},
           {": 03 Jan 08:00:01 SQSH    FIDONEWS       (Toss=65535  Sent=0001)",
@@ -207,7 +207,7 @@ TEST(CrashmailLogFormat, ExportLinesTossResultsAndTotals) {
           {"- 01-Jan-2025 00:00:02 CrashMail end", "-"},
       });
   EXPECT_EQ(format->warningOfLog(), "");
-  // Below LOGLEVEL 4 only the run totals tell of exports.
+  // Below LOGLEVEL 4 only the run totals report exports.
   const std::unique_ptr<LogFormat> quiet = crashmailLogFormat();
   expectReadings(*quiet, {{"= 01-Jan-25 00:00:01 2 messages exported", "date 01-01-25"},
                           {"= 01-Jan-25 00:00:01 1 message exported", "-"},

@@ -5,7 +5,7 @@
 // format. The mail program's own log is the native format
 // (nativeLogFormat); another tosser's log is one more class that reads its
 // lines into the same terms, so that its run shows and counts what a native
-// log with the same dates and counts gives.
+// log with the same dates and counts would.
 #pragma once
 
 #include <array>
@@ -33,8 +33,8 @@ enum class LogLineKind : std::uint8_t {
 inline constexpr LogLineKind lastLogLineKind = LogLineKind::countsRefused;
 
 // A dated line's date in the terms of the native log: the key whose
-// change counts a new day, its text (YYMMDD, from which the window test
-// works out the day), and the date text shown as the start and end dates
+// change counts a new day, its string (YYMMDD, from which the window test
+// works out the day), and the date string shown as the start and end dates
 // (MM-DD-YY). Views that stay valid until the format reads the next line.
 struct LineDate {
   std::string_view keyText;
@@ -42,8 +42,8 @@ struct LineDate {
   std::string_view dateText;
 };
 
-// The counts of one area that a line gives. Only some tossers' logs give
-// the messages imported and the duplicates.
+// The counts of one area that a line carries. Only some tossers' logs
+// record the messages imported and the duplicates.
 struct AreaCounts {
   std::string_view area;  // trimmed, upper-cased, not empty
   Single exported = 0;
@@ -84,13 +84,13 @@ class LogFormat {
   // What one raw line (without its line end) is to the scan.
   virtual LogLine readLine(std::string_view rawLine) = 0;
   // The counts of the further areas of the line that readLine read last,
-  // one at a time, until it returns false (one line of some tossers gives
+  // one at a time, until it returns false (one line of some tossers holds
   // a packet's counts for several areas). None by default.
   virtual bool moreCounts(LogLine& /*line*/) { return false; }
   // Lines that the format takes itself, straight from the read buffer of
   // the file the scan reads, before the next one is read and handed to
   // readLine; each gets exactly what readLine and the scan's steps would
-  // give it. True when a Q stopped the scan. None by default.
+  // make of it. True when a Q stopped the scan. None by default.
   virtual bool takeBufferedLines(LogScan& scan);
   // The tosser rotates its log itself into copies numbered before the
   // log's ending, NAME.K.EXT beside NAME.EXT (a larger K older), which are
@@ -106,8 +106,8 @@ class LogFormat {
 };
 
 // A calendar date in the native terms, for the formats whose lines carry
-// calendar dates: the key text of its two-digit year, month and day, and
-// the date text MM-DD-YY.
+// calendar dates: the key string of its two-digit year, month and day, and
+// the date string MM-DD-YY.
 class NativeDateForm {
  public:
   LineDate of(CalendarDate date);

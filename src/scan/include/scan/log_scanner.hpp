@@ -25,7 +25,7 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
                   LogFormat& format, CountedFigure counted = CountedFigure::exported);
 // The same for the native log, read on the tier given (scan_tier.hpp), the
-// best one of the processor unless told otherwise.
+// best one of the processor unless the caller names another.
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
                   ScanTier tier = bestScanTier());

@@ -40,9 +40,9 @@ std::unique_ptr<LogFormat> hptLogFormat();
 std::unique_ptr<LogFormat> sbbsechoLogFormat();
 
 // Squish's log, stamped "K DD Mon HH:MM:SS" with no year (the year that
-// puts the date on today or before it): the area lines of a toss give
+// puts the date on today or before it): the area lines of a toss count
 // Toss= as imported and Dupe= as duplicates, those of a "#Scanning
-// messages" pass give Sent= as exported.
+// messages" pass count Sent= as exported.
 std::unique_ptr<LogFormat> squishLogFormat(CalendarDate today);
 
 // CrashMail II's log, stamped "C DD-Mon-YY HH:MM:SS": one export per
@@ -71,7 +71,7 @@ LogFormatName chooseLogFormat(std::span<const std::string_view> firstLines, Cale
 
 // The automatic choice over the first lines of the log's files: the log
 // itself, or when it has none (just rotated, or missing) the first of its
-// copies that can be read. A file that cannot be read gives no lines; the
+// copies that can be read. A file that cannot be read yields no lines; the
 // choice of the files says why.
 LogFormatName chooseLogFormat(const LogCopiesFound& found, FileTable& files, CalendarDate today);
 
