@@ -94,8 +94,9 @@ class CrashMail {
   std::filesystem::path path(const std::string& name) const { return directory_.path() / name; }
   std::string log() const { return fileBytes(path("crashmail.log")); }
 
-  // Runs crashmail with the arguments after its settings, at the time
-  // given ("YYYY-MM-DD HH:MM:SS") or, when it is empty, at the real time.
+  // Runs crashmail with the arguments after its settings, its clock held
+  // at the time given ("YYYY-MM-DD HH:MM:SS"), or at the real time when
+  // that is empty.
   void run(const std::string& arguments, const std::string& at = "") const {
     int status = -1;
     const std::string output = runCommand(
@@ -165,7 +166,7 @@ class CrashMail {
 
  private:
   static std::string fakeTime(const std::string& at) {
-    return at.empty() ? std::string() : "faketime '" + at + "' ";
+    return at.empty() ? std::string() : "faketime -f '" + at + "' ";
   }
 
   TempDirectory directory_;
