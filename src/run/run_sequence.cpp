@@ -146,6 +146,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     endRun(files);
     return commandLineRefused;
   }
+  record.table.recordsFigures = formatName != LogFormatName::native;
   const std::unique_ptr<LogFormat> format =
       formatName == LogFormatName::native ? nativeLogFormat(options.scanTier)
                                           : tosserLogFormat(formatName, console.currentDate());

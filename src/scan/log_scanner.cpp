@@ -226,8 +226,16 @@ void LogScan::tally(const LogLine& line) {
   // The table keeps the figure counted; a line that holds none of it adds
   // no area, as the native log with the same export lines would not.
   const Single count = countedOf(line.counts, counted);
-  if ((line.counts.importsGiven || counted != CountedFigure::exported) && count == 0) return;
+  const bool keepFigures = table.recordsFigures && line.counts.importsGiven;
+  const AreaFigures figures{line.counts.exported, line.counts.imported, line.counts.duplicates};
+  if ((line.counts.importsGiven || counted != CountedFigure::exported) && count == 0) {
+    if (keepFigures) addAreaFigures(line.counts.area, figures, 0, table);
+    return;
+  }
   const TallyOutcome outcome = tallyAreaCount(line.counts.area, count, table, state);
+  if (keepFigures && outcome.result == TallyResult::counted) {
+    addAreaFigures(line.counts.area, figures, outcome.slot, table);
+  }
   if (outcome.result == TallyResult::passedOver) {
     warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
                  passedOverText(outcome.reason));
