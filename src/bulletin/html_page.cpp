@@ -34,6 +34,7 @@ tbody th { text-align: left; font-weight: 600; font-family: ui-monospace, "DejaV
 .days { width: 3.6rem; }
 .sent { width: 5rem; }
 .name { width: 34%; }
+.figures .name { width: 26%; }
 td.number, thead th.number { text-align: right; font-variant-numeric: tabular-nums; }
 .share { display: flex; align-items: center; gap: .4rem; }
 .track { flex: 1 1 auto; min-width: 0; height: .9rem; background: #1a2333; }
@@ -51,6 +52,8 @@ footer { margin-top: 2rem; color: #808080; font-size: .9rem; }
   .days { width: 3.2rem; }
   .sent { width: 3.8rem; }
   .name { width: 30%; }
+  .figures .name { width: 22%; }
+  .figures .sent { width: 3.2rem; }
 })";
 
 void appendEscaped(Text& out, std::string_view s) {
@@ -113,10 +116,15 @@ void appendPeriod(Text& out, const AreaReport& report) {
   const Text days = decimalOf(report.dayCount);
   out.append(", ").append(days).append(days == "1" ? " day" : " days");
   out.append(" with mail runs; ").append(decimalOf(report.exportTotal));
-  out.append(" messages exported.</p>");
+  out.append(" messages exported");
+  if (report.hasFigures) {
+    out.append("; ").append(decimalOf(report.figureTotals.imported)).append(" imported, ");
+    out.append(decimalOf(report.figureTotals.duplicates)).append(" duplicates");
+  }
+  out.append(".</p>");
 }
 
-void appendRow(Text& out, const ReportedArea& area) {
+void appendRow(Text& out, const ReportedArea& area, bool hasFigures) {
   out.append(area.removed ? "<tr class=\"removed\">" : "<tr>");
   out.append("<td class=\"number\">").append(std::to_string(area.rank)).append("</td>");
   out.append("<th scope=\"row\">");
@@ -124,6 +132,10 @@ void appendRow(Text& out, const ReportedArea& area) {
   out.append("</th>");
   out.append("<td class=\"number\">").append(decimalOf(area.daysActive)).append("</td>");
   out.append("<td class=\"number\">").append(decimalOf(area.sent)).append("</td>");
+  if (hasFigures) {
+    out.append("<td class=\"number\">").append(decimalOf(area.figures.imported)).append("</td>");
+    out.append("<td class=\"number\">").append(decimalOf(area.figures.duplicates)).append("</td>");
+  }
   if (area.removed) {
     out.append("<td class=\"removal\">").append(removedNotice).append("</td>");
   } else {
@@ -207,7 +219,7 @@ void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
   if (choices.rowLimit > 0 && static_cast<std::size_t>(choices.rowLimit) < rows) {
     rows = static_cast<std::size_t>(choices.rowLimit);
   }
-  line("<table>");
+  line(report.hasFigures ? "<table class=\"figures\">" : "<table>");
   part = "<caption>";
   if (rows < areaCount) {
     part.append("The ").append(std::to_string(rows)).append(" busiest of ");
@@ -217,18 +229,33 @@ void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
   }
   part.append(", busiest first; each share is of all messages exported.</caption>");
   line(part);
-  line(
-      "<colgroup><col class=\"rank\"><col class=\"name\"><col class=\"days\"><col "
-      "class=\"sent\"><col></colgroup>");
-  line(
-      "<thead><tr><th scope=\"col\" class=\"number\">#</th><th scope=\"col\">Area</th>"
-      "<th scope=\"col\" class=\"number\">Days</th><th scope=\"col\" class=\"number\">Sent</th>"
-      "<th scope=\"col\">Share of messages</th></tr></thead>");
+  if (report.hasFigures) {
+    line(
+        "<colgroup><col class=\"rank\"><col class=\"name\"><col class=\"days\"><col "
+        "class=\"sent\"><col class=\"sent\"><col class=\"sent\"><col></colgroup>");
+    line(
+        "<thead><tr><th scope=\"col\" class=\"number\">#</th><th scope=\"col\">Area</th>"
+        "<th scope=\"col\" class=\"number\">Days</th><th scope=\"col\" class=\"number\">Sent</th>"
+        "<th scope=\"col\" class=\"number\">In</th><th scope=\"col\" class=\"number\">Dupes</th>"
+        "<th scope=\"col\">Share of messages</th></tr></thead>");
+  } else {
+    line(
+        "<colgroup><col class=\"rank\"><col class=\"name\"><col class=\"days\"><col "
+        "class=\"sent\"><col></colgroup>");
+    line(
+        "<thead><tr><th scope=\"col\" class=\"number\">#</th><th scope=\"col\">Area</th>"
+        "<th scope=\"col\" class=\"number\">Days</th><th scope=\"col\" class=\"number\">Sent</th>"
+        "<th scope=\"col\">Share of messages</th></tr></thead>");
+  }
   line("<tbody>");
-  if (rows == 0) line("<tr><td colspan=\"5\">No area exported messages in the window.</td></tr>");
+  if (rows == 0) {
+    line(report.hasFigures
+             ? "<tr><td colspan=\"7\">No area exported messages in the window.</td></tr>"
+             : "<tr><td colspan=\"5\">No area exported messages in the window.</td></tr>");
+  }
   for (std::size_t i = 0; i < rows; ++i) {
     part.clear();
-    appendRow(part, report.areas[i]);
+    appendRow(part, report.areas[i], report.hasFigures);
     line(part);
   }
   line("</tbody>");

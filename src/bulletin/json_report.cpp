@@ -35,22 +35,35 @@ Json dateValue(const std::optional<CalendarDate>& date) {
   return buffer;
 }
 
+// The exports, imports and duplicates, for a log that records them; a log
+// that records exports only has none of these fields.
+void addFigures(Json& object, const AreaReport& report, const AreaFigures& figures,
+                std::string_view prefix) {
+  if (!report.hasFigures) return;
+  const std::string name(prefix);
+  object[name + "exported"] = numberValue(figures.exported);
+  object[name + "imported"] = numberValue(figures.imported);
+  object[name + "duplicates"] = numberValue(figures.duplicates);
+}
+
 }  // namespace
 
 std::string jsonReportText(const AreaReport& report) {
   Json areas = Json::array();
   for (const ReportedArea& area : report.areas) {
-    areas.push_back(Json{{"rank", area.rank},
-                         {"name", nameValue(area.name)},
-                         {"days", numberValue(area.daysActive)},
-                         {"messages", numberValue(area.sent)},
-                         {"percent", numberValue(area.percent)},
-                         {"removed", area.removed}});
+    Json object{{"rank", area.rank},
+                {"name", nameValue(area.name)},
+                {"days", numberValue(area.daysActive)},
+                {"messages", numberValue(area.sent)}};
+    addFigures(object, report, area.figures, "");
+    object["percent"] = numberValue(area.percent);
+    object["removed"] = area.removed;
+    areas.push_back(std::move(object));
   }
   Json unused = Json::array();
   for (const ReportedArea& area : report.unused) unused.push_back(nameValue(area.name));
 
-  const Json object = {
+  Json object = {
       {"format_version", jsonFormatVersion},
       {"generated", isoTextOf(report.generated)},
       {"window_days", numberValue(report.windowDays)},
@@ -58,10 +71,11 @@ std::string jsonReportText(const AreaReport& report) {
       {"last_date", dateValue(report.lastDate)},
       {"day_count", numberValue(report.dayCount)},
       {"total_messages", numberValue(report.exportTotal)},
-      {"areas", std::move(areas)},
-      {"unused_areas", std::move(unused)},
-      {"warnings", report.warnings},
   };
+  addFigures(object, report, report.figureTotals, "total_");
+  object["areas"] = std::move(areas);
+  object["unused_areas"] = std::move(unused);
+  object["warnings"] = report.warnings;
   std::string json = object.dump(2);
   // The library writes byte 127 as it is; written as \u007f it cannot act on
   // a terminal that shows the file. It occurs only inside strings, where the

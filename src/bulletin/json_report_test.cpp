@@ -41,7 +41,7 @@ TEST(JsonReport, EveryFieldReadsBack) {
     EXPECT_TRUE(code == '\n' || (code >= 32 && code != 127)) << int{code};
   }
   const Json json = Json::parse(dumped);
-  EXPECT_EQ(json["format_version"], 1);
+  EXPECT_EQ(json["format_version"], 2);
   EXPECT_EQ(json["generated"], "1993-04-07T21:05:09-05:00");
   EXPECT_EQ(json["window_days"], 7.5);
   EXPECT_EQ(json["first_date"], "1993-03-31");

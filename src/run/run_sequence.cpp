@@ -164,6 +164,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     endRun(files);
     return commandLineRefused;
   }
+  record.table.recordsFigures = formatName != LogFormatName::native;
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
                *format.format, options.counted);
   // A pattern that matched nothing is most likely mistyped; a scan stopped

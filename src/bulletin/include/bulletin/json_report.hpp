@@ -13,7 +13,7 @@
 namespace quorvex {
 
 // Raised when a field is added, renamed or changes its meaning.
-inline constexpr int jsonFormatVersion = 1;
+inline constexpr int jsonFormatVersion = 2;
 
 // The object as an indented string, its lines ended by line feeds alone.
 std::string jsonReportText(const AreaReport& report);
