@@ -1,7 +1,8 @@
 // A real tosser's log: CrashMail II tosses packets from its link into two
 // echo areas and exports the board's own messages to the link on three
 // days across New Year, under a faked clock; the program's counts from that
-// log, per area and per day, are the messages the test wrote.
+// log (exports, imports and duplicates, per area and per day) are the
+// messages the test wrote.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -77,12 +78,18 @@ std::string crashMailLog(int logLevel) {
   return tosser.log();
 }
 
-// What the program found, per area, with the arguments given: the JSON
-// file's messages of each area, the first date and the day count.
+// An area's messages exported, imported and duplicates.
+using Figures = std::array<int, 3>;
+
+// What the program found with the arguments given, from its JSON file: the
+// figures of each area (the bulletins' messages of each beside them), the
+// first date and the day count.
 struct Found {
   int exitStatus = -1;
   std::string standardError;
+  std::map<std::string, Figures> figures;
   std::map<std::string, int> messages;
+  Figures totals{};
   std::string firstDate;
   int dayCount = 0;
   int warnings = -1;
@@ -104,28 +111,35 @@ Found runOnLog(const std::string& log, int windowDays, std::vector<std::string> 
   if (run.exitStatus != 0) return found;
   const nlohmann::json json = nlohmann::json::parse(directory.read("B.JSON"));
   for (const nlohmann::json& area : json.at("areas")) {
+    found.figures[area.at("name")] = {area.at("exported"), area.at("imported"),
+                                      area.at("duplicates")};
     found.messages[area.at("name")] = area.at("messages");
   }
+  found.totals = {json.at("total_exported"), json.at("total_imported"),
+                  json.at("total_duplicates")};
   found.firstDate = json.at("first_date");
   found.dayCount = json.at("day_count");
   found.warnings = json.at("warnings");
   return found;
 }
 
-// The counts the days give from a first date on: exported or imported per
-// area (areas with none left out), and the duplicates moved to BAD as its
-// imports.
-std::map<std::string, int> expected(const std::string& firstDate, bool imported) {
-  std::map<std::string, int> counts;
+// The figures the days give from a first date on, per area with any: the
+// messages entered are exported, those from the link imported, those
+// tossed again duplicates, and imports of BAD as well.
+std::map<std::string, Figures> expected(const std::string& firstDate) {
+  std::map<std::string, Figures> figures;
   for (const MailDay& day : mailDays) {
     if (day.date < firstDate) continue;
     for (std::size_t area = 0; area < areas.size(); ++area) {
-      const int count = imported ? day.fromLink[area] : day.entered[area];
-      if (count > 0) counts[areas[area].tag] += count;
-      if (imported && day.repeated[area] > 0) counts["BAD"] += day.repeated[area];
+      Figures& counts = figures[areas[area].tag];
+      counts[0] += day.entered[area];
+      counts[1] += day.fromLink[area];
+      counts[2] += day.repeated[area];
+      if (day.repeated[area] > 0) figures["BAD"][1] += day.repeated[area];
     }
   }
-  return counts;
+  std::erase_if(figures, [](const auto& area) { return area.second == Figures{}; });
+  return figures;
 }
 
 class CrashMailLog : public ::testing::Test {
@@ -171,23 +185,32 @@ TEST_F(CrashMailLog, CountsPerAreaAndDayAreTheMessagesWritten) {
   const Case cases[] = {{7, "2026-12-30", 3}, {4, "2026-12-31", 2}, {3, "2027-01-01", 1}};
   for (const Case& c : cases) {
     for (const char* format : {"--log-format=crashmail", "--log-format=auto"}) {
-      for (const bool imported : {false, true}) {
-        SCOPED_TRACE(std::to_string(c.windowDays) + " days, " + format +
-                     (imported ? ", imports" : ", exports"));
-        std::vector<std::string> arguments = {format};
-        if (imported) arguments.emplace_back("--count=imported");
-        const Found found = runOnLog(*log_, c.windowDays, arguments);
-        ASSERT_EQ(found.exitStatus, 0) << found.standardError;
-        EXPECT_EQ(found.standardError, "");
-        EXPECT_EQ(found.warnings, 0);
-        EXPECT_EQ(found.firstDate, c.firstDate);
-        EXPECT_EQ(found.dayCount, c.dayCount);
-        std::map<std::string, int> listed;
-        for (const auto& [name, messages] : found.messages) {
-          if (messages != 0) listed[name] = messages;
-        }
-        EXPECT_EQ(listed, expected(c.firstDate, imported));
+      SCOPED_TRACE(std::to_string(c.windowDays) + " days, " + format);
+      // --count=all lists every area with a figure, and ranks by exports and
+      // imports together.
+      const Found found = runOnLog(*log_, c.windowDays, {format, "--count=all"});
+      ASSERT_EQ(found.exitStatus, 0) << found.standardError;
+      EXPECT_EQ(found.standardError, "");
+      EXPECT_EQ(found.warnings, 0);
+      EXPECT_EQ(found.firstDate, c.firstDate);
+      EXPECT_EQ(found.dayCount, c.dayCount);
+      const std::map<std::string, Figures> figures = expected(c.firstDate);
+      EXPECT_EQ(found.figures, figures);
+      Figures totals{};
+      for (const auto& [name, counts] : figures) {
+        for (std::size_t k = 0; k < totals.size(); ++k) totals[k] += counts[k];
+        EXPECT_EQ(found.messages.at(name), counts[0] + counts[1]) << name;
       }
+      EXPECT_EQ(found.totals, totals);
+      // By default the bulletins rank the areas that exported by their
+      // exports.
+      Found exports = runOnLog(*log_, c.windowDays, {format});
+      std::map<std::string, int> exported;
+      for (const auto& [name, counts] : figures) {
+        if (counts[0] > 0) exported[name] = counts[0];
+      }
+      std::erase_if(exports.messages, [](const auto& area) { return area.second == 0; });
+      EXPECT_EQ(exports.messages, exported);
     }
   }
 }
