@@ -53,6 +53,13 @@ bool AreaExclusions::excludes(std::string_view name) {
   return excluded;
 }
 
+bool AreaExclusions::matches(std::string_view name) const {
+  const std::string subject(name);
+  return std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& pattern) {
+    return fnmatch(pattern.c_str(), subject.c_str(), FNM_CASEFOLD) == 0;
+  });
+}
+
 std::vector<std::string_view> AreaExclusions::unmatchedPatterns() const {
   std::vector<std::string_view> unmatched;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {

@@ -120,6 +120,9 @@ class AreaExclusions {
   }
   bool empty() const { return patterns_.empty(); }
   bool excludes(std::string_view name);
+  // The same without noting which patterns matched, for the names of lines
+  // that the bulletins do not count.
+  bool matches(std::string_view name) const;
   // The patterns that no name has matched so far, in the order added.
   std::vector<std::string_view> unmatchedPatterns() const;
 
