@@ -16,6 +16,7 @@
 #include "basic/warnings.hpp"
 #include "disk/line_files.hpp"
 #include "scan/area_table.hpp"
+#include "scan/day_counts.hpp"
 #include "scan/log_copies.hpp"
 #include "scan/log_format.hpp"
 #include "scan/scan_state.hpp"
@@ -130,9 +131,14 @@ class LogScan {
   bool lineUnfinished = false;
   // What an area's counts line adds to the table.
   CountedFigure counted = CountedFigure::exported;
+  // The counts of every day, inside the window or not, for the history;
+  // null when the run keeps none.
+  DayCounter* dayCounter = nullptr;
 
  private:
   void tally(const LogLine& line);
+  // A line passed over as older than the window still counts for its day.
+  void countPassedOver(const LogLine& line);
 
   // Today's date string and day number, for the date the clock returned.
   CalendarDate today_;
