@@ -147,8 +147,9 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     return commandLineRefused;
   }
   const std::unique_ptr<LogFormat> format =
-      formatName == LogFormatName::native ? nativeLogFormat(options.scanTier)
-                                          : tosserLogFormat(formatName, console.currentDate());
+      formatName == LogFormatName::native
+          ? nativeLogFormat(options.scanTier)
+          : tosserLogFormat(formatName, console.currentDate(), options.scanTier);
   const std::vector<LogFile> logFiles =
       chooseLogFiles(settings.logPath, settings.days, options.readRotatedCopies, files, console,
                      record.warnings, *format);

@@ -90,6 +90,9 @@ class LogScan {
   // pieces the reading refuses is taken as undated.
   enum class WindowTest : std::uint8_t { older, inside, undated };
   WindowTest testWindow(std::string_view keyText, CalendarDate today);
+  // What an area's counts line adds to the table (and the warnings it
+  // gives), as step takes it.
+  void tallyCounts(const LogLine& line);
   // A new area that found the table full, for the one warning at the end.
   void noteLeftOut(std::string_view name);
   // The warnings that wait for the end of the scan.
@@ -122,8 +125,6 @@ class LogScan {
   CountedFigure counted = CountedFigure::exported;
 
  private:
-  void tally(const LogLine& line);
-
   // Today's date string and day number, for the date the clock returned.
   CalendarDate today_;
   Text todayText_;
