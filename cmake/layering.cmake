@@ -4,15 +4,15 @@
 # (check_layering.cmake); and no source of the project reaches another
 # folder by a relative include ("../"), which the include folders cannot
 # stop (check_relative_includes.cmake).
-set(quorvex_layers basic disk screen scan bulletin history run host testing)
+set(quorvex_layers basic disk screen scan history bulletin run host testing)
 # What each layer may use besides itself.
 set(quorvex_layer_below_basic "")
 set(quorvex_layer_below_disk basic)
 set(quorvex_layer_below_screen basic)
 set(quorvex_layer_below_scan basic disk screen)
-set(quorvex_layer_below_bulletin basic disk screen scan)
+set(quorvex_layer_below_bulletin basic disk screen scan history)
 set(quorvex_layer_below_history basic disk)
-set(quorvex_layer_below_run basic disk screen scan bulletin)
+set(quorvex_layer_below_run basic disk screen scan history bulletin)
 set(quorvex_layer_below_host basic disk screen)
 set(quorvex_layer_below_testing basic disk screen)
 

@@ -2,13 +2,20 @@
 // same dates and export counts yield byte for byte the bulletins and
 // NOTUSED.LST of the native log, rotated and gzipped copies among them;
 // imports, duplicates and totals add no area. The automatic choice classifies
-// Squish, CrashMail and ENiGMA by their own lines; sbbsecho's stamps and
-// most of hpt's times read as native dated lines, so those two are named.
+// Squish, CrashMail and ENiGMA by their own lines, read once with the rest
+// of each file; sbbsecho's stamps and most of hpt's times read as native
+// dated lines, so those two are named.
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include "testing/gzipped.hpp"
 #include "testing/program_runner.hpp"
@@ -17,6 +24,7 @@ namespace quorvex::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct LogFileBytes {
   std::string name;
@@ -28,6 +36,8 @@ struct Outputs {
   std::string plain;
   std::string ansi;
   std::string unused;
+  std::string json;  // with --json=R.JSN among the arguments
+  std::string page;  // with --html=R.HTM
 };
 
 // A run on 3 January 2027 with a window of 7 days (a line of 12-28-26 or
@@ -49,6 +59,8 @@ Outputs runBoard(const std::vector<LogFileBytes>& files, std::vector<std::string
     outputs.plain = dir.read("B.TXT");
     outputs.ansi = dir.read("B.ANS");
     outputs.unused = dir.read("NOTUSED.LST");
+    if (dir.exists("R.JSN")) outputs.json = dir.read("R.JSN");
+    if (dir.exists("R.HTM")) outputs.page = dir.read("R.HTM");
   }
   return outputs;
 }
@@ -218,6 +230,90 @@ TEST(TosserLogs, TheFormatNamedIsTheOneRead) {
               HasSubstr("option '--log-format': 'fastecho' is no log format"));
 }
 
+// The bytes that the traced run read from each file it opened, by name,
+// summed over every opening: strace -f of openat, read, pread64 and close.
+std::map<std::string, long> bytesReadPerFile(const std::string& trace) {
+  static const std::regex opened(R"re(^\d+ +openat\([^,]+, "([^"]+)", [^)]*\) = (\d+)$)re");
+  static const std::regex readCall(R"(^\d+ +(?:read|pread64)\((\d+), .*\) += (\d+)$)");
+  static const std::regex closed(R"(^\d+ +close\((\d+)\))");
+  std::map<std::string, long> bytes;
+  std::map<std::string, std::string> nameOfHandle;
+  std::istringstream lines(trace);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, match, opened)) {
+      const std::string name = std::filesystem::path(match[1].str()).filename().string();
+      nameOfHandle[match[2]] = name;
+      bytes.emplace(name, 0);
+    } else if (std::regex_match(line, match, readCall) && nameOfHandle.contains(match[1])) {
+      bytes[nameOfHandle[match[1]]] += std::stol(match[2]);
+    } else if (std::regex_search(line, match, closed)) {
+      nameOfHandle.erase(match[1]);
+    }
+  }
+  return bytes;
+}
+
+// The automatic choice takes the first lines of the first file with any
+// from the reading that the choice of the files and the scan make anyway:
+// each file of the log is read once, byte for byte, whether the log itself
+// chooses, or its copy when the log was just rotated, or --no-rotated.
+TEST(TosserLogs, TheAutomaticChoiceReadsEachFileOnce) {
+  {
+    TempDirectory dir;
+    ProgramOptions options;
+    options.wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=none"};
+    options.arguments = "--version";
+    if (runProgram(dir.path(), options).exitStatus != 0) {
+      GTEST_SKIP() << "strace is missing or may not trace processes here";
+    }
+  }
+  const Outputs native = runBoard({{"mail.log", nativeLog}});
+  const std::size_t split = crashmailLog.find("- 30-Dec-26");
+  const std::string older = crashmailLog.substr(0, split);
+  const std::string newer = crashmailLog.substr(split);
+  struct Case {
+    const char* what;
+    std::vector<LogFileBytes> files;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"the log alone", {{"crashmail.log", crashmailLog}}, {}},
+      {"the log and a gzipped copy",
+       {{"crashmail.log", newer}, {"crashmail.log.1.gz", gzipped(older)}},
+       {}},
+      {"a log just rotated", {{"crashmail.log", ""}, {"crashmail.log.1", crashmailLog}}, {}},
+      {"--no-rotated", {{"crashmail.log", crashmailLog}}, {"--no-rotated"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    dir.write("QUORVEX.CFG", configText("logs/crashmail.log", "B.TXT", "B.ANS", "7"));
+    for (const LogFileBytes& file : c.files) dir.write("logs/" + file.name, file.bytes);
+    ProgramOptions options;
+    options.fakeDate = "2027-01-03";
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-s",
+                       "0",
+                       "-e",
+                       "trace=openat,read,pread64,close",
+                       "-o",
+                       (dir.path() / "trace").string()};
+    options.furtherArguments = c.arguments;
+    const ProgramRun run = runProgram(dir.path(), options);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(dir.read("B.TXT"), native.plain);
+    const std::map<std::string, long> bytes = bytesReadPerFile(dir.read("trace"));
+    for (const LogFileBytes& file : c.files) {
+      const auto found = bytes.find(file.name);
+      ASSERT_NE(found, bytes.end()) << file.name;
+      EXPECT_EQ(found->second, static_cast<long>(file.bytes.size())) << file.name;
+    }
+  }
+}
+
 // --count=all counts IMPORTED's 9 tossed messages beside the exports, as a
 // native log that exported them would; the native log itself has no
 // imports to count, so the run ends before any output is replaced.
@@ -249,6 +345,104 @@ TEST(TosserLogs, CountAllAddsTheImportsAndTheNativeLogRefusesIt) {
                                      "': the log is a native log, which gives exports only (see "
                                      "quorvex --help)\n");
     EXPECT_EQ(dir.read("B.TXT"), "kept");
+  }
+}
+
+// Every tosser's log of the board gives the same imports and duplicates:
+// IMPORTED's 9 and 2 count in the totals though IMPORTED is no area of the
+// bulletins, and each area listed has its own; the native log has none of
+// these fields.
+TEST(TosserLogs, ImportsAndDuplicatesBesideTheExports) {
+  using Json = nlohmann::json;
+  const std::vector<std::string> outputs = {"--json=R.JSN", "--html=R.HTM"};
+  const Outputs native = runBoard({{"mail.log", nativeLog}}, outputs);
+  ASSERT_EQ(native.run.exitStatus, 0) << native.run.standardError;
+  const Json nativeJson = Json::parse(native.json);
+  for (const char* field : {"total_exported", "total_imported", "total_duplicates"}) {
+    EXPECT_FALSE(nativeJson.contains(field)) << field;
+  }
+  for (const Json& area : nativeJson["areas"]) {
+    EXPECT_FALSE(area.contains("imported") || area.contains("duplicates") ||
+                 area.contains("exported"));
+  }
+  EXPECT_THAT(native.page, Not(HasSubstr("imported")));
+
+  struct Board {
+    const char* name;
+    std::vector<LogFileBytes> files;
+    std::string format;
+    int duplicates;  // hpt logs only the run's total of duplicates, of no area
+  };
+  const Board boards[] = {
+      {"hpt", {{"hpt.log", hptOlder + hptNewer}}, "--log-format=hpt", 0},
+      {"sbbsecho", {{"sbbsecho.log", sbbsechoOlder + sbbsechoNewer}}, "--log-format=sbbsecho", 2},
+      {"squish", {{"squish.log", squishLog}}, "--log-format=squish", 2},
+      {"crashmail", {{"crashmail.log", crashmailLog}}, "--log-format=crashmail", 2},
+      {"enigma", {{"enigma-bbs.log", enigmaLog}}, "--log-format=enigma", 2},
+  };
+  for (const Board& board : boards) {
+    SCOPED_TRACE(board.name);
+    std::vector<std::string> arguments = outputs;
+    arguments.push_back(board.format);
+    const Outputs run = runBoard(board.files, arguments);
+    ASSERT_EQ(run.run.exitStatus, 0) << run.run.standardError;
+    EXPECT_EQ(run.plain, native.plain);
+    const Json json = Json::parse(run.json);
+    EXPECT_EQ(json["total_messages"], 14);
+    EXPECT_EQ(json["total_exported"], 14);
+    EXPECT_EQ(json["total_imported"], 9);
+    EXPECT_EQ(json["total_duplicates"], board.duplicates);
+    ASSERT_EQ(json["areas"].size(), 2U);
+    for (const Json& area : json["areas"]) {
+      EXPECT_EQ(area["exported"], area["messages"]);
+      EXPECT_EQ(area["imported"], 0);
+      EXPECT_EQ(area["duplicates"], 0);
+    }
+    EXPECT_THAT(run.page, HasSubstr("14 messages exported; 9 imported, " +
+                                    std::to_string(board.duplicates) + " duplicates."));
+  }
+}
+
+// An area's imports are its own whether they come before its first export
+// or after; --count chooses what the bulletins count, never the figures.
+TEST(TosserLogs, EachAreaKeepsItsImportsWhateverIsCounted) {
+  using Json = nlohmann::json;
+  const std::string log =
+      "2026-12-30 06:00:00 Imported:     3 msgs                     fido_general <- GENERAL\n"
+      "2026-12-30 06:00:00 Duplicate:    1 detected in GENERAL\n"
+      "2026-12-30 06:00:00 Imported:     9 msgs                    fido_imported <- IMPORTED\n"
+      "2026-12-30 06:00:01 Exported:     4 msgs                     fido_general -> GENERAL\n"
+      "2026-12-31 06:00:01 Exported:     2 msgs                     fido_netmail -> NETMAIL\n"
+      "2027-01-01 06:00:00 Imported:     1 msgs                     fido_netmail <- NETMAIL\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string areas;  // name exported/imported/duplicates, in bulletin order
+    int totalMessages;
+    int totalImported;
+  };
+  const Case cases[] = {
+      {{}, "GENERAL 4/3/1 NETMAIL 2/1/0 ", 6, 13},
+      {{"--count=imported"}, "IMPORTED 0/9/0 GENERAL 4/3/1 NETMAIL 2/1/0 ", 13, 13},
+      {{"--count=all"}, "IMPORTED 0/9/0 GENERAL 4/3/1 NETMAIL 2/1/0 ", 19, 13},
+      {{"--exclude=IMP*"}, "GENERAL 4/3/1 NETMAIL 2/1/0 ", 6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.areas);
+    std::vector<std::string> arguments = {"--log-format=sbbsecho", "--json=R.JSN"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Outputs run = runBoard({{"sbbsecho.log", log}}, arguments);
+    ASSERT_EQ(run.run.exitStatus, 0) << run.run.standardError;
+    const Json json = Json::parse(run.json);
+    std::string areas;
+    for (const Json& area : json["areas"]) {
+      areas += area["name"].get<std::string>() + " " + area["exported"].dump() + "/" +
+               area["imported"].dump() + "/" + area["duplicates"].dump() + " ";
+    }
+    EXPECT_EQ(areas, c.areas);
+    EXPECT_EQ(json["total_messages"], c.totalMessages);
+    EXPECT_EQ(json["total_exported"], 6);
+    EXPECT_EQ(json["total_imported"], c.totalImported);
+    EXPECT_EQ(json["total_duplicates"], 1);
   }
 }
 

@@ -51,6 +51,8 @@ AreaReport reportAreas(const ScanState& state, const AreaTable& table, const Bar
   report.exportTotal = scale.exportTotal;
   report.generated = generated;
   report.warnings = warnings;
+  report.hasFigures = table.recordsFigures;
+  if (report.hasFigures) report.figureTotals = figureTotals(table);
   const int used = table.usedSlots();
   report.areas.reserve(static_cast<std::size_t>(used));
   for (int slot = 1; slot <= used; ++slot) {
@@ -64,6 +66,7 @@ AreaReport reportAreas(const ScanState& state, const AreaTable& table, const Bar
     area.barCells = barCells(record.sent, scale);
     area.removed = record.lastDay < double{state.dayCount};
     area.field = fieldText(record.name);
+    area.figures = record.figures;
     report.areas.push_back(area);
     if (record.sent == 0) report.unused.push_back(area);
   }

@@ -67,8 +67,8 @@ DiskStep openStep(FileMode mode) {
   return mode == FileMode::input ? DiskStep::openInput : DiskStep::openOutput;
 }
 
-bool validNumber(int number) {
-  return number >= 1 && number <= maxFileNumber;
+bool validNumber(int fileNumber) {
+  return fileNumber >= 1 && fileNumber <= maxFileNumber;
 }
 
 }  // namespace
@@ -79,8 +79,8 @@ FileTable::~FileTable() {
   // Files left open by a caller that did not end the run are released, not
   // written out, and replacements dropped: writing belongs to the ends of
   // the run.
-  for (int number = 0; number <= maxFileNumber; ++number) {
-    if (files_[static_cast<std::size_t>(number)]) giveUp(number);
+  for (int fileNumber = 0; fileNumber <= maxFileNumber; ++fileNumber) {
+    if (files_[static_cast<std::size_t>(fileNumber)]) giveUp(fileNumber);
   }
 }
 
@@ -91,15 +91,15 @@ int FileTable::freeFileNumber() const {
   return maxFileNumber + 1;
 }
 
-OpenFile& FileTable::fileFor(int number, const Where& where) {
-  if (!validNumber(number) || !files_[static_cast<std::size_t>(number)]) {
+OpenFile& FileTable::fileFor(int fileNumber, const Where& where) {
+  if (!validNumber(fileNumber) || !files_[static_cast<std::size_t>(fileNumber)]) {
     failRun(FailureCode::badFileNameOrNumber, where);
   }
-  return *files_[static_cast<std::size_t>(number)];
+  return *files_[static_cast<std::size_t>(fileNumber)];
 }
 
-void FileTable::giveUp(int number) {
-  auto& slot = files_[static_cast<std::size_t>(number)];
+void FileTable::giveUp(int fileNumber) {
+  auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   if (slot->replacement) {
     disk_.discardOutput(slot->handle);
   } else {
@@ -125,13 +125,13 @@ void FileTable::failFile(const FileNames& names, DiskStatus refusal, DiskStep st
       subjectOf(names.pathAsWritten, names.configLine, names.fullName, refusal.hostError));
 }
 
-void FileTable::openLineFile(const ConfiguredPath& path, int number, FileMode mode,
+void FileTable::openLineFile(const ConfiguredPath& path, int fileNumber, FileMode mode,
                              const Where& where) {
-  openWithSubject(path.path, number, mode, path.configLine, false, where);
+  openWithSubject(path.path, fileNumber, mode, path.configLine, false, where);
 }
 
-bool FileTable::openInputCreating(std::string_view path, int number, const Where& where) {
-  openWithSubject(path, number, FileMode::input, 0, true, where);
+bool FileTable::openInputCreating(std::string_view path, int fileNumber, const Where& where) {
+  openWithSubject(path, fileNumber, FileMode::input, 0, true, where);
   return createdByOpening_;
 }
 
@@ -162,15 +162,15 @@ std::vector<std::string> FileTable::entriesOf(std::string_view directoryFullName
   return disk_.entriesOf(directoryFullName);
 }
 
-DiskStatus FileTable::openInputIfReadable(const ConfiguredPath& path, int number,
+DiskStatus FileTable::openInputIfReadable(const ConfiguredPath& path, int fileNumber,
                                           const Where& where) {
   DiskStatus refusal;
-  openWithSubject(path.path, number, FileMode::input, path.configLine, false, where, &refusal);
+  openWithSubject(path.path, fileNumber, FileMode::input, path.configLine, false, where, &refusal);
   return refusal;
 }
 
-std::optional<FileIdentity> FileTable::identityOf(int number, const Where& where) {
-  return disk_.identityOf(fileFor(number, where).handle);
+std::optional<FileIdentity> FileTable::identityOf(int fileNumber, const Where& where) {
+  return disk_.identityOf(fileFor(fileNumber, where).handle);
 }
 
 bool FileTable::sameFile(std::string_view first, std::string_view second) {
@@ -190,11 +190,12 @@ bool FileTable::sameFile(std::string_view first, std::string_view second) {
   return comparableName(firstName) == comparableName(secondName);
 }
 
-void FileTable::openWithSubject(std::string_view path, int number, FileMode mode, int configLine,
-                                bool createMissing, const Where& where, DiskStatus* refusal) {
+void FileTable::openWithSubject(std::string_view path, int fileNumber, FileMode mode,
+                                int configLine, bool createMissing, const Where& where,
+                                DiskStatus* refusal) {
   openingFullName_.clear();
   try {
-    openNamed(path, number, mode, createMissing, where, refusal);
+    openNamed(path, fileNumber, mode, createMissing, where, refusal);
   } catch (RunFailure& failure) {
     // Every failure of an opening concerns the file being opened.
     const int hostError = failure.subject().hostError;
@@ -202,16 +203,17 @@ void FileTable::openWithSubject(std::string_view path, int number, FileMode mode
     throw;
   }
   if (refusal != nullptr && !refusal->ok()) return;
-  FileNames& names = files_[static_cast<std::size_t>(number)]->names;
+  FileNames& names = files_[static_cast<std::size_t>(fileNumber)]->names;
   names.pathAsWritten = std::string(path);
   names.configLine = configLine;
 }
 
-Text FileTable::checkOpening(std::string_view path, int number, FileMode mode, const Where& where) {
+Text FileTable::checkOpening(std::string_view path, int fileNumber, FileMode mode,
+                             const Where& where) {
   Text fullName = fullFileName(path, disk_, where);
   openingFullName_ = fullName;
-  if (!validNumber(number)) failRun(FailureCode::badFileNameOrNumber, where);
-  if (files_[static_cast<std::size_t>(number)]) failRun(FailureCode::fileAlreadyOpen, where);
+  if (!validNumber(fileNumber)) failRun(FailureCode::badFileNameOrNumber, where);
+  if (files_[static_cast<std::size_t>(fileNumber)]) failRun(FailureCode::fileAlreadyOpen, where);
   if (mode == FileMode::output) {
     const Text compared = comparableName(fullName);
     for (const auto& file : files_) {
@@ -264,10 +266,10 @@ void FileTable::lockInPlace(const OutputFile& opened, FileMode mode, const Where
   }
 }
 
-void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
+void FileTable::openNamed(std::string_view path, int fileNumber, FileMode mode, bool createMissing,
                           const Where& where, DiskStatus* refusal) {
   createdByOpening_ = false;
-  Text fullName = checkOpening(path, number, mode, where);
+  Text fullName = checkOpening(path, fileNumber, mode, where);
   const OutputFile opened = openOnDisk(fullName, mode, createMissing, where, refusal);
   if (refusal != nullptr && !refusal->ok()) return;
   lockInPlace(opened, mode, where);
@@ -284,7 +286,7 @@ void FileTable::openNamed(std::string_view path, int number, FileMode mode, bool
   file->cutPending = mode == FileMode::output && !opened.replacement;
   file->replacement = opened.replacement;
   file->viewSize = readViewSize_;
-  files_[static_cast<std::size_t>(number)] = std::move(file);
+  files_[static_cast<std::size_t>(fileNumber)] = std::move(file);
 }
 
 namespace {
@@ -410,14 +412,14 @@ bool FileTable::isEndMark(OpenFile& file, const Where& where) {
   return false;
 }
 
-bool FileTable::atEnd(int number, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+bool FileTable::atEnd(int fileNumber, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   return meetsEnd(file, where);
 }
 
-void FileTable::readLineInto(int number, Text& line, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+void FileTable::readLineInto(int fileNumber, Text& line, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input) failRun(FailureCode::inputPastEndOfFile, where);
   line.clear();
   file.lineWasCut = file.lineHeldEndMark = file.lineHadNoEnd = false;
@@ -425,8 +427,9 @@ void FileTable::readLineInto(int number, Text& line, const Where& where) {
   gatherLine(file, line, where);
 }
 
-bool FileTable::readLineView(int number, std::string_view& line, Text& spill, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+bool FileTable::readLineView(int fileNumber, std::string_view& line, Text& spill,
+                             const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   file.lineWasCut = file.lineHeldEndMark = file.lineHadNoEnd = false;
   if (meetsEnd(file, where)) return false;
@@ -450,52 +453,52 @@ bool FileTable::readLineView(int number, std::string_view& line, Text& spill, co
   return true;
 }
 
-std::string_view FileTable::unreadBytes(int number, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+std::string_view FileTable::unreadBytes(int fileNumber, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   if (!file.dataMayRemain) return {};
   return std::string_view(file.data + file.position, file.count - file.position);
 }
 
-void FileTable::skipBytes(int number, std::size_t count, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+void FileTable::skipBytes(int fileNumber, std::size_t count, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   file.position += std::min(count, file.count - file.position);
   file.lineWasCut = file.lineHeldEndMark = file.lineHadNoEnd = false;
 }
 
-void FileTable::cutLongLines(int number, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+void FileTable::cutLongLines(int fileNumber, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   file.cutsLongLines = true;
 }
 
-void FileTable::readThrough(int number, const Compression& compression, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+void FileTable::readThrough(int fileNumber, const Compression& compression, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input || compression.decompressor == nullptr) {
     failRun(FailureCode::badFileMode, where);
   }
   if (!file.decompressor) file.decompressor = compression.decompressor(readViewSize_);
 }
 
-void FileTable::tellDamage(int number, const Where& where) {
-  fileFor(number, where).tellsDamage = true;
+void FileTable::tellDamage(int fileNumber, const Where& where) {
+  fileFor(fileNumber, where).tellsDamage = true;
 }
 
-const std::string& FileTable::damageOf(int number, const Where& where) {
-  return fileFor(number, where).damage;
+const std::string& FileTable::damageOf(int fileNumber, const Where& where) {
+  return fileFor(fileNumber, where).damage;
 }
 
-void FileTable::keepWhatIsRead(int number, std::size_t keepLimit, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+void FileTable::keepWhatIsRead(int fileNumber, std::size_t keepLimit, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   file.viewSize = std::min(readViewSize_, keptViewSize);
   file.keeping = true;
   file.keepLimit = keepLimit;
 }
 
-bool FileTable::readAgainFromStart(int number, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+bool FileTable::readAgainFromStart(int fileNumber, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   // Kept data that holds a byte 26 is not replayed, since the look-ahead
   // past that byte reads the file itself; the file is then read again from
@@ -529,22 +532,22 @@ bool FileTable::readAgainFromStart(int number, const Where& where) {
   return kept;
 }
 
-void FileTable::endMarkOnlyAtTheEnd(int number, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+void FileTable::endMarkOnlyAtTheEnd(int fileNumber, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode != FileMode::input) failRun(FailureCode::badFileMode, where);
   file.endMarkOnlyAtTheEnd = true;
 }
 
-bool FileTable::lineWasCut(int number, const Where& where) {
-  return fileFor(number, where).lineWasCut;
+bool FileTable::lineWasCut(int fileNumber, const Where& where) {
+  return fileFor(fileNumber, where).lineWasCut;
 }
 
-bool FileTable::lineHeldEndMark(int number, const Where& where) {
-  return fileFor(number, where).lineHeldEndMark;
+bool FileTable::lineHeldEndMark(int fileNumber, const Where& where) {
+  return fileFor(fileNumber, where).lineHeldEndMark;
 }
 
-bool FileTable::lineHadNoEnd(int number, const Where& where) {
-  return fileFor(number, where).lineHadNoEnd;
+bool FileTable::lineHadNoEnd(int fileNumber, const Where& where) {
+  return fileFor(fileNumber, where).lineHadNoEnd;
 }
 
 // Reads the line from the next byte on; the file is not at its end. An LF,
@@ -603,12 +606,12 @@ void FileTable::gatherLine(OpenFile& file, Text& line, const Where& where) {
   }
 }
 
-void FileTable::writeOut(int number, OpenFile& file, const Where& where) {
+void FileTable::writeOut(int fileNumber, OpenFile& file, const Where& where) {
   if (file.cutPending) {
     file.cutPending = false;
     if (DiskStatus cut = disk_.truncate(file.handle, 0); !cut.ok()) {
       const FileNames named = file.names;
-      giveUp(number);
+      giveUp(fileNumber);
       failFile(named, cut, DiskStep::transfer, where);
     }
   }
@@ -620,7 +623,7 @@ void FileTable::writeOut(int number, OpenFile& file, const Where& where) {
     // The bytes that did not fit are lost either way; giving the file up
     // keeps the end of the run from writing it out again.
     const FileNames named = file.names;
-    giveUp(number);
+    giveUp(fileNumber);
     // A short count is the disk running out of room.
     failFile(named,
              written.ok() ? DiskStatus(DiskError::noRoom, written.hostError) : written.status(),
@@ -628,18 +631,18 @@ void FileTable::writeOut(int number, OpenFile& file, const Where& where) {
   }
 }
 
-void FileTable::writeLine(int number, std::string_view text, const Where& where) {
-  writeBytes(number, text, where);
-  writeBytes(number, "\r\n", where);
+void FileTable::writeLine(int fileNumber, std::string_view text, const Where& where) {
+  writeBytes(fileNumber, text, where);
+  writeBytes(fileNumber, "\r\n", where);
 }
 
-void FileTable::writeBytes(int number, std::string_view bytes, const Where& where) {
-  OpenFile& file = fileFor(number, where);
+void FileTable::writeBytes(int fileNumber, std::string_view bytes, const Where& where) {
+  OpenFile& file = fileFor(fileNumber, where);
   if (file.mode == FileMode::input) failRun(FailureCode::badFileMode, where);
   const char* next = bytes.data();
   std::size_t size = bytes.size();
   while (size != 0) {
-    if (file.count == fileBufferSize) writeOut(number, file, where);
+    if (file.count == fileBufferSize) writeOut(fileNumber, file, where);
     const std::size_t part = std::min(size, fileBufferSize - file.count);
     std::memcpy(file.buffer.data() + file.count, next, part);
     file.count += part;
@@ -648,29 +651,29 @@ void FileTable::writeBytes(int number, std::string_view bytes, const Where& wher
   }
 }
 
-void FileTable::closeFile(int number, const Where& where) {
-  if (!validNumber(number) || !files_[static_cast<std::size_t>(number)]) return;
-  OpenFile& file = *files_[static_cast<std::size_t>(number)];
-  if (file.mode != FileMode::input) writeOut(number, file, where);
+void FileTable::closeFile(int fileNumber, const Where& where) {
+  if (!validNumber(fileNumber) || !files_[static_cast<std::size_t>(fileNumber)]) return;
+  OpenFile& file = *files_[static_cast<std::size_t>(fileNumber)];
+  if (file.mode != FileMode::input) writeOut(fileNumber, file, where);
   const DiskHandle handle = file.handle;
   const FileNames named = file.names;
   const bool replacement = file.replacement;
-  files_[static_cast<std::size_t>(number)].reset();
+  files_[static_cast<std::size_t>(fileNumber)].reset();
   const DiskStatus closed = replacement ? disk_.commitOutput(handle) : disk_.close(handle);
   if (!closed.ok()) failFile(named, closed, DiskStep::transfer, where);
 }
 
 void FileTable::closeAllFiles(const Where& where) {
-  for (int number = 1; number <= maxFileNumber; ++number) closeFile(number, where);
+  for (int fileNumber = 1; fileNumber <= maxFileNumber; ++fileNumber) closeFile(fileNumber, where);
 }
 
 void FileTable::closeAllAfterFailure(const Where& where) {
-  for (int number = 1; number <= maxFileNumber; ++number) {
-    const auto& file = files_[static_cast<std::size_t>(number)];
+  for (int fileNumber = 1; fileNumber <= maxFileNumber; ++fileNumber) {
+    const auto& file = files_[static_cast<std::size_t>(fileNumber)];
     if (file && file->replacement) {
-      giveUp(number);
+      giveUp(fileNumber);
     } else {
-      closeFile(number, where);
+      closeFile(fileNumber, where);
     }
   }
 }

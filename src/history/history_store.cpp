@@ -595,4 +595,13 @@ std::optional<StoreSpan> HistoryStore::span(const Where& where) {
                    static_cast<std::int32_t>(ends.integer(1))};
 }
 
+HistoryFigures HistoryStore::figures(std::int32_t today, const Where& where) {
+  HistoryFigures figures;
+  figures.today = today;
+  figures.span = span(where);
+  figures.areas = areaHistories(today, where);
+  figures.daily = dailyTotals(today - (dailyCountDays - 1), today, where);
+  return figures;
+}
+
 }  // namespace quorvex

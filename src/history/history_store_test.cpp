@@ -219,6 +219,17 @@ TEST_F(HistoryStoreTest, QueriesGiveThePeriodsAndTheEnds) {
     EXPECT_EQ(store.dailyTotals(today - 7, today - 1),
               (std::vector<DayTotal>{{today - 7, 5}, {today - 6, 3}, {today - 1, 0}}));
     EXPECT_EQ(store.span(), (StoreSpan{today - 400, today}));
+    // What the outputs are given: the same, with the held days of the last 90.
+    const HistoryFigures figures = store.figures(today);
+    EXPECT_EQ(figures.today, today);
+    EXPECT_EQ(figures.span, (StoreSpan{today - 400, today}));
+    EXPECT_EQ(figures.areas.size(), 2U);
+    EXPECT_EQ(figures.daily, (std::vector<DayTotal>{{today - 30, 11},
+                                                    {today - 29, 7},
+                                                    {today - 7, 5},
+                                                    {today - 6, 3},
+                                                    {today - 1, 0},
+                                                    {today, 2}}));
   }
   // The first and the last day with exports lose them.
   addRun(path_, {whole(today, 1, {ex("A", 0)}), whole(today - 400, 1, {})});

@@ -134,9 +134,27 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   refuseOutputsOver(copies, outputs, files);
   // One log format reads the lines, both for choosing the copies by their
   // first dated lines and for the scan, so that both read a line alike.
-  // Unless an option names it, its format is classified from the log's first lines.
-  const LogFormatName formatName =
-      options.logFormat ? *options.logFormat : chooseLogFormat(found, files, console.currentDate());
+  // Unless an option names it, the first lines of the log choose it as the
+  // choice of the files reads them.
+  const CalendarDate today = console.currentDate();
+  auto formatNamed = [&options, today](LogFormatName name) {
+    return name == LogFormatName::native ? nativeLogFormat(options.scanTier)
+                                         : tosserLogFormat(name, today, options.scanTier);
+  };
+  LogFormatName formatName = options.logFormat.value_or(LogFormatName::native);
+  FormatOfLog format;
+  if (options.logFormat) {
+    format.format = formatNamed(formatName);
+  } else {
+    format.linesToChoose = linesLookedAt;
+    format.choose = [&formatName, &formatNamed, today](std::span<const std::string_view> lines) {
+      formatName = chooseLogFormat(lines, today);
+      return formatNamed(formatName);
+    };
+  }
+  const std::vector<LogFile> logFiles =
+      chooseLogFiles(settings.logPath, settings.days, options.readRotatedCopies, files, console,
+                     record.warnings, format);
   // The native log gives exports only, so nothing else can be counted.
   if (formatName == LogFormatName::native && options.counted != CountedFigure::exported) {
     record.refusal = "option '--count=" +
@@ -146,15 +164,9 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     endRun(files);
     return commandLineRefused;
   }
-  const std::unique_ptr<LogFormat> format =
-      formatName == LogFormatName::native
-          ? nativeLogFormat(options.scanTier)
-          : tosserLogFormat(formatName, console.currentDate(), options.scanTier);
-  const std::vector<LogFile> logFiles =
-      chooseLogFiles(settings.logPath, settings.days, options.readRotatedCopies, files, console,
-                     record.warnings, *format);
+  record.table.recordsFigures = formatName != LogFormatName::native;
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
-               *format, options.counted);
+               *format.format, options.counted);
   // A pattern that matched nothing is most likely mistyped; a scan stopped
   // early has not seen every area.
   if (!state.stoppedByKey) {

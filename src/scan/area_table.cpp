@@ -53,6 +53,13 @@ bool AreaExclusions::excludes(std::string_view name) {
   return excluded;
 }
 
+bool AreaExclusions::matches(std::string_view name) const {
+  const std::string subject(name);
+  return std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& pattern) {
+    return fnmatch(pattern.c_str(), subject.c_str(), FNM_CASEFOLD) == 0;
+  });
+}
+
 std::vector<std::string_view> AreaExclusions::unmatchedPatterns() const {
   std::vector<std::string_view> unmatched;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
@@ -236,7 +243,7 @@ TallyOutcome tallyAreaCount(std::string_view name, Single count, AreaTable& tabl
   if (slot == denormalAdded) return {TallyResult::passedOver, PassedOver::denormalCount, {}};
   if (slot == excludedArea) return {TallyResult::excluded, {}, {}};
   if (slot == 0) return {TallyResult::leftOut, {}, name};
-  return {};
+  return {TallyResult::counted, {}, {}, slot};
 }
 
 int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state) {
@@ -259,9 +266,43 @@ int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& 
   record.sent = count;
   record.lastDay = state.dayCount;
   record.firstDay = state.dayCount;
+  record.figures = {};
+  if (!table.figuresAside.empty()) {
+    if (const auto aside = table.figuresAside.find(name); aside != table.figuresAside.end()) {
+      record.figures = aside->second;
+      table.figuresAside.erase(aside);
+    }
+  }
   state.areaCount = static_cast<Single>(slotNumber);
   table.index.filled(table, slotNumber, name);
   return slotNumber;
+}
+
+void addAreaFigures(std::string_view name, const AreaFigures& figures, int slot, AreaTable& table) {
+  if (slot == 0) {
+    slot = table.index.slotFor(table, name);
+    if (slot == 0) return;  // a new area while the table is full
+    if (isEmptySlot(table.slot(slot))) {
+      if (table.exclusions.excludes(name)) return;
+      if (const auto aside = table.figuresAside.find(name); aside != table.figuresAside.end()) {
+        aside->second.add(figures);
+      } else if (table.figuresAside.size() < static_cast<std::size_t>(areaSlots)) {
+        table.figuresAside.emplace(name, figures);
+      } else {
+        table.figuresOfTheRest.add(figures);
+      }
+      return;
+    }
+  }
+  table.slot(slot).figures.add(figures);
+}
+
+AreaFigures figureTotals(const AreaTable& table) {
+  AreaFigures totals = table.figuresOfTheRest;
+  const int used = table.usedSlots();
+  for (int slot = 1; slot <= used; ++slot) totals.add(table.slot(slot).figures);
+  for (const auto& [name, figures] : table.figuresAside) totals.add(figures);
+  return totals;
 }
 
 }  // namespace quorvex

@@ -15,6 +15,7 @@
 #include "basic/warnings.hpp"
 #include "disk/line_files.hpp"
 #include "scan/area_table.hpp"
+#include "scan/day_counts.hpp"
 #include "scan/log_copies.hpp"
 #include "scan/log_format.hpp"
 #include "scan/scan_state.hpp"
@@ -93,6 +94,9 @@ class LogScan {
   // What an area's counts line adds to the table (and the warnings it
   // gives), as step takes it.
   void tallyCounts(const LogLine& line);
+  // A line passed over as older than the window still counts for its day
+  // (with a day counter only).
+  void countPassedOver(const LogLine& line);
   // A new area that found the table full, for the one warning at the end.
   void noteLeftOut(std::string_view name);
   // The warnings that wait for the end of the scan.
@@ -123,6 +127,9 @@ class LogScan {
   bool lineUnfinished = false;
   // What an area's counts line adds to the table.
   CountedFigure counted = CountedFigure::exported;
+  // The counts of every day, inside the window or not, for the history;
+  // null when the run keeps none.
+  DayCounter* dayCounter = nullptr;
 
  private:
   // Today's date string and day number, for the date the clock returned.

@@ -162,12 +162,14 @@ void LogScan::warnAtEnd() {
 bool LogScan::step(std::string_view rawLine, const LogLine& line, const CalendarDate* today) {
   // A dated line's, or that of a counts line that opens a new date.
   Single dateKey = line.kind == LogLineKind::plain ? 0 : line.date.key;
+  if (dayCounter != nullptr && dateKey > 1) dayCounter->datedLine(line.date.keyText);
   if (dateKey > 1 && state.startKey == 0) {
     const WindowTest test =
         testWindow(line.date.keyText, today != nullptr ? *today : console.currentDate());
     if (test == WindowTest::older) {
       state.skipping = true;
       console.printText(".", PrintEnding::noLineEnd);
+      if (dayCounter != nullptr) countPassedOver(line);
       return false;
     }
     if (test == WindowTest::undated) {
@@ -190,7 +192,10 @@ bool LogScan::step(std::string_view rawLine, const LogLine& line, const Calendar
     // line after a native dated line is.
     state.headerShown = line.kind == LogLineKind::dated;
   }
-  if (state.skipping) return false;
+  if (state.skipping) {
+    if (dayCounter != nullptr) countPassedOver(line);
+    return false;
+  }
 
   if (!state.headerShown) console.printText(rawLine, PrintEnding::lineEnd);
   state.headerShown = false;
@@ -217,16 +222,37 @@ void LogScan::tallyCounts(const LogLine& line) {
                  passedOverText(line.refusal));
     return;
   }
+  if (dayCounter != nullptr) dayCounter->addCounts(line.counts);
   // The table keeps the figure counted; a line that holds none of it adds
   // no area, as the native log with the same export lines would not.
   const Single count = countedOf(line.counts, counted);
-  if ((line.counts.importsGiven || counted != CountedFigure::exported) && count == 0) return;
+  const bool keepFigures = table.recordsFigures && line.counts.importsGiven;
+  const AreaFigures figures{line.counts.exported, line.counts.imported, line.counts.duplicates};
+  if ((line.counts.importsGiven || counted != CountedFigure::exported) && count == 0) {
+    if (keepFigures) addAreaFigures(line.counts.area, figures, 0, table);
+    return;
+  }
   const TallyOutcome outcome = tallyAreaCount(line.counts.area, count, table, state);
+  if (keepFigures && outcome.result == TallyResult::counted) {
+    addAreaFigures(line.counts.area, figures, outcome.slot, table);
+  }
   if (outcome.result == TallyResult::passedOver) {
     warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
                  passedOverText(outcome.reason));
   } else if (outcome.result == TallyResult::leftOut) {
     noteLeftOut(outcome.name);
+  }
+}
+
+void LogScan::countPassedOver(const LogLine& line) {
+  if (lineUnfinished ||
+      (line.kind != LogLineKind::areaCounts && line.kind != LogLineKind::countsRefused)) {
+    return;
+  }
+  if (line.kind == LogLineKind::areaCounts) dayCounter->addCounts(line.counts);
+  LogLine further;
+  while (format.moreCounts(further)) {
+    if (further.kind == LogLineKind::areaCounts) dayCounter->addCounts(further.counts);
   }
 }
 
@@ -306,14 +332,15 @@ void warnOfMissingDays(const LogFile& next, std::string_view previousPath, LogSc
 
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
-                  ScanTier tier) {
+                  ScanTier tier, DayCounter* dayCounter) {
   const std::unique_ptr<LogFormat> format = nativeLogFormat(tier);
-  scanLogFiles(logFiles, days, state, table, files, console, warnings, *format);
+  scanLogFiles(logFiles, days, state, table, files, console, warnings, *format,
+               CountedFigure::exported, dayCounter);
 }
 
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
-                  LogFormat& format, CountedFigure counted) {
+                  LogFormat& format, CountedFigure counted, DayCounter* dayCounter) {
   const std::string_view logPath = logFiles.back().path.path;
   // Nothing that the format learnt from the copies' first lines holds for
   // the first line of the log.
@@ -321,6 +348,7 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
   std::optional<LogScan> scan;
   scan.emplace(format, logPath, days, state, table, files, console, warnings, 0);
   scan->counted = counted;
+  scan->dayCounter = dayCounter;
   // A copy found damaged while it is read is left out with the files read
   // before it, which are all older: the scan goes back to where it began.
   const bool mayGoBack = logFiles.size() > 1;
@@ -347,15 +375,23 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
     warnings = warningsBefore;
     warnings.add(WarningKind::rotatedCopyNotRead, file.path.path, 0,
                  end.damage + ": it and any older copies are left out");
-    // What the format learnt from those lines goes with them.
+    // What the format learnt from those lines goes with them, and so do
+    // the days counted of them.
     format.startAgain();
+    if (dayCounter != nullptr) dayCounter->startAgain();
     scan.emplace(format, logPath, days, state, table, files, console, warnings, 0);
     scan->counted = counted;
+    scan->dayCounter = dayCounter;
     previous = nullptr;
   }
   // What is said of the whole log names the log itself.
   scan->beginFile(logPath, 0);
   scan->warnAtEnd();
+  if (dayCounter == nullptr) return;
+  dayCounter->finish(state.stoppedByKey);
+  if (!dayCounter->warning().empty()) {
+    warnings.add(WarningKind::areasLeftOut, logPath, 0, dayCounter->warning());
+  }
 }
 
 }  // namespace quorvex

@@ -41,6 +41,37 @@ auto scanOn(ScanTier tier) {
     scanLogFiles({LogFile{ConfiguredPath(logPath)}}, arguments..., tier);
   };
 }
+// The days a scan hands over, in order; a scan that goes back drops them.
+struct RecordedDays final : DaySink {
+  std::vector<ScannedDay> days;
+  void addDay(const ScannedDay& day) override { days.push_back(day); }
+  void dropDays() override { days.clear(); }
+};
+
+// The scan on one tier, counting every day into `recorded` as well.
+auto scanCountingDays(ScanTier tier, RecordedDays& recorded) {
+  return
+      [tier, &recorded](std::string_view logPath, Single days, ScanState& state, AreaTable& table,
+                        FileTable& files, Console& console, Warnings& warnings) {
+        const Text today = console.currentDateText();
+        DayCounter counter(recorded, todayDayNumber(today), std::string(today), &table.exclusions);
+        scanLogFiles({LogFile{ConfiguredPath(logPath)}}, days, state, table, files, console,
+                     warnings, tier, &counter);
+      };
+}
+
+// The days counted on a block tier are those of the exact steps, and
+// counting them changes nothing else the scan leaves.
+template <typename Expect>
+std::size_t expectSameDays(ScanTier tier, const RecordedDays& exactDays, Expect sameOutcome) {
+  RecordedDays recorded;
+  sameOutcome(scanCountingDays(tier, recorded));
+  EXPECT_EQ(exactDays.days, recorded.days);
+  std::size_t areas = 0;
+  for (const ScannedDay& day : recorded.days) areas += day.areas.size();
+  return areas;
+}
+
 constexpr ScanTier blockTiers[] = {ScanTier::plainBlocks, ScanTier::avx2Blocks};
 const char* tierName(ScanTier tier) {
   return tier == ScanTier::exactSteps    ? "exact steps"
@@ -419,6 +450,7 @@ TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
   int warned = 0;
   int windowsOpened = 0;
   int areasCounted = 0;
+  std::size_t areasOfDays = 0;
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     LineMaker maker(seed);
@@ -432,11 +464,17 @@ TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
     const bool keysUsedUp = seed % 2 == 0;
     for (const bool redirected : {true, false}) {
       const Outcome expected = run(referenceScan, log, days, keys, redirected, keysUsedUp);
+      RecordedDays exactDays;
+      expectSameOutcome(expected, run(scanCountingDays(ScanTier::exactSteps, exactDays), log, days,
+                                      keys, redirected, keysUsedUp));
       for (const ScanTier tier :
            {ScanTier::exactSteps, ScanTier::plainBlocks, ScanTier::avx2Blocks}) {
         SCOPED_TRACE(tierName(tier));
         const Outcome actual = run(scanOn(tier), log, days, keys, redirected, keysUsedUp);
         expectSameOutcome(expected, actual);
+        areasOfDays += expectSameDays(tier, exactDays, [&](auto scan) {
+          expectSameOutcome(expected, run(scan, log, days, keys, redirected, keysUsedUp));
+        });
       }
       warned += expected.warnings.find("not counted") != std::string::npos ? 1 : 0;
       windowsOpened += expected.state.startKey != 0 ? 1 : 0;
@@ -447,6 +485,7 @@ TEST(LogScannerAgainstItsSteps, RandomLogsLeaveTheSameEverything) {
   EXPECT_GT(warned, 20);
   EXPECT_GT(windowsOpened, 100);
   EXPECT_GT(areasCounted, 100);
+  EXPECT_GT(areasOfDays, 1000U);
 }
 
 TEST(LogScannerBlockPath, KeysOfCapitalLettersReadZero) {
@@ -498,6 +537,7 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
   // as the longest string, read through views that hold it whole; with the
   // keys used up (where the block path takes lines) and with keys waiting.
   int blockRuns = 0;
+  std::size_t areasOfDays = 0;
   for (std::uint32_t seed = 1; seed <= 120; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -522,15 +562,22 @@ TEST(LogScannerBlockPath, LeavesWhatTheExactPathLeaves) {
     for (const bool redirected : {true, false}) {
       const Outcome expected =
           run(scanOn(ScanTier::exactSteps), log, days, keys, redirected, keysUsedUp, readView);
+      RecordedDays exactDays;
+      expectSameOutcome(expected, run(scanCountingDays(ScanTier::exactSteps, exactDays), log, days,
+                                      keys, redirected, keysUsedUp, readView));
       for (const ScanTier tier : blockTiers) {
         SCOPED_TRACE(tierName(tier));
         const Outcome actual = run(scanOn(tier), log, days, keys, redirected, keysUsedUp, readView);
         expectSameOutcome(expected, actual);
+        areasOfDays += expectSameDays(tier, exactDays, [&](auto scan) {
+          expectSameOutcome(expected, run(scan, log, days, keys, redirected, keysUsedUp, readView));
+        });
       }
       blockRuns += redirected && keysUsedUp && !expected.failure ? 1 : 0;
     }
   }
   EXPECT_GT(blockRuns, 50);
+  EXPECT_GT(areasOfDays, 1000U);
 }
 
 // Lines of every kind that the native format reads, with the near misses

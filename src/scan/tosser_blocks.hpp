@@ -4,10 +4,9 @@
 // the interface. A line that opens no date and is plain or an area's counts
 // is handled here as the scan's steps would handle it: echoed as its own
 // bytes (runs of CR LF lines as one piece) and tallied, or passed over
-// before the window. Any other line (one that opens a date, a count refused)
-// goes to the steps with what readLine made of it; the reading of lines that
-// do not lie whole in the buffer, or hold NUL or byte 26, is left to the
-// file table.
+// before the window (its counts still counted for its day in a history). Any other line (one that
+// opens a date, a count refused) goes to the steps with what readLine made of it; the reading of
+// lines that do not lie whole in the buffer, or hold NUL or byte 26, is left to the file table.
 #pragma once
 
 #include <cstddef>
@@ -82,7 +81,9 @@ bool takeBufferedLines(LogScan& scan, Format& format) {
       const bool opensDate = line.kind != LogLineKind::plain && line.date.key > 1;
       if (!opensDate && line.kind != LogLineKind::countsRefused) {
         ++scan.linesRead;
-        if (!passingOver) {
+        if (passingOver) {
+          if (scan.dayCounter != nullptr) scan.countPassedOver(line);
+        } else {
           if (!taken.crLf) {
             putRun();
             stream->put(taken.raw);

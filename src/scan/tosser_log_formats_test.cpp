@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/day_counts.hpp"
+#include "scan/day_number.hpp"
 #include "scan/log_scanner.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/failure_assertions.hpp"
@@ -304,7 +306,14 @@ TEST(EnigmaLogFormat, ExportAndPacketLinesInLocalDates) {
 }
 
 // The block path of each format against its reading alone (the exact
-// steps): the same stream, screen, state, table and warnings.
+// steps): the same stream, screen, state, table (its figures too),
+// warnings and days counted.
+struct RecordedDays final : DaySink {
+  std::vector<ScannedDay> days;
+  void addDay(const ScannedDay& day) override { days.push_back(day); }
+  void dropDays() override { days.clear(); }
+};
+
 struct ScanOutcome {
   std::optional<FailureCode> failure;
   ScanState state;
@@ -312,10 +321,11 @@ struct ScanOutcome {
   std::string stream;
   ScreenState screen;
   std::string warnings;
+  RecordedDays days;
 };
 
 ScanOutcome scanLog(LogFormat& format, const std::string& log, CalendarDate today, Single days,
-                    bool redirected, bool keysUsedUp, std::size_t readView) {
+                    bool redirected, bool keysUsedUp, std::size_t readView, bool countDays) {
   MemoryFileSystem disk;
   disk.addFile("C:\\MAIL.LOG", log);
   FileTable files(disk, readView);
@@ -330,15 +340,21 @@ ScanOutcome scanLog(LogFormat& format, const std::string& log, CalendarDate toda
   ScanOutcome outcome;
   Warnings warnings;
   AreaTable table;
+  table.recordsFigures = true;
+  const Text todayText = console.currentDateText();
+  DayCounter counter(outcome.days, todayDayNumber(todayText), std::string(todayText),
+                     &table.exclusions);
   outcome.failure = testing::failureCodeOf([&] {
     scanLogFiles({LogFile{ConfiguredPath("MAIL.LOG")}}, days, outcome.state, table, files, console,
-                 warnings, format, CountedFigure::all);
+                 warnings, format, CountedFigure::all, countDays ? &counter : nullptr);
   });
   for (int slot = 1; slot <= areaSlots; ++slot) {
     const AreaRecord& record = table.slot(slot);
     if (fieldText(record.name).front() == '\0') continue;  // unused
     outcome.table += std::string(fieldText(record.name)) + " " + std::to_string(record.sent) + " " +
-                     std::to_string(record.firstDay) + " " + std::to_string(record.lastDay) + "\n";
+                     std::to_string(record.firstDay) + " " + std::to_string(record.lastDay) + " " +
+                     std::to_string(record.figures.imported) + " " +
+                     std::to_string(record.figures.duplicates) + "\n";
   }
   outcome.stream = sink.bytes();
   outcome.screen = console.screen();
@@ -351,6 +367,7 @@ void expectSameScan(const ScanOutcome& expected, const ScanOutcome& actual) {
   ASSERT_EQ(expected.stream, actual.stream);
   ASSERT_EQ(expected.warnings, actual.warnings);
   ASSERT_EQ(expected.table, actual.table);
+  ASSERT_EQ(expected.days.days, actual.days.days);
   ASSERT_EQ(expected.state.startText, actual.state.startText);
   ASSERT_EQ(expected.state.endText, actual.state.endText);
   ASSERT_EQ(expected.state.dayCount, actual.state.dayCount);
@@ -454,10 +471,11 @@ TEST(TosserBlockPath, LeavesWhatTheReadingAloneLeaves) {
       for (const bool redirected : {true, false}) {
         const std::unique_ptr<LogFormat> exact = format.make(ScanTier::exactSteps);
         const std::unique_ptr<LogFormat> blocks = format.make(ScanTier::plainBlocks);
+        const bool countDays = seed % 2 == 0;
         const ScanOutcome expected =
-            scanLog(*exact, log, format.today, days, redirected, keysUsedUp, readView);
-        expectSameScan(expected,
-                       scanLog(*blocks, log, format.today, days, redirected, keysUsedUp, readView));
+            scanLog(*exact, log, format.today, days, redirected, keysUsedUp, readView, countDays);
+        expectSameScan(expected, scanLog(*blocks, log, format.today, days, redirected, keysUsedUp,
+                                         readView, countDays));
         blockRuns += redirected && keysUsedUp ? 1 : 0;
       }
     }

@@ -29,6 +29,7 @@ struct ReportedArea {
   // The stored 8-character field, blanks included, that the plain and ANSI
   // bulletins and the unused-area list show.
   std::string_view field;
+  AreaFigures figures{};  // where the report has figures
 };
 
 struct AreaReport {
@@ -46,6 +47,11 @@ struct AreaReport {
   std::vector<ReportedArea> unused;  // those that exported exactly 0, in order
   LocalTime generated;               // the run's time
   std::int64_t warnings = 0;
+  // The log records imports and duplicates beside the exports (another
+  // tosser's log): each area's figures and the totals of every area,
+  // those that are no area of the bulletins included.
+  bool hasFigures = false;
+  AreaFigures figureTotals{};
 };
 
 // Gathers the report of a ranked table; its string views point into the

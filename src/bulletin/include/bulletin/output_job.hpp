@@ -10,6 +10,7 @@
 #include "basic/text_ops.hpp"
 #include "bulletin/area_report.hpp"
 #include "disk/line_files.hpp"
+#include "history/history_store.hpp"
 #include "screen/console.hpp"
 
 namespace quorvex {
@@ -37,6 +38,8 @@ struct OutputJob {
   const OutputChoices& choices;
   FileTable& files;
   Console& console;
+  // The store's figures, for a run with a history store; null otherwise.
+  const HistoryFigures* history = nullptr;
 };
 
 // Writes one output to the path through the file table, replacing the file

@@ -72,11 +72,12 @@ class FileTable {
 
   int freeFileNumber() const;
   // A failure on a path that came from a configuration line names that line.
-  void openLineFile(const ConfiguredPath& path, int number, FileMode mode,
+  void openLineFile(const ConfiguredPath& path, int fileNumber, FileMode mode,
                     const Where& where = Where::current());
   // Opens a file for input, creating it empty first when it is missing; an
   // existing file is only read. True when it was created.
-  bool openInputCreating(std::string_view path, int number, const Where& where = Where::current());
+  bool openInputCreating(std::string_view path, int fileNumber,
+                         const Where& where = Where::current());
   // fullNameOf returns the full name of a path, failing as opening it would;
   // entriesOf returns the names of a directory's entries, spelled as on disk.
   Text fullNameOf(const ConfiguredPath& path, const Where& where = Where::current());
@@ -93,7 +94,7 @@ class FileTable {
   // link, a directory, a FIFO, a socket, a device, no permission) is
   // returned and the file number stays free; any other refusal ends the
   // run.
-  DiskStatus openInputIfReadable(const ConfiguredPath& path, int number,
+  DiskStatus openInputIfReadable(const ConfiguredPath& path, int fileNumber,
                                  const Where& where = Where::current());
   // Whether two paths lead to the same file: the same file on disk (a link
   // to it counts), or, for a missing file, the same full name. A path that
@@ -101,70 +102,70 @@ class FileTable {
   bool sameFile(std::string_view first, std::string_view second);
   // Returns the identity of the file open under a file number, whatever its
   // names are now; none when the disk cannot identify it.
-  std::optional<FileIdentity> identityOf(int number, const Where& where = Where::current());
-  bool atEnd(int number, const Where& where = Where::current());
+  std::optional<FileIdentity> identityOf(int fileNumber, const Where& where = Where::current());
+  bool atEnd(int fileNumber, const Where& where = Where::current());
   // Reads the next line into a string that the caller keeps, so that
   // reading a long file allocates no new string per line.
-  void readLineInto(int number, Text& line, const Where& where = Where::current());
+  void readLineInto(int fileNumber, Text& line, const Where& where = Where::current());
   // atEnd followed by a line read when the file is not at its end; returns
   // false at the end. The line is a view into the read buffer when it lies
   // wholly inside it, and is gathered into spill otherwise; it stays valid
   // until the next read of the file number. A reader of a long file makes
   // one call per line.
-  bool readLineView(int number, std::string_view& line, Text& spill,
+  bool readLineView(int fileNumber, std::string_view& line, Text& spill,
                     const Where& where = Where::current());
   // The unread bytes in an input file's buffer, exactly as they are in the
   // file (line ends, NUL and byte 26 included); empty when the buffer is
   // used up or the data has ended. Reads nothing from the disk. This serves
   // a reader that takes whole lines from the buffer itself and then calls
   // skipBytes past them.
-  std::string_view unreadBytes(int number, const Where& where = Where::current());
+  std::string_view unreadBytes(int fileNumber, const Where& where = Where::current());
   // Marks the first count unread bytes as read (count is at most the
   // number of unread bytes).
-  void skipBytes(int number, std::size_t count, const Where& where = Where::current());
+  void skipBytes(int fileNumber, std::size_t count, const Where& where = Where::current());
   // From now on a line of the input file that is longer than the longest
   // string is cut to its first maxTextLength characters (the rest of the
   // line is read and dropped) instead of failing with "Out of string space".
-  void cutLongLines(int number, const Where& where = Where::current());
+  void cutLongLines(int fileNumber, const Where& where = Where::current());
   // From now on a byte 26 in the input file ends its data only when nothing
   // but bytes 26, 13 and 10 follow it to the end of the file (the end mark
   // that DOS programs leave); a byte 26 followed by any other byte is a
   // character of its line.
-  void endMarkOnlyAtTheEnd(int number, const Where& where = Where::current());
+  void endMarkOnlyAtTheEnd(int fileNumber, const Where& where = Where::current());
   // Declares, before anything is read, that the input file is compressed:
   // its lines are those of the data it decompresses to (the compression
   // must be one that can be read). Damaged data ends the run with "Device
   // I/O error", as a data error of the disk does, unless tellDamage was
   // called for the file.
-  void readThrough(int number, const Compression& compression,
+  void readThrough(int fileNumber, const Compression& compression,
                    const Where& where = Where::current());
   // From now on damaged compressed data ends the file's data instead of the
   // run, and damageOf describes what was wrong (empty while the data is
   // intact).
-  void tellDamage(int number, const Where& where = Where::current());
-  const std::string& damageOf(int number, const Where& where = Where::current());
+  void tellDamage(int fileNumber, const Where& where = Where::current());
+  const std::string& damageOf(int fileNumber, const Where& where = Where::current());
   // Declares, before anything is read, that the input file is read in small
   // views and that its data read so far is kept, up to keepLimit bytes, for
   // readAgainFromStart.
-  void keepWhatIsRead(int number, std::size_t keepLimit, const Where& where = Where::current());
+  void keepWhatIsRead(int fileNumber, std::size_t keepLimit, const Where& where = Where::current());
   // Restarts reading the input file from its start, releasing its buffers
   // until then. When all the data read since keepWhatIsRead was kept, it is
   // read again from memory and reading from the disk (and the decompressor)
   // resumes where it stopped, so that no byte of the file is read twice;
   // otherwise the file is read again from the disk. Returns true when the
   // data was kept.
-  bool readAgainFromStart(int number, const Where& where = Where::current());
+  bool readAgainFromStart(int fileNumber, const Where& where = Where::current());
   // What happened to the line read last from the file number: it was cut;
   // it held a byte 26 read as a character; it reached the end of the file
   // without a line end (and without a byte 26 after it).
-  bool lineWasCut(int number, const Where& where = Where::current());
-  bool lineHeldEndMark(int number, const Where& where = Where::current());
-  bool lineHadNoEnd(int number, const Where& where = Where::current());
-  void writeLine(int number, std::string_view text, const Where& where = Where::current());
+  bool lineWasCut(int fileNumber, const Where& where = Where::current());
+  bool lineHeldEndMark(int fileNumber, const Where& where = Where::current());
+  bool lineHadNoEnd(int fileNumber, const Where& where = Where::current());
+  void writeLine(int fileNumber, std::string_view text, const Where& where = Where::current());
   // Writes the bytes unchanged, with no line end (for a record that ends a
   // file).
-  void writeBytes(int number, std::string_view bytes, const Where& where = Where::current());
-  void closeFile(int number, const Where& where = Where::current());
+  void writeBytes(int fileNumber, std::string_view bytes, const Where& where = Where::current());
+  void closeFile(int fileNumber, const Where& where = Where::current());
   // Closes every open file, lowest file number first. A file whose closing
   // fails is given up before the failure is raised, so a second call goes on
   // with the files that are left.
@@ -174,19 +175,19 @@ class FileTable {
   void closeAllAfterFailure(const Where& where = Where::current());
 
  private:
-  OpenFile& fileFor(int number, const Where& where);
-  void openWithSubject(std::string_view path, int number, FileMode mode, int configLine,
+  OpenFile& fileFor(int fileNumber, const Where& where);
+  void openWithSubject(std::string_view path, int fileNumber, FileMode mode, int configLine,
                        bool createMissing, const Where& where, DiskStatus* refusal = nullptr);
   // When refusal is given, a refusal to open an input that shows the entry
   // is not a readable file is stored there instead of ending the run.
-  void openNamed(std::string_view path, int number, FileMode mode, bool createMissing,
+  void openNamed(std::string_view path, int fileNumber, FileMode mode, bool createMissing,
                  const Where& where, DiskStatus* refusal = nullptr);
   // The steps of opening a file: checkOpening works out the full name and
   // checks the file number and, for an output, that no other open file has
   // that name; openOnDisk gets the disk's handle (for a missing input,
   // creating it empty first when asked); lockInPlace locks an output that
   // is written in place.
-  Text checkOpening(std::string_view path, int number, FileMode mode, const Where& where);
+  Text checkOpening(std::string_view path, int fileNumber, FileMode mode, const Where& where);
   OutputFile openOnDisk(std::string_view fullName, FileMode mode, bool createMissing,
                         const Where& where, DiskStatus* refusal);
   void lockInPlace(const OutputFile& opened, FileMode mode, const Where& where);
@@ -203,8 +204,8 @@ class FileTable {
   // bytes read.
   bool isEndMark(OpenFile& file, const Where& where);
   void gatherLine(OpenFile& file, Text& line, const Where& where);
-  void writeOut(int number, OpenFile& file, const Where& where);
-  void giveUp(int number);
+  void writeOut(int fileNumber, OpenFile& file, const Where& where);
+  void giveUp(int fileNumber);
 
   FileSystem& disk_;
   const std::size_t readViewSize_;

@@ -73,6 +73,16 @@ struct StoreSpan {
   friend bool operator==(const StoreSpan&, const StoreSpan&) = default;
 };
 
+// Everything the outputs show of the store for a run on `today`.
+struct HistoryFigures {
+  std::int32_t today = 0;
+  std::optional<StoreSpan> span;   // none for an empty store
+  std::vector<AreaHistory> areas;  // in the byte order of their names
+  // The days of the last dailyCountDays days that the store holds, oldest
+  // first.
+  std::vector<DayTotal> daily;
+};
+
 // The number of days of daily counts that areaHistories returns.
 inline constexpr int dailyCountDays = 90;
 
@@ -128,6 +138,9 @@ class HistoryStore {
                                     const Where& where = Where::current());
   // Returns the first and last day the store holds; none when it is empty.
   std::optional<StoreSpan> span(const Where& where = Where::current());
+  // Returns the area histories, the daily totals of the last dailyCountDays
+  // days and the span, as the outputs show them.
+  HistoryFigures figures(std::int32_t today, const Where& where = Where::current());
 
  private:
   HistoryStore(std::string path, sqlite3* database, bool writing);

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,21 @@ namespace quorvex {
 inline constexpr int areaSlots = 1000;
 inline constexpr std::size_t areaNameWidth = 8;
 
+// An area's messages exported and imported and its duplicates, for a log
+// that records all three (another tosser's), whatever figure the table
+// counts.
+struct AreaFigures {
+  double exported = 0;
+  double imported = 0;
+  double duplicates = 0;
+  void add(const AreaFigures& other) {
+    exported += other.exported;
+    imported += other.imported;
+    duplicates += other.duplicates;
+  }
+  friend bool operator==(const AreaFigures&, const AreaFigures&) = default;
+};
+
 struct AreaRecord {
   FixedField<areaNameWidth> name;  // starts with code 0 in an empty slot
   double sent = 0;
@@ -33,6 +50,7 @@ struct AreaRecord {
   // The whole trimmed name when it is longer than the field, so that a
   // long name finds its own slot again; empty otherwise.
   Text longName;
+  AreaFigures figures{};  // kept only when the table records figures
 };
 
 // The name by which a used slot is looked up: the whole long name, or the
@@ -102,6 +120,9 @@ class AreaExclusions {
   }
   bool empty() const { return patterns_.empty(); }
   bool excludes(std::string_view name);
+  // The same without noting which patterns matched, for the names of lines
+  // that the bulletins do not count.
+  bool matches(std::string_view name) const;
   // The patterns that no name has matched so far, in the order added.
   std::vector<std::string_view> unmatchedPatterns() const;
 
@@ -120,6 +141,15 @@ struct AreaTable {
   std::array<AreaRecord, areaSlots + 1> slots{};  // slot 0 is never written
   AreaNameIndex index;                            // kept by tallyExportLine
   AreaExclusions exclusions;                      // set before the scan
+  // The log records imports and duplicates, so each area's figures are
+  // kept (addAreaFigures); set before the scan.
+  bool recordsFigures = false;
+  // The figures of areas that have no slot because none of their lines
+  // held the figure counted (an area that only imported, say): they are
+  // no area of the bulletins, but count in the totals, and a slot made for
+  // the name later takes them. Past areaSlots names the rest are summed.
+  std::map<std::string, AreaFigures, std::less<>> figuresAside;
+  AreaFigures figuresOfTheRest;
 
   AreaRecord& slot(int number) { return slots[static_cast<std::size_t>(number)]; }
   const AreaRecord& slot(int number) const { return slots[static_cast<std::size_t>(number)]; }
@@ -148,6 +178,7 @@ struct TallyOutcome {
   TallyResult result = TallyResult::counted;
   PassedOver reason = PassedOver::noInAfterCount;  // for a skipped line
   std::string_view name;                           // of an area left out (a view of the line)
+  int slot = 0;                                    // of a line counted
 };
 
 // The warning message for a skipped line.
@@ -194,6 +225,15 @@ inline constexpr int denormalAdded = -2;
 // An excluded name takes no slot, whether the table is full or not.
 inline constexpr int excludedArea = -3;
 int addToArea(std::string_view name, Single count, AreaTable& table, ScanState& state);
+
+// Adds the figures of one counts line to its area: to the slot given (the
+// slot the line was counted in), or, for a line that the table did not
+// count (slot 0), to the slot of the name, else aside for the name unless
+// it is excluded or the table is full.
+void addAreaFigures(std::string_view name, const AreaFigures& figures, int slot, AreaTable& table);
+
+// The figures of every area, those aside included.
+AreaFigures figureTotals(const AreaTable& table);
 
 // Updates the export magnitude for a slot's sum that goes from `before` to
 // `after`. Returns false, with nothing changed, when it would reach the

@@ -8,6 +8,7 @@
 #include "basic/warnings.hpp"
 #include "disk/line_files.hpp"
 #include "scan/area_table.hpp"
+#include "scan/day_counts.hpp"
 #include "scan/log_copies.hpp"
 #include "scan/log_format.hpp"
 #include "scan/scan_state.hpp"
@@ -20,14 +21,17 @@ namespace quorvex {
 // and closed here) as one log over a window of days, filling the state and
 // the table; what it passes over goes to warnings. The lines are read as
 // the format reads them (log_format.hpp); their areas' counts lines add
-// the figure counted.
+// the figure counted. With a day counter, every dated line and counts line
+// of the files read, inside the window or not, is counted for its day too,
+// and the day being counted is handed over at the end.
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
-                  LogFormat& format, CountedFigure counted = CountedFigure::exported);
+                  LogFormat& format, CountedFigure counted = CountedFigure::exported,
+                  DayCounter* dayCounter = nullptr);
 // The same for the native log, read on the tier given (scan_tier.hpp), the
 // best one of the processor unless the caller names another.
 void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& state,
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
-                  ScanTier tier = bestScanTier());
+                  ScanTier tier = bestScanTier(), DayCounter* dayCounter = nullptr);
 
 }  // namespace quorvex

@@ -1,0 +1,125 @@
+// The counts of each day of a log's lines, handed to the sink a day at a
+// time.
+#include "scan/day_counts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "scan/day_number.hpp"
+
+namespace quorvex {
+namespace {
+
+// A count as the store keeps it: a whole number (the log is another
+// program's file, so a count with a fraction is rounded).
+// How much of an area's name the warning quotes.
+constexpr std::size_t quotedNameBytes = 64;
+
+std::int64_t wholeCount(double count) {
+  return std::isfinite(count) ? std::llround(count) : 0;
+}
+
+}  // namespace
+
+DayCounter::DayCounter(DaySink& sink, std::int32_t today, std::string todayText,
+                       const AreaExclusions* exclusions)
+    : sink_(sink),
+      today_(today),
+      todayText_(std::move(todayText)),
+      exclusions_(exclusions),
+      slotAreas_(static_cast<std::size_t>(areaSlots) + 1, -1) {}
+
+void DayCounter::datedLine(std::string_view keyText) {
+  if (!lastKeyDated_ || keyText != lastKey_) {
+    const std::optional<std::int32_t> day = readableLineDayNumber(keyText, todayText_);
+    lastKey_.assign(keyText);
+    lastKeyDated_ = true;
+    lastDay_ = day.value_or(noDay);
+  }
+  if (lastDay_ == noDay) return;
+  if (lastDay_ != day_) {
+    if (day_ != noDay) {
+      handOver(whole_);
+      earliest_ = std::min(earliest_, day_);
+    }
+    day_ = lastDay_;
+    lines_ = 0;
+    whole_ = earliest_ < day_ && day_ != today_;
+  }
+  ++lines_;
+}
+
+int DayCounter::areaOf(std::string_view name) {
+  if (const auto found = areaIndex_.find(name); found != areaIndex_.end()) {
+    return found->second;
+  }
+  if (nameBytes_ + name.size() > dayAreaNameBytes) {
+    if (warning_.empty()) {
+      warning_ = "too many areas for the history: area " +
+                 std::string(name.substr(0, quotedNameBytes)) + " and later ones not kept";
+    }
+    return notKept;
+  }
+  nameBytes_ += name.size();
+  const int index = static_cast<int>(areaNames_.size());
+  areaNames_.emplace_back(name);
+  excluded_.push_back(exclusions_ != nullptr && exclusions_->matches(name));
+  tallies_.emplace_back();
+  areaIndex_.emplace(std::string(name), index);
+  return index;
+}
+
+void DayCounter::addCounts(const AreaCounts& counts) {
+  if (day_ == noDay) return;
+  const int area = areaOf(counts.area);
+  if (area == notKept || excluded_[static_cast<std::size_t>(area)]) return;
+  addExported(static_cast<std::size_t>(area), counts.exported);
+  if (!counts.importsGiven) return;
+  Tally& tally = tallies_[static_cast<std::size_t>(area)];
+  tally.importsGiven = true;
+  tally.imported += counts.imported;
+  tally.duplicates += counts.duplicates;
+}
+
+void DayCounter::touch(std::size_t area) {
+  tallies_[area].touched = true;
+  touched_.push_back(area);
+}
+
+void DayCounter::handOver(bool whole) {
+  handed_.day = day_;
+  handed_.lines = lines_;
+  handed_.whole = whole;
+  handed_.areas.resize(touched_.size());
+  for (std::size_t i = 0; i < touched_.size(); ++i) {
+    Tally& tally = tallies_[touched_[i]];
+    AreaDayTally& area = handed_.areas[i];
+    area.area = areaNames_[touched_[i]];
+    area.exported = wholeCount(tally.exported);
+    area.importsGiven = tally.importsGiven;
+    area.imported = tally.importsGiven ? wholeCount(tally.imported) : 0;
+    area.duplicates = tally.importsGiven ? wholeCount(tally.duplicates) : 0;
+    tally = Tally();
+  }
+  touched_.clear();
+  sink_.addDay(handed_);
+}
+
+void DayCounter::finish(bool stoppedEarly) {
+  if (day_ != noDay) handOver(whole_ && !stoppedEarly);
+  day_ = noDay;
+}
+
+void DayCounter::startAgain() {
+  for (const std::size_t area : touched_) tallies_[area] = Tally();
+  touched_.clear();
+  day_ = noDay;
+  lines_ = 0;
+  earliest_ = INT32_MAX;
+  // The table the slots were looked up in is set back too.
+  std::fill(slotAreas_.begin(), slotAreas_.end(), -1);
+  sink_.dropDays();
+}
+
+}  // namespace quorvex

@@ -1,0 +1,142 @@
+// The counts of each day that a log's lines hold, inside the window or not,
+// for the store of history across runs: per area the messages exported
+// (and imported and duplicates, where the log records them), how many
+// dated lines of the day were seen, and whether the day was seen whole. The
+// scan hands each finished day to a DaySink as it goes, so that a log of
+// years takes no more memory than one day of it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "basic/single_real.hpp"
+#include "basic/warnings.hpp"
+#include "scan/area_table.hpp"
+#include "scan/log_format.hpp"
+
+namespace quorvex {
+
+struct AreaDayTally {
+  std::string area;
+  std::int64_t exported = 0;
+  bool importsGiven = false;
+  std::int64_t imported = 0;
+  std::int64_t duplicates = 0;
+  friend bool operator==(const AreaDayTally&, const AreaDayTally&) = default;
+};
+
+// One stretch of a day's lines, from its first dated line up to the next
+// line of another day. A day whose dates come back later in the same log
+// is handed over again for each stretch; the sink adds them up.
+struct ScannedDay {
+  std::int32_t day = 0;
+  std::int64_t lines = 0;  // its dated lines
+  // A line of an earlier day came before the day's first line, and the day
+  // is not today: the log holds all of it.
+  bool whole = false;
+  std::vector<AreaDayTally> areas;  // the areas with a counts line, as first met
+  friend bool operator==(const ScannedDay&, const ScannedDay&) = default;
+};
+
+class DaySink {
+ public:
+  virtual ~DaySink() = default;
+  virtual void addDay(const ScannedDay& day) = 0;
+  // The scan went back to where it began: every day handed over so far is
+  // forgotten.
+  virtual void dropDays() = 0;
+};
+
+// The most bytes of area names kept for the run: past them a new area's
+// counts are not kept (with one warning), so that memory stays bounded
+// whatever the log holds.
+inline constexpr std::size_t dayAreaNameBytes = std::size_t{4} << 20;
+
+class DayCounter {
+ public:
+  // today: the day number of the date the scan starts on, and its date
+  // string (MM-DD-YYYY), which places the two-digit years of the lines.
+  DayCounter(DaySink& sink, std::int32_t today, std::string todayText,
+             const AreaExclusions* exclusions = nullptr);
+
+  // A dated line, by its key string (YYMMDD); a key whose pieces do not
+  // read as a date makes no day.
+  void datedLine(std::string_view keyText);
+  // An area's counts line, its name trimmed and upper-cased. Lines before
+  // the first dated line belong to no day the log holds whole and are not
+  // kept.
+  void addCounts(const AreaCounts& counts);
+  // The same for an export count of the area in a slot of the scan's table
+  // (whose name is the one the line gave): the block path's quick way.
+  void addToSlot(const AreaTable& table, int slot, Single exported) {
+    if (day_ == noDay) return;
+    int& area = slotAreas_[static_cast<std::size_t>(slot)];
+    if (area < 0) area = areaOf(areaIdentity(table.slot(slot)));
+    if (area != notKept) addExported(static_cast<std::size_t>(area), exported);
+  }
+
+  // The end of the scan: the day being counted is handed over; it is not
+  // whole when the scan stopped before the end of the log.
+  void finish(bool stoppedEarly);
+  // The scan goes back to where it began: everything counted is dropped,
+  // here and in the sink.
+  void startAgain();
+  // The warning to give at the end, empty for none.
+  const std::string& warning() const { return warning_; }
+
+ private:
+  static constexpr std::int32_t noDay = INT32_MIN;
+  static constexpr int notKept = -2;
+  struct Tally {
+    double exported = 0;
+    double imported = 0;
+    double duplicates = 0;
+    bool importsGiven = false;
+    bool touched = false;
+  };
+  int areaOf(std::string_view name);
+  void addExported(std::size_t area, Single exported) {
+    Tally& tally = tallies_[area];
+    if (!tally.touched) touch(area);
+    tally.exported += exported;
+  }
+  void touch(std::size_t area);
+  void handOver(bool whole);
+
+  DaySink& sink_;
+  const std::int32_t today_;
+  const std::string todayText_;
+  const AreaExclusions* exclusions_;
+  // The day being counted and how many of its dated lines were seen.
+  std::int32_t day_ = noDay;
+  std::int64_t lines_ = 0;
+  bool whole_ = false;
+  std::int32_t earliest_ = INT32_MAX;  // the earliest day seen before it
+  // The last key read and its day, since a day's dated lines repeat it.
+  std::string lastKey_;
+  std::int32_t lastDay_ = noDay;
+  bool lastKeyDated_ = false;
+  // The areas met in the run, each once: an index per name, its counts of
+  // the day being counted, and the areas those counts touch.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> areaIndex_;
+  std::vector<std::string> areaNames_;
+  std::vector<bool> excluded_;
+  std::vector<Tally> tallies_;
+  std::vector<std::size_t> touched_;
+  std::size_t nameBytes_ = 0;
+  std::vector<int> slotAreas_;  // per slot of the table: -1 not looked up yet
+  ScannedDay handed_;           // kept for its memory
+  std::string warning_;
+};
+
+}  // namespace quorvex
