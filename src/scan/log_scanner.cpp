@@ -394,4 +394,33 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
   }
 }
 
+void countDaysOfLogFiles(const std::vector<LogFile>& logFiles, FileTable& files, LogFormat& format,
+                         DayCounter& counter) {
+  std::string_view rawLine;
+  Text longLine;
+  format.startAgain();
+  for (const LogFile& file : logFiles) {
+    if (file.missing) continue;
+    const int log = file.number != 0 ? file.number : openLogFile(file, files);
+    while (files.readLineView(log, rawLine, longLine)) {
+      const LogLine line = format.readLine(rawLine);
+      if (line.kind != LogLineKind::plain && line.date.key > 1) {
+        counter.datedLine(line.date.keyText);
+      }
+      if (file.mayBeWritten && files.lineHadNoEnd(log)) continue;
+      if (line.kind == LogLineKind::areaCounts) counter.addCounts(line.counts);
+      if (line.kind != LogLineKind::areaCounts && line.kind != LogLineKind::countsRefused) {
+        continue;
+      }
+      LogLine further;
+      while (format.moreCounts(further)) {
+        if (further.kind == LogLineKind::areaCounts) counter.addCounts(further.counts);
+      }
+    }
+    const bool damaged = !files.damageOf(log).empty();
+    files.closeFile(log);
+    if (damaged) counter.startAgain();
+  }
+}
+
 }  // namespace quorvex
