@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "crashmail_tosser.hpp"
 #include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
@@ -101,13 +102,6 @@ std::vector<std::string> entriesOf(const fs::path& directory) {
   return names;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // A board whose run posts its bulletin into OUT.
 struct PostingBoard {
   TempDirectory directory;
@@ -132,24 +126,6 @@ struct PostingBoard {
   }
 };
 
-std::string runCommand(const std::string& command, int& status) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return output;
-  std::array<char, 4096> buffer{};
-  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-    output.append(buffer.data(), got);
-  }
-  status = pclose(pipe);
-  return output;
-}
-
-bool haveCrashMail() {
-  int status = -1;
-  runCommand("command -v crashmail", status);
-  return status == 0;
-}
-
 // A Fido *.msg file: the 190-byte header (from, to, subject, date, then
 // integer fields) and the message body.
 struct StoredMessage {
@@ -160,7 +136,7 @@ struct StoredMessage {
 };
 
 StoredMessage readStoredMessage(const fs::path& path) {
-  const std::string bytes = readFile(path);
+  const std::string bytes = fileBytes(path);
   auto field = [&bytes](std::size_t offset, std::size_t size) {
     const std::string part = bytes.substr(offset, size);
     return part.substr(0, part.find('\0'));
@@ -170,73 +146,14 @@ StoredMessage readStoredMessage(const fs::path& path) {
   return {field(0, 36), field(36, 36), field(72, 72), field(190, std::string::npos)};
 }
 
-// CrashMail II set up in a directory of its own: this board's uplink
-// 2:5020/1 with the board 2:5020/1042 as its link, the echo FIDO.STATS and
-// BAD as *.msg bases.
-struct Tosser {
-  TempDirectory directory;
-  fs::path path(const std::string& name) const { return directory.path() / name; }
-
-  explicit Tosser(const std::string& linkPassword) {
-    for (const char* name : {"in", "out", "tmp", "stats", "bad", "netmail"}) {
-      fs::create_directory(path(name));
-    }
-    const std::string root = directory.path().string();
-    directory.write("crashmail.prefs",
-                    "SYSOP \"Sysop\"\n"
-                    "LOGFILE \"" +
-                        root +
-                        "/crashmail.log\"\n"
-                        "LOGLEVEL 4\n"
-                        "DUPEFILE \"" +
-                        root +
-                        "/dupes\" 200\n"
-                        "DUPEMODE BAD\n"
-                        "INBOUND \"" +
-                        root +
-                        "/in\"\n"
-                        "OUTBOUND \"" +
-                        root +
-                        "/out\"\n"
-                        "TEMPDIR \"" +
-                        root +
-                        "/tmp\"\n"
-                        "CREATEPKTDIR \"" +
-                        root +
-                        "/tmp\"\n"
-                        "PACKETDIR \"" +
-                        root +
-                        "/out\"\n"
-                        "STATSFILE \"" +
-                        root +
-                        "/stats.dat\"\n"
-                        "AKA 2:5020/1\n"
-                        "DOMAIN \"FidoNet\"\n"
-                        "NODE 2:5020/1042 \"\" \"" +
-                        linkPassword +
-                        "\"\n"
-                        "NETMAIL \"NETMAIL\" 2:5020/1 MSG \"" +
-                        root +
-                        "/netmail\"\n"
-                        "AREA \"BAD\" 2:5020/1 MSG \"" +
-                        root +
-                        "/bad\"\n"
-                        "AREA \"FIDO.STATS\" 2:5020/1 MSG \"" +
-                        root +
-                        "/stats\"\n"
-                        "EXPORT 2:5020/1042\n");
-  }
-
-  // Tosses what the inbound holds and returns CrashMail's log.
-  std::string toss(const fs::path& packet) const {
-    fs::copy_file(packet, path("in") / packet.filename());
-    int status = -1;
-    const std::string output =
-        runCommand("crashmail SETTINGS '" + path("crashmail.prefs").string() + "' TOSS", status);
-    EXPECT_EQ(status, 0) << output;
-    return readFile(path("crashmail.log"));
-  }
-};
+// CrashMail II as this board's uplink 2:5020/1, with the board 2:5020/1042
+// as its link and the echo FIDO.STATS.
+CrashMail uplinkOfTheBoard(const std::string& linkPassword) {
+  return CrashMail({.address = "2:5020/1",
+                    .link = "2:5020/1042",
+                    .linkPassword = linkPassword,
+                    .areas = {{"FIDO.STATS", "stats"}}});
+}
 
 // The lines of a log that report a problem: CrashMail marks them with '!'.
 std::vector<std::string> complaintsIn(const std::string& log) {
@@ -266,7 +183,7 @@ TEST(PostRuns, CrashMailTossesThePostedBulletinIntoItsBase) {
   ASSERT_FALSE(packet.empty());
   if (!haveCrashMail()) GTEST_SKIP() << "crashmail (Debian package crashmail) is not installed";
 
-  const Tosser tosser("SECRET");
+  const CrashMail tosser = uplinkOfTheBoard("SECRET");
   const std::string log = tosser.toss(board.directory.path() / "OUT" / packet);
   EXPECT_EQ(complaintsIn(log), std::vector<std::string>{}) << log;
   EXPECT_NE(log.find("Tossing " + packet + " (1K) from 2:5020/1042.0 (07-Apr-93 12:00:"),
@@ -344,7 +261,7 @@ TEST(PostRuns, CrashMailHandlesAWrongPasswordAndAnUnknownArea) {
     arguments[0] = "--post=" + c.area;
     ASSERT_EQ(board.run(arguments).exitStatus, 0);
     const std::string packet = board.packet();
-    const Tosser tosser(c.linkPassword);
+    const CrashMail tosser = uplinkOfTheBoard(c.linkPassword);
     const std::string log = tosser.toss(board.directory.path() / "OUT" / packet);
     std::istringstream lines(log);
     bool found = false;
@@ -445,7 +362,7 @@ TEST(PostRuns, AnOutboundThatFillsHoldsTheWholePacketOrNone) {
       const std::vector<std::string> names = entriesOf(outbound);
       std::string outcome = std::to_string(run.exitStatus) + " " + std::to_string(names.size());
       if (names.size() == 1) {
-        const std::string bytes = readFile(outbound / names[0]);
+        const std::string bytes = fileBytes(outbound / names[0]);
         outcome += bytes.size() > 8192 && bytes.ends_with(std::string(3, '\0')) ? " whole" : " cut";
       }
       return outcome;

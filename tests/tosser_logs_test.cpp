@@ -2,8 +2,13 @@
 // same dates and export counts yield byte for byte the bulletins and
 // NOTUSED.LST of the native log, rotated and gzipped copies among them;
 // imports, duplicates and totals add no area. The automatic choice classifies
-// Squish, CrashMail and ENiGMA by their own lines; sbbsecho's stamps and
-// most of hpt's times read as native dated lines, so those two are named.
+// Squish, CrashMail and ENiGMA by their own lines, read once with the rest
+// of each file; sbbsecho's stamps and most of hpt's times read as native
+// dated lines, so those two are named.
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -223,6 +228,90 @@ TEST(TosserLogs, TheFormatNamedIsTheOneRead) {
   EXPECT_EQ(refused.run.exitStatus, 2);
   EXPECT_THAT(refused.run.standardError,
               HasSubstr("option '--log-format': 'fastecho' is no log format"));
+}
+
+// The bytes that the traced run read from each file it opened, by name,
+// summed over every opening: strace -f of openat, read, pread64 and close.
+std::map<std::string, long> bytesReadPerFile(const std::string& trace) {
+  static const std::regex opened(R"re(^\d+ +openat\([^,]+, "([^"]+)", [^)]*\) = (\d+)$)re");
+  static const std::regex readCall(R"(^\d+ +(?:read|pread64)\((\d+), .*\) += (\d+)$)");
+  static const std::regex closed(R"(^\d+ +close\((\d+)\))");
+  std::map<std::string, long> bytes;
+  std::map<std::string, std::string> nameOfHandle;
+  std::istringstream lines(trace);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, match, opened)) {
+      const std::string name = std::filesystem::path(match[1].str()).filename().string();
+      nameOfHandle[match[2]] = name;
+      bytes.emplace(name, 0);
+    } else if (std::regex_match(line, match, readCall) && nameOfHandle.contains(match[1])) {
+      bytes[nameOfHandle[match[1]]] += std::stol(match[2]);
+    } else if (std::regex_search(line, match, closed)) {
+      nameOfHandle.erase(match[1]);
+    }
+  }
+  return bytes;
+}
+
+// The automatic choice takes the first lines of the first file with any
+// from the reading that the choice of the files and the scan make anyway:
+// each file of the log is read once, byte for byte, whether the log itself
+// chooses, or its copy when the log was just rotated, or --no-rotated.
+TEST(TosserLogs, TheAutomaticChoiceReadsEachFileOnce) {
+  {
+    TempDirectory dir;
+    ProgramOptions options;
+    options.wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=none"};
+    options.arguments = "--version";
+    if (runProgram(dir.path(), options).exitStatus != 0) {
+      GTEST_SKIP() << "strace is missing or may not trace processes here";
+    }
+  }
+  const Outputs native = runBoard({{"mail.log", nativeLog}});
+  const std::size_t split = crashmailLog.find("- 30-Dec-26");
+  const std::string older = crashmailLog.substr(0, split);
+  const std::string newer = crashmailLog.substr(split);
+  struct Case {
+    const char* what;
+    std::vector<LogFileBytes> files;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"the log alone", {{"crashmail.log", crashmailLog}}, {}},
+      {"the log and a gzipped copy",
+       {{"crashmail.log", newer}, {"crashmail.log.1.gz", gzipped(older)}},
+       {}},
+      {"a log just rotated", {{"crashmail.log", ""}, {"crashmail.log.1", crashmailLog}}, {}},
+      {"--no-rotated", {{"crashmail.log", crashmailLog}}, {"--no-rotated"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory dir;
+    dir.write("QUORVEX.CFG", configText("logs/crashmail.log", "B.TXT", "B.ANS", "7"));
+    for (const LogFileBytes& file : c.files) dir.write("logs/" + file.name, file.bytes);
+    ProgramOptions options;
+    options.fakeDate = "2027-01-03";
+    options.wrapper = {"strace",
+                       "-f",
+                       "-qq",
+                       "-s",
+                       "0",
+                       "-e",
+                       "trace=openat,read,pread64,close",
+                       "-o",
+                       (dir.path() / "trace").string()};
+    options.furtherArguments = c.arguments;
+    const ProgramRun run = runProgram(dir.path(), options);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(dir.read("B.TXT"), native.plain);
+    const std::map<std::string, long> bytes = bytesReadPerFile(dir.read("trace"));
+    for (const LogFileBytes& file : c.files) {
+      const auto found = bytes.find(file.name);
+      ASSERT_NE(found, bytes.end()) << file.name;
+      EXPECT_EQ(found->second, static_cast<long>(file.bytes.size())) << file.name;
+    }
+  }
 }
 
 // --count=all counts IMPORTED's 9 tossed messages beside the exports, as a

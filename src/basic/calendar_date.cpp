@@ -26,6 +26,12 @@ Text dateTextOf(CalendarDate date) {
   return buffer;
 }
 
+Text isoDateOf(CalendarDate date) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return buffer;
+}
+
 Text isoTextOf(const LocalTime& time) {
   const int offset = time.utcOffsetMinutes;
   const int offsetMagnitude = offset < 0 ? -offset : offset;

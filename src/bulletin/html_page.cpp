@@ -2,11 +2,17 @@
 // the table of areas and the list of unused ones.
 #include "bulletin/html_page.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
+#include <unordered_set>
 
 #include "basic/cp437.hpp"
 #include "basic/number_text.hpp"
 #include "basic/utf8.hpp"
+#include "bulletin/history_report.hpp"
+#include "scan/day_number.hpp"
 
 namespace quorvex {
 namespace {
@@ -44,6 +50,19 @@ tr.removed td.removal { color: #ff875f; font-style: italic; }
 .unused { margin: 0; padding-left: 1.25rem; columns: 12rem; }
 .unused li { font-family: ui-monospace, "DejaVu Sans Mono", monospace; overflow-wrap: anywhere; }
 footer { margin-top: 2rem; color: #808080; font-size: .9rem; }
+figure { margin: 0 0 1rem; }
+figcaption { color: #b0b0b0; font-size: .9rem; }
+svg { display: block; width: 100%; }
+svg.daily { height: auto; background: #111827; }
+svg.spark { height: 1.6rem; background: #111827; }
+.bars { stroke: #5fd75f; }
+svg.daily .bars { stroke-width: 3; }
+svg.spark .bars { stroke-width: 1.4; }
+.count { width: 4.6rem; }
+tbody tr.area { border-bottom: 0; }
+tr.trend td { padding-top: 0; }
+.note, .span { color: #b0b0b0; font-size: .85rem; font-weight: 400; }
+.span { margin: .2rem 0 0; }
 @media (max-width: 30rem) {
   body { font-size: 15px; }
   main { padding: .6rem; }
@@ -54,6 +73,7 @@ footer { margin-top: 2rem; color: #808080; font-size: .9rem; }
   .name { width: 30%; }
   .figures .name { width: 22%; }
   .figures .sent { width: 3.2rem; }
+  .count { width: 3.6rem; }
 })";
 
 void appendEscaped(Text& out, std::string_view s) {
@@ -82,12 +102,6 @@ void appendEscaped(Text& out, std::string_view s) {
 
 Text decimalOf(double value) {
   return Text(trimBoth(doubleText(value)));
-}
-
-Text isoDateOf(const CalendarDate& date) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
-  return buffer;
 }
 
 // A date of the period: the calendar date where the log's string reads as
@@ -146,6 +160,155 @@ void appendRow(Text& out, const ReportedArea& area, bool hasFigures) {
     out.append("%</span></div></td>");
   }
   out.append("</tr>");
+}
+
+void appendInteger(Text& out, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+Text isoDateOfDay(std::int32_t day) {
+  return isoDateOf(calendarDateOf(day));
+}
+
+// The bars of a chart as one path: a vertical stroke per day of `pitch`
+// units, as high as its share of the chart's largest day (at least one unit
+// for a day with any), on a chart 100 units high. A day without messages,
+// or held by no log, draws nothing.
+template <typename CountOf>
+void appendBars(Text& out, std::size_t days, int pitch, CountOf countOf) {
+  std::int64_t most = 0;
+  for (std::size_t i = 0; i < days; ++i) most = std::max(most, countOf(i));
+  out.append("<path class=\"bars\" d=\"");
+  if (most > 0) {
+    for (std::size_t i = 0; i < days; ++i) {
+      const std::int64_t count = countOf(i);
+      if (count <= 0) continue;
+      const std::int64_t height = std::max<std::int64_t>(1, count * 100 / most);
+      out.append("M");
+      appendInteger(out, static_cast<std::int64_t>(i) * pitch + pitch / 2);
+      out.append(" 100V");
+      appendInteger(out, 100 - height);
+    }
+  }
+  out.append("\"/>");
+}
+
+// The history store's part of the page: the chart of the daily totals of
+// the last 90 days, then every area of the store, most all-time messages
+// first, with its periods and the chart of its last 90 days. Areas that
+// this run's log did not name are listed too, marked.
+template <typename LineWriter>
+void writeHistory(const LineWriter& line, const HistoryFigures& history, const AreaReport& report) {
+  Text part;
+  line("<h2>History</h2>");
+  part = "<p class=\"period\">";
+  if (history.span) {
+    const Text first = isoDateOfDay(history.span->firstDay);
+    const Text last = isoDateOfDay(history.span->lastDay);
+    part.append("The history holds the days from <time datetime=\"").append(first).append("\">");
+    part.append(first).append("</time> to <time datetime=\"").append(last).append("\">");
+    part.append(last).append("</time>.</p>");
+  } else {
+    part.append("The history holds no day yet.</p>");
+  }
+  line(part);
+
+  const std::int32_t dailyFrom = history.today - (dailyCountDays - 1);
+  std::vector<std::int64_t> totals(dailyCountDays, 0);
+  std::int64_t busiest = 0;
+  std::int32_t busiestDay = 0;
+  for (const DayTotal& total : history.daily) {
+    if (total.day < dailyFrom || total.day > history.today) continue;
+    totals[static_cast<std::size_t>(total.day - dailyFrom)] = total.exported;
+    if (total.exported > busiest) {
+      busiest = total.exported;
+      busiestDay = total.day;
+    }
+  }
+  const Text from = isoDateOfDay(dailyFrom);
+  const Text to = isoDateOfDay(history.today);
+  line("<figure>");
+  part = "<svg class=\"daily\" viewBox=\"0 0 360 100\" role=\"img\" aria-labelledby=\"daily\">";
+  part.append("<title id=\"daily\">Messages exported per day from ").append(from);
+  part.append(" to ").append(to).append("</title>");
+  appendBars(part, totals.size(), 4, [&](std::size_t i) { return totals[i]; });
+  part.append("</svg>");
+  line(part);
+  part = "<figcaption>Messages exported per day, all areas, from ";
+  part.append(from).append(" to ").append(to);
+  if (busiest > 0) {
+    part.append("; the busiest day ").append(isoDateOfDay(busiestDay)).append(" with ");
+    appendInteger(part, busiest);
+  }
+  part.append(".</figcaption>");
+  line(part);
+  line("</figure>");
+
+  const std::vector<const AreaHistory*> areas = areasByAllTime(history);
+  if (areas.empty()) {
+    line("<p>The history holds no area yet.</p>");
+    return;
+  }
+  std::unordered_set<std::string_view> reported;
+  for (const ReportedArea& area : report.areas) reported.insert(area.name);
+  line("<table class=\"history\">");
+  part = "<caption>";
+  appendInteger(part, static_cast<std::int64_t>(areas.size()));
+  part.append(areas.size() == 1 ? " area" : " areas");
+  part.append(", most messages exported of all time first; each chart shows the last 90 days.");
+  part.append("</caption>");
+  line(part);
+  line(
+      "<colgroup><col class=\"name\"><col class=\"count\"><col class=\"count\"><col "
+      "class=\"count\"><col class=\"count\"></colgroup>");
+  line(
+      "<thead><tr><th scope=\"col\">Area</th><th scope=\"col\" class=\"number\">7 days</th>"
+      "<th scope=\"col\" class=\"number\">30 days</th><th scope=\"col\" "
+      "class=\"number\">365 days</th><th scope=\"col\" class=\"number\">All "
+      "time</th></tr></thead>");
+  line("<tbody>");
+  for (const AreaHistory* area : areas) {
+    part = "<tr class=\"area\"><th scope=\"row\">";
+    appendHtmlText(part, area->area);
+    if (!reported.contains(area->area)) part.append(" <span class=\"note\">not in this run</span>");
+    part.append("</th>");
+    for (const std::int64_t count : {area->last7, area->last30, area->last365, area->allTime}) {
+      part.append("<td class=\"number\">");
+      appendInteger(part, count);
+      part.append("</td>");
+    }
+    part.append("</tr>");
+    line(part);
+    part = "<tr class=\"trend\"><td colspan=\"5\">";
+    part.append("<svg class=\"spark\" viewBox=\"0 0 180 100\" preserveAspectRatio=\"none\" ");
+    part.append("role=\"img\" aria-label=\"");
+    appendHtmlText(part, area->area);
+    part.append(": messages exported per day, the last 90 days\">");
+    appendBars(part, area->last90.size(), 2, [&](std::size_t i) { return area->last90[i]; });
+    part.append("</svg><p class=\"span\">");
+    if (area->firstDay && area->lastDay) {
+      part.append("First export ").append(isoDateOfDay(*area->firstDay));
+      part.append(", last ").append(isoDateOfDay(*area->lastDay));
+    } else {
+      part.append("No export yet");
+    }
+    if (area->allTimeImported) {
+      part.append("; ");
+      appendInteger(part, *area->allTimeImported);
+      part.append(" imported");
+    }
+    if (area->allTimeDuplicates) {
+      part.append(", ");
+      appendInteger(part, *area->allTimeDuplicates);
+      part.append(" duplicates");
+    }
+    part.append(".</p></td></tr>");
+    line(part);
+  }
+  line("</tbody>");
+  line("</table>");
 }
 
 // The board's name is UTF-8 already; the title line is code page 437.
@@ -274,6 +437,7 @@ void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
     }
     line("</ul>");
   }
+  if (job.history != nullptr) writeHistory(line, *job.history, report);
   part = "<footer>";
   appendHtmlText(part, choices.creditLine);
   part.append("</footer>");

@@ -54,13 +54,14 @@ class HtmlPageTest : public ::testing::Test {
  protected:
   HtmlPageTest() { disk.setCurrentDirectory("BBS"); }
 
-  std::string page(const AreaReport& report, int rowLimit = 0) {
+  std::string page(const AreaReport& report, int rowLimit = 0,
+                   const HistoryFigures* history = nullptr) {
     FileTable files(disk);
     const OutputChoices choices{.titleLine = Text("Bulletin Courtesy Of Quorvex"),
                                 .creditLine = Text("credit"),
                                 .boardName = {},
                                 .rowLimit = rowLimit};
-    writeHtmlPage("STATS.HTM", OutputJob{report, choices, files, console});
+    writeHtmlPage("STATS.HTM", OutputJob{report, choices, files, console, history});
     return disk.fileContents("C:\\BBS\\STATS.HTM");
   }
 
@@ -116,6 +117,45 @@ TEST_F(HtmlPageTest, ARowLimitCutsTheTableOnly) {
   EXPECT_THAT(html, Not(HasSubstr("CAF")));
   EXPECT_THAT(html, Not(HasSubstr("<th scope=\"row\">NETMAIL")));
   EXPECT_THAT(html, HasSubstr("<li>NETMAIL</li>"));  // the unused areas stay whole
+}
+
+// The history part: the daily totals drawn as one path of bars scaled to
+// the busiest day, every area of the store with its periods and its own
+// chart, those the run did not name marked.
+TEST_F(HtmlPageTest, TheHistoryPartChartsTheStore) {
+  constexpr std::int32_t today = 2461411;  // 2027-01-05
+  HistoryFigures history;
+  history.today = today;
+  history.span = StoreSpan{today - 400, today};
+  std::vector<std::int64_t> last90(dailyCountDays, 0);
+  last90[0] = 2;
+  last90[89] = 4;
+  history.areas = {{"GONE<", 0, 0, 3, 9, std::nullopt, std::nullopt, today - 400, today - 200,
+                    std::vector<std::int64_t>(dailyCountDays, 0)},
+                   {"SYSOP", 4, 6, 6, 6, 11, 2, today - 89, today, last90}};
+  history.daily = {{today - 89, 2}, {today - 1, 0}, {today, 4}};
+
+  EXPECT_THAT(page(sample()), Not(HasSubstr("<svg")));
+  const std::string html = page(sample(), 0, &history);
+  EXPECT_THAT(html, HasSubstr("The history holds the days from <time datetime=\"2025-12-01\">"
+                              "2025-12-01</time> to <time datetime=\"2027-01-05\">"));
+  EXPECT_THAT(html, HasSubstr("<path class=\"bars\" d=\"M2 100V50M358 100V0\"/>"));
+  EXPECT_THAT(html, HasSubstr("the busiest day 2027-01-05 with 4."));
+  EXPECT_THAT(html, HasSubstr("2 areas, most messages exported of all time first"));
+  const std::size_t gone = html.find(
+      "<th scope=\"row\">GONE&lt; <span class=\"note\">not in "
+      "this run</span></th><td class=\"number\">0</td><td "
+      "class=\"number\">0</td><td class=\"number\">3</td><td "
+      "class=\"number\">9</td>");
+  const std::size_t sysop = html.find("<th scope=\"row\">SYSOP</th><td class=\"number\">4</td>");
+  ASSERT_NE(gone, std::string::npos);
+  ASSERT_NE(sysop, std::string::npos);
+  EXPECT_LT(gone, sysop);
+  EXPECT_THAT(html, HasSubstr("<path class=\"bars\" d=\"\"/></svg><p class=\"span\">First export "
+                              "2025-12-01, last 2026-06-19.</p>"));
+  EXPECT_THAT(html, HasSubstr("<path class=\"bars\" d=\"M1 100V50M179 100V0\"/></svg><p "
+                              "class=\"span\">First export 2026-10-08, last 2027-01-05; 11 "
+                              "imported, 2 duplicates.</p>"));
 }
 
 TEST_F(HtmlPageTest, APeriodWithoutDatesOrAreas) {

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <unordered_set>
 
 #include "basic/cp437.hpp"
+#include "bulletin/history_report.hpp"
+#include "scan/day_number.hpp"
 
 namespace quorvex {
 namespace {
@@ -30,9 +34,7 @@ Json nameValue(std::string_view cp437Name) {
 
 Json dateValue(const std::optional<CalendarDate>& date) {
   if (!date) return nullptr;
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date->year, date->month, date->day);
-  return buffer;
+  return isoDateOf(*date);
 }
 
 // The exports, imports and duplicates, for a log that records them; a log
@@ -46,9 +48,55 @@ void addFigures(Json& object, const AreaReport& report, const AreaFigures& figur
   object[name + "duplicates"] = numberValue(figures.duplicates);
 }
 
+Json dayValue(const std::optional<std::int32_t>& day) {
+  if (!day) return nullptr;
+  return isoDateOf(calendarDateOf(*day));
+}
+
+// The store's figures: its span, the daily totals of the last 90 days (null
+// for a day the store holds nothing of) and every area of the store, those
+// that this run's log did not name included.
+Json historyValue(const HistoryFigures& history, const AreaReport& report) {
+  const std::int32_t dailyFrom = history.today - (dailyCountDays - 1);
+  Json totals = Json::array();
+  auto held = history.daily.begin();
+  for (std::int32_t day = dailyFrom; day <= history.today; ++day) {
+    while (held != history.daily.end() && held->day < day) ++held;
+    if (held != history.daily.end() && held->day == day) {
+      totals.push_back(held->exported);
+    } else {
+      totals.push_back(nullptr);
+    }
+  }
+  std::unordered_set<std::string_view> reported;
+  for (const ReportedArea& area : report.areas) reported.insert(area.name);
+  Json areas = Json::array();
+  for (const AreaHistory* area : areasByAllTime(history)) {
+    Json object{{"name", nameValue(area->area)},  {"in_report", reported.contains(area->area)},
+                {"last_7_days", area->last7},     {"last_30_days", area->last30},
+                {"last_365_days", area->last365}, {"all_time", area->allTime}};
+    // Absent where no log of the area recorded them.
+    if (area->allTimeImported) object["all_time_imported"] = *area->allTimeImported;
+    if (area->allTimeDuplicates) object["all_time_duplicates"] = *area->allTimeDuplicates;
+    object["first_day"] = dayValue(area->firstDay);
+    object["last_day"] = dayValue(area->lastDay);
+    object["daily"] = area->last90;
+    areas.push_back(std::move(object));
+  }
+  std::optional<std::int32_t> first;
+  std::optional<std::int32_t> last;
+  if (history.span) {
+    first = history.span->firstDay;
+    last = history.span->lastDay;
+  }
+  return Json{{"today", dayValue(history.today)},  {"first_day", dayValue(first)},
+              {"last_day", dayValue(last)},        {"daily_from", dayValue(dailyFrom)},
+              {"daily_totals", std::move(totals)}, {"areas", std::move(areas)}};
+}
+
 }  // namespace
 
-std::string jsonReportText(const AreaReport& report) {
+std::string jsonReportText(const AreaReport& report, const HistoryFigures* history) {
   Json areas = Json::array();
   for (const ReportedArea& area : report.areas) {
     Json object{{"rank", area.rank},
@@ -76,6 +124,7 @@ std::string jsonReportText(const AreaReport& report) {
   object["areas"] = std::move(areas);
   object["unused_areas"] = std::move(unused);
   object["warnings"] = report.warnings;
+  if (history != nullptr) object["history"] = historyValue(*history, report);
   std::string json = object.dump(2);
   // The library writes byte 127 as it is; written as \u007f it cannot act on
   // a terminal that shows the file. It occurs only inside strings, where the
@@ -93,7 +142,7 @@ std::string jsonReportText(const AreaReport& report) {
 }
 
 void writeJsonReport(const ConfiguredPath& path, const OutputJob& job) {
-  const std::string json = jsonReportText(job.report);
+  const std::string json = jsonReportText(job.report, job.history);
   FileTable& files = job.files;
   const int fileNumber = files.freeFileNumber();
   files.openLineFile(path, fileNumber, FileMode::output);

@@ -69,6 +69,80 @@ TEST(JsonReport, EveryFieldReadsBack) {
   EXPECT_NE(dumped.find(R"("TAB\tA")"), std::string::npos);
 }
 
+// A store of three areas on 2027-01-05: FIDO in this run's report, OLD
+// only in the store, SILENT with imports but no export ever.
+HistoryFigures sampleHistory() {
+  constexpr std::int32_t today = 2461411;  // 2027-01-05
+  HistoryFigures history;
+  history.today = today;
+  history.span = StoreSpan{today - 400, today};
+  std::vector<std::int64_t> fido(dailyCountDays, 0);
+  fido[89] = 4;
+  fido[0] = 2;
+  history.areas = {
+      {"OLD", 0, 0, 3, 9, std::nullopt, std::nullopt, today - 400, today - 200,
+       std::vector<std::int64_t>(dailyCountDays, 0)},
+      {"FIDO.LINUX.\"DEB\"\\", 4, 6, 6, 6, 11, 2, today - 89, today, fido},
+      {"SILENT", 0, 0, 0, 0, 5, 0, std::nullopt, std::nullopt,
+       std::vector<std::int64_t>(dailyCountDays, 0)},
+  };
+  history.daily = {{today - 89, 2}, {today - 1, 0}, {today, 4}};
+  return history;
+}
+
+TEST(JsonReport, TheHistoryFiguresReadBack) {
+  const HistoryFigures history = sampleHistory();
+  EXPECT_FALSE(Json::parse(jsonReportText(sample())).contains("history"));
+  const Json json = Json::parse(jsonReportText(sample(), &history))["history"];
+  EXPECT_EQ(json["today"], "2027-01-05");
+  EXPECT_EQ(json["first_day"], "2025-12-01");
+  EXPECT_EQ(json["last_day"], "2027-01-05");
+  EXPECT_EQ(json["daily_from"], "2026-10-08");
+  // A value for every one of the 90 days; null where the store holds none.
+  Json totals = Json::array();
+  for (int i = 0; i < dailyCountDays; ++i) totals.push_back(nullptr);
+  totals[0] = 2;
+  totals[88] = 0;
+  totals[89] = 4;
+  EXPECT_EQ(json["daily_totals"], totals);
+  // Most messages of all time first; an area the store has but the run
+  // does not is there, marked; imports and duplicates only where recorded.
+  const Json& areas = json["areas"];
+  ASSERT_EQ(areas.size(), 3U);
+  Json fido = areas[1];
+  EXPECT_EQ(fido["daily"].size(), 90U);
+  EXPECT_EQ(fido["daily"][0], 2);
+  EXPECT_EQ(fido["daily"][89], 4);
+  fido.erase("daily");
+  EXPECT_EQ(fido, (Json{{"name", "FIDO.LINUX.\"DEB\"\\"},
+                        {"in_report", true},
+                        {"last_7_days", 4},
+                        {"last_30_days", 6},
+                        {"last_365_days", 6},
+                        {"all_time", 6},
+                        {"all_time_imported", 11},
+                        {"all_time_duplicates", 2},
+                        {"first_day", "2026-10-08"},
+                        {"last_day", "2027-01-05"}}));
+  EXPECT_EQ(areas[0]["name"], "OLD");
+  EXPECT_EQ(areas[0]["in_report"], false);
+  EXPECT_EQ(areas[0]["all_time"], 9);
+  EXPECT_FALSE(areas[0].contains("all_time_imported"));
+  EXPECT_EQ(areas[0]["last_day"], "2026-06-19");
+  EXPECT_EQ(areas[2]["name"], "SILENT");
+  EXPECT_TRUE(areas[2]["first_day"].is_null());
+  EXPECT_EQ(areas[2]["all_time_duplicates"], 0);
+}
+
+TEST(JsonReport, AnEmptyStoreHasNoDaysAndNoAreas) {
+  HistoryFigures history;
+  history.today = 2461411;
+  const Json json = Json::parse(jsonReportText(AreaReport{}, &history))["history"];
+  EXPECT_TRUE(json["first_day"].is_null());
+  EXPECT_EQ(json["areas"], Json::array());
+  EXPECT_EQ(json["daily_totals"].size(), 90U);
+}
+
 TEST(JsonReport, AWindowWithoutDatesGivesNull) {
   AreaReport report;
   const Json json = Json::parse(jsonReportText(report));

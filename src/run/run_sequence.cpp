@@ -166,7 +166,7 @@ class RunHistory {
 // takes every copy. What that choice warns of is left out, so that the
 // run's other outputs stay as they are without it.
 std::vector<LogFile> copiesForHistory(const Settings& settings, const std::vector<LogFile>& read,
-                                      FileTable& files, Console& console, LogFormat& format) {
+                                      FileTable& files, Console& console, FormatOfLog& format) {
   Warnings unsaid;
   std::vector<LogFile> every = chooseLogFiles(settings.logPath, std::numeric_limits<Single>::max(),
                                               true, files, console, unsaid, format);
@@ -220,24 +220,6 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     copies.push_back({&copy, "a rotated copy of the log, " + configLineLabel(copy.configLine)});
   }
   refuseOutputsOver(copies, outputs, files);
-  // One log format reads the lines, both for choosing the copies by their
-  // first dated lines and for the scan, so that both read a line alike.
-  // Unless an option names it, its format is classified from the log's first lines.
-  const LogFormatName formatName =
-      options.logFormat ? *options.logFormat : chooseLogFormat(found, files, console.currentDate());
-  // The native log gives exports only, so nothing else can be counted.
-  if (formatName == LogFormatName::native && options.counted != CountedFigure::exported) {
-    record.refusal = "option '--count=" +
-                     std::string(options.counted == CountedFigure::all ? "all" : "imported") +
-                     "': the log is a " + std::string(nameOf(formatName)) +
-                     " log, which gives exports only";
-    endRun(files);
-    return commandLineRefused;
-  }
-  record.table.recordsFigures = formatName != LogFormatName::native;
-  const std::unique_ptr<LogFormat> format =
-      formatName == LogFormatName::native ? nativeLogFormat(options.scanTier)
-                                          : tosserLogFormat(formatName, console.currentDate());
   std::optional<RunHistory> history;
   if (!options.historyPath.empty()) {
     const ConfiguredPath storePath(options.historyPath);
@@ -255,29 +237,61 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     history.emplace(files.subjectOfPath(storePath).hostPath, options);
   }
   const Text todayText = console.currentDateText();
-  const std::int32_t today = todayDayNumber(todayText);
+  const std::int32_t todayNumber = todayDayNumber(todayText);
   std::optional<DayCounter> dayCounter;
   if (history && !options.dryRun) {
-    dayCounter.emplace(history->sink(), today, std::string(todayText), &record.table.exclusions);
+    dayCounter.emplace(history->sink(), todayNumber, std::string(todayText),
+                       &record.table.exclusions);
+  }
+  // One log format reads the lines, both for choosing the copies by their
+  // first dated lines and for the scan, so that both read a line alike.
+  // Unless an option names it, the first lines of the log choose it as the
+  // choice of the files reads them.
+  const CalendarDate today = console.currentDate();
+  auto formatNamed = [&options, today](LogFormatName name) {
+    return name == LogFormatName::native ? nativeLogFormat(options.scanTier)
+                                         : tosserLogFormat(name, today);
+  };
+  LogFormatName formatName = options.logFormat.value_or(LogFormatName::native);
+  FormatOfLog format;
+  if (options.logFormat) {
+    format.format = formatNamed(formatName);
+  } else {
+    format.linesToChoose = linesLookedAt;
+    format.choose = [&formatName, &formatNamed, today](std::span<const std::string_view> lines) {
+      formatName = chooseLogFormat(lines, today);
+      return formatNamed(formatName);
+    };
   }
   const std::vector<LogFile> logFiles =
       chooseLogFiles(settings.logPath, settings.days, options.readRotatedCopies, files, console,
-                     record.warnings, *format);
+                     record.warnings, format);
+  // The native log gives exports only, so nothing else can be counted.
+  if (formatName == LogFormatName::native && options.counted != CountedFigure::exported) {
+    record.refusal = "option '--count=" +
+                     std::string(options.counted == CountedFigure::all ? "all" : "imported") +
+                     "': the log is a " + std::string(nameOf(formatName)) +
+                     " log, which gives exports only";
+    endRun(files);
+    return commandLineRefused;
+  }
+  record.table.recordsFigures = formatName != LogFormatName::native;
   if (dayCounter && options.historyImport && options.readRotatedCopies) {
     // A format of its own, so that the scan's starts as it does without.
-    const std::unique_ptr<LogFormat> importFormat =
-        formatName == LogFormatName::native ? nativeLogFormat(ScanTier::exactSteps)
-                                            : tosserLogFormat(formatName, console.currentDate());
-    countDaysOfLogFiles(copiesForHistory(settings, logFiles, files, console, *importFormat), files,
-                        *importFormat, *dayCounter);
+    FormatOfLog importFormat;
+    importFormat.format = formatName == LogFormatName::native
+                              ? nativeLogFormat(ScanTier::exactSteps)
+                              : tosserLogFormat(formatName, today);
+    countDaysOfLogFiles(copiesForHistory(settings, logFiles, files, console, importFormat), files,
+                        *importFormat.format, *dayCounter);
   }
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
-               *format, options.counted, dayCounter ? &*dayCounter : nullptr);
+               *format.format, options.counted, dayCounter ? &*dayCounter : nullptr);
   std::optional<HistoryFigures> figures;
   if (history) {
     history->checked();
     if (dayCounter) history->store().addStagedDays();
-    figures = history->store().figures(today);
+    figures = history->store().figures(todayNumber);
   }
   // A pattern that matched nothing is most likely mistyped; a scan stopped
   // early has not seen every area.

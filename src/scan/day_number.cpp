@@ -114,7 +114,7 @@ std::optional<std::int32_t> readableLineDayNumber(std::string_view keyText,
   return number;
 }
 
-std::string lineDateTextOf(std::int32_t dayNumber) {
+CalendarDate calendarDateOf(std::int32_t dayNumber) {
   // The inverse of dayNumber, by the same authors.
   std::int64_t l = std::int64_t{dayNumber} + 68569;
   const std::int64_t n = 4 * l / 146097;
@@ -126,11 +126,16 @@ std::string lineDateTextOf(std::int32_t dayNumber) {
   l = j / 11;
   const std::int64_t month = j + 2 - 12 * l;
   const std::int64_t year = 100 * (n - 49) + i + l;
+  return CalendarDate{static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
+}
+
+std::string lineDateTextOf(std::int32_t dayNumber) {
+  const CalendarDate date = calendarDateOf(dayNumber);
   auto twoDigits = [](std::int64_t value) {
     const auto digits = static_cast<int>((value % 100 + 100) % 100);
     return std::string{static_cast<char>('0' + digits / 10), static_cast<char>('0' + digits % 10)};
   };
-  return twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year);
+  return twoDigits(date.month) + "-" + twoDigits(date.day) + "-" + twoDigits(date.year);
 }
 
 }  // namespace quorvex

@@ -56,6 +56,7 @@ TEST(DayNumber, EveryDayOfTheTwoCenturiesFollowsTheCalendar) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d-%02d-%02d", m, dd, y % 100);
     ASSERT_EQ(lineDateTextOf(number), text);
+    ASSERT_EQ(calendarDateOf(number), (CalendarDate{y, m, dd}));
     if (previous != 0) {
       ASSERT_EQ(number, previous + 1) << y << "-" << m << "-" << dd;
     }

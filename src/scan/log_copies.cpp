@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "basic/number_text.hpp"
 #include "basic/text_ops.hpp"
@@ -112,24 +114,44 @@ void setAsLogFile(const LogFile& file, int fileNumber, FileTable& files) {
   }
 }
 
-// The first dated line of the open file, read up to it as the scan reads
-// the log's lines (its format): its day number and its date string.
-void readFirstDate(LogFile& file, FileTable& files, std::string_view todayText, LogFormat& format) {
+// Reads the start of the open file as the scan reads the log's lines:
+// when the format is still to be chosen, its first lines choose it (a file
+// without a line leaves it to the next); then, when firstDateWanted, up to
+// its first dated line, for its day number and date string.
+void readStart(LogFile& file, FileTable& files, std::string_view todayText,
+               FormatOfLog& formatOfLog, bool firstDateWanted) {
   std::string_view rawLine;
   Text longLine;
+  std::vector<std::string> firstLines;
+  if (!formatOfLog.format) {
+    while (firstLines.size() < formatOfLog.linesToChoose &&
+           files.readLineView(file.number, rawLine, longLine)) {
+      firstLines.emplace_back(rawLine);
+    }
+    if (firstLines.empty()) return;
+    const std::vector<std::string_view> views(firstLines.begin(), firstLines.end());
+    formatOfLog.format = formatOfLog.choose(views);
+  }
+  if (!firstDateWanted) return;
+  LogFormat& format = *formatOfLog.format;
   // The format starts afresh, since one file's lines say nothing about
   // another's (an hpt session's date).
   format.startAgain();
+  auto isFirstDated = [&](std::string_view raw) {
+    const LogLine line = format.readLine(raw);
+    if (line.kind == LogLineKind::plain || line.date.key <= 1) return false;
+    const std::optional<std::int32_t> day = readableLineDayNumber(line.date.keyText, todayText);
+    if (!day) return false;
+    file.firstDay = day;
+    file.firstDateText = line.date.dateText;
+    file.firstDatedLine = leftPart(raw, 256);
+    return true;
+  };
+  for (const std::string& line : firstLines) {
+    if (isFirstDated(line)) return;
+  }
   while (files.readLineView(file.number, rawLine, longLine)) {
-    const LogLine line = format.readLine(rawLine);
-    if (line.kind == LogLineKind::plain || line.date.key <= 1) continue;
-    if (const std::optional<std::int32_t> day =
-            readableLineDayNumber(line.date.keyText, todayText)) {
-      file.firstDay = day;
-      file.firstDateText = line.date.dateText;
-      file.firstDatedLine = leftPart(rawLine, 256);
-      return;
-    }
+    if (isFirstDated(rawLine)) return;
   }
 }
 
@@ -161,7 +183,7 @@ struct CopyForm {
 class Choice {
  public:
   Choice(const ConfiguredPath& logPath, Single days, FileTable& files, Console& console,
-         Warnings& warnings, LogFormat& format, bool lastTry)
+         Warnings& warnings, FormatOfLog& format, bool lastTry)
       : format_(format),
         logPath_(logPath),
         lastTry_(lastTry),
@@ -177,7 +199,7 @@ class Choice {
   std::optional<std::vector<LogFile>> choose();
 
  private:
-  LogFormat& format_;
+  FormatOfLog& format_;
   // An entry listed is gone, or a file was opened under a second name: the
   // directory changed since it was listed.
   bool changedSinceListed(const DiskStatus& refused, const LogFile& file) {
@@ -201,15 +223,20 @@ class Choice {
   // Opens a log file and sets it up to be read as one. For an entry that is
   // not a readable file, returns the refusal and holds nothing.
   DiskStatus open(LogFile& file);
-  // Reads the open file up to its first dated line and sets it to be read
-  // from its start again by the scan.
-  void readHead(LogFile& file);
+  // Reads the open file up to its first dated line (or, without
+  // firstDateWanted, the lines that choose the format) and sets it to be
+  // read from its start again by the scan.
+  void readHead(LogFile& file, bool firstDateWanted = true);
   Candidate candidateOf(const LogCopy& copy);
   // Returns the day by which the form's next copy is ordered: that of the
   // first copy from it on with a dated line (so that one without comes just
   // before the next older dated one of its form); none when no copy of the
   // form is left.
   std::optional<std::int64_t> nextDay(CopyForm& form);
+  // A format still to be chosen is never one that numbers its own copies.
+  bool numbersCopiesBeforeEnding() const {
+    return format_.format && format_.format->numbersCopiesBeforeEnding();
+  }
   void close(LogFile& file) {
     if (file.number != 0) files_.closeFile(file.number);
     file.number = 0;
@@ -239,9 +266,9 @@ DiskStatus Choice::open(LogFile& file) {
   return {};
 }
 
-void Choice::readHead(LogFile& file) {
+void Choice::readHead(LogFile& file, bool firstDateWanted) {
   files_.keepWhatIsRead(file.number, filesKept_ < filesKept ? keptBytesPerFile : 0);
-  readFirstDate(file, files_, todayText_, format_);
+  readStart(file, files_, todayText_, format_, firstDateWanted);
   if (!files_.damageOf(file.number).empty()) return;
   if (files_.readAgainFromStart(file.number)) ++filesKept_;
 }
@@ -322,7 +349,7 @@ std::optional<std::vector<LogFile>> Choice::choose() {
   const DiskStatus refused = open(live);
   // Listed once the log is open: a rotation since then shows the log under
   // a copy's name.
-  listing_ = findLogCopies(logPath_, files_, format_.numbersCopiesBeforeEnding());
+  listing_ = findLogCopies(logPath_, files_, numbersCopiesBeforeEnding());
   if (!refused.ok()) {
     if (refused.error == DiskError::fileNotFound && listing_.logListed && !lastTry_) {
       return std::nullopt;  // made again meanwhile
@@ -339,8 +366,13 @@ std::optional<std::vector<LogFile>> Choice::choose() {
                   "not there: read as empty, after its rotated copies (rotated without create?)");
   }
   changedSinceListed({}, live);
-  // Without copies the log is read by the scan alone.
-  if (!live.missing && !listing_.copies.empty()) readHead(live);
+  // Without copies the log is read by the scan alone, after its first
+  // lines have chosen the format.
+  if (!live.missing && !listing_.copies.empty()) {
+    readHead(live);
+  } else if (!live.missing && !format_.format) {
+    readHead(live, false);
+  }
   std::vector<LogFile> newestFirst{std::move(live)};
   if (newestFirst.front().firstDay && olderThanTheWindow(*newestFirst.front().firstDay)) {
     return newestFirst;
@@ -396,6 +428,13 @@ std::optional<std::vector<LogFile>> Choice::choose() {
   for (CopyForm& form : forms) {
     for (Candidate& candidate : form.ahead) close(candidate.file);
   }
+  // A rotation after the listing (a copy made by copytruncate while the
+  // log was read) can push the oldest copy to a name not listed: every copy
+  // read then misses it.
+  if (everyCopyRead && !changed_ && !lastTry_ &&
+      findLogCopies(logPath_, files_, numbersCopiesBeforeEnding()).copies != listing_.copies) {
+    changed_ = true;
+  }
   if (changed_) {
     for (LogFile& file : newestFirst) close(file);
     return std::nullopt;
@@ -436,16 +475,35 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files,
 
 std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
-                                    Warnings& warnings, LogFormat& format) {
-  if (!readRotatedCopies) return {LogFile{logPath}};
-  constexpr int tries = 5;
-  for (int attempt = 1;; ++attempt) {
-    const Warnings before = warnings;
-    std::optional<std::vector<LogFile>> chosen =
-        Choice(logPath, days, files, console, warnings, format, attempt >= tries).choose();
-    if (chosen) return std::move(*chosen);
-    warnings = before;
+                                    Warnings& warnings, FormatOfLog& format) {
+  std::vector<LogFile> chosen;
+  if (readRotatedCopies) {
+    constexpr int tries = 5;
+    for (int attempt = 1; chosen.empty(); ++attempt) {
+      const Warnings before = warnings;
+      std::optional<std::vector<LogFile>> made =
+          Choice(logPath, days, files, console, warnings, format, attempt >= tries).choose();
+      if (made) {
+        chosen = std::move(*made);
+      } else {
+        warnings = before;
+      }
+    }
+  } else {
+    LogFile live{logPath};
+    // A log that cannot be read is left to the scan, which fails on it.
+    const int fileNumber = files.freeFileNumber();
+    if (!format.format && files.openInputIfReadable(live.path, fileNumber).ok()) {
+      live.number = fileNumber;
+      setAsLogFile(live, fileNumber, files);
+      files.keepWhatIsRead(fileNumber, keptBytesPerFile);
+      readStart(live, files, console.currentDateText(), format, false);
+      files.readAgainFromStart(fileNumber);
+    }
+    chosen.push_back(std::move(live));
   }
+  if (!format.format) format.format = format.choose({});
+  return chosen;
 }
 
 int openLogFile(const LogFile& file, FileTable& files) {

@@ -18,29 +18,6 @@ constexpr std::array<std::pair<LogFormatName, std::string_view>, 6> formatNames 
     {LogFormatName::enigma, "enigma"},
 }};
 
-// The first lines of a file of the log, read as the scan reads it; none
-// when it cannot be opened or is compressed in a way that is not read.
-std::vector<std::string> firstLinesOf(const ConfiguredPath& path, const Compression* compression,
-                                      FileTable& files) {
-  std::vector<std::string> lines;
-  if (compression != nullptr && compression->decompressor == nullptr) return lines;
-  const int number = files.freeFileNumber();
-  if (!files.openInputIfReadable(path, number).ok()) return lines;
-  files.cutLongLines(number);
-  files.endMarkOnlyAtTheEnd(number);
-  if (compression != nullptr) {
-    files.readThrough(number, *compression);
-    files.tellDamage(number);
-  }
-  std::string_view line;
-  Text longLine;
-  while (lines.size() < linesLookedAt && files.readLineView(number, line, longLine)) {
-    lines.emplace_back(line);
-  }
-  files.closeFile(number);
-  return lines;
-}
-
 }  // namespace
 
 std::string_view nameOf(LogFormatName format) {
@@ -82,9 +59,6 @@ LogFormatName chooseLogFormat(std::span<const std::string_view> firstLines, Cale
   // native, whatever else its lines resemble. Its dated lines are many:
   // sbbsecho's stamps, and hpt's times from HH:M2:SS on ("1 23:59:00" keys
   // 9:1 3:), read as dated, so those logs are read as native unless the
-  // option names their format. Its dated lines are many:
-  // sbbsecho's stamps, and hpt's times from HH:M2:SS on ("1 23:59:00" keys
-  // 9:1 3:), read as dated, so those logs are read as native unless the
   // option names their format.
   const std::unique_ptr<LogFormat> native = nativeLogFormat(ScanTier::exactSteps);
   for (const std::string_view line : lines) {
@@ -99,20 +73,6 @@ LogFormatName chooseLogFormat(std::span<const std::string_view> firstLines, Cale
     }
   }
   return LogFormatName::native;
-}
-
-}  // namespace quorvex
-
-namespace quorvex {
-
-LogFormatName chooseLogFormat(const LogCopiesFound& found, FileTable& files, CalendarDate today) {
-  std::vector<std::string> lines;
-  if (found.logListed) lines = firstLinesOf(found.logPath, nullptr, files);
-  for (std::size_t i = 0; lines.empty() && i < found.copies.size(); ++i) {
-    lines = firstLinesOf(found.paths[i], found.copies[i].compression, files);
-  }
-  const std::vector<std::string_view> views(lines.begin(), lines.end());
-  return chooseLogFormat(views, today);
 }
 
 }  // namespace quorvex

@@ -17,6 +17,9 @@ struct CalendarDate {
 // Formats a date as MM-DD-YYYY.
 Text dateTextOf(CalendarDate date);
 
+// Formats a date as ISO 8601: "1993-04-07".
+Text isoDateOf(CalendarDate date);
+
 // A time on the local clock, with its offset from UTC.
 struct LocalTime {
   CalendarDate date;

@@ -1,7 +1,8 @@
 // The run's figures as one JSON object in UTF-8, for scripts (graphs, a
 // feed, a sidebar): the format version, the run's time, the window, the
 // first and last dates, the day count, the total, every area in bulletin
-// order and the unused ones, and the number of warnings. The fields are
+// order and the unused ones, the number of warnings, and for a run with a
+// history store every area's figures over time. The fields are
 // listed in the manual page, quorvex(1).
 #pragma once
 
@@ -15,8 +16,9 @@ namespace quorvex {
 // Raised when a field is added, renamed or changes its meaning.
 inline constexpr int jsonFormatVersion = 2;
 
-// The object as an indented string, its lines ended by line feeds alone.
-std::string jsonReportText(const AreaReport& report);
+// The object as an indented string, its lines ended by line feeds alone;
+// with the history store's figures when there are any.
+std::string jsonReportText(const AreaReport& report, const HistoryFigures* history = nullptr);
 
 // Writes the object to the path, its lines ended as every output's lines
 // are.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "basic/calendar_date.hpp"
 #include "basic/failure.hpp"
 
 namespace quorvex {
@@ -39,6 +40,9 @@ std::int32_t lineDayNumber(std::string_view keyText, std::string_view dateText,
 // one beyond the 32-bit range, leaves the line without a date (nullopt).
 std::optional<std::int32_t> readableLineDayNumber(std::string_view keyText,
                                                   std::string_view dateText);
+
+// The calendar date of a day number: the inverse of dayNumber.
+CalendarDate calendarDateOf(std::int32_t dayNumber);
 
 // The date of a day number as a log line writes it: "MM-DD-YY".
 std::string lineDateTextOf(std::int32_t dayNumber);

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +79,18 @@ struct LogCopiesFound {
 LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files,
                              bool numberedBeforeEnding = false);
 
+// The format that reads the log's lines. When an option names it, it is
+// there from the start; otherwise the choice of the files sets it from the
+// first lines of the first file of the log that has any, read as the choice
+// reads the file anyway, so that no file of the log is read twice.
+struct FormatOfLog {
+  std::unique_ptr<LogFormat> format;
+  // Called once, with at most linesToChoose lines (none when no file of
+  // the log has a line), while format is none.
+  std::function<std::unique_ptr<LogFormat>(std::span<const std::string_view> firstLines)> choose;
+  std::size_t linesToChoose = 0;
+};
+
 // The files the scan reads for the log, oldest first and the log itself
 // last. With readRotatedCopies each is opened here (the log first, then its
 // directory listed) and held open to the end of its scan, so that a
@@ -95,10 +110,12 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files,
 // begins with the first dated line of a newer file taken), the choice is
 // made again from a new listing, a few times at most. The first dated line
 // of each file is read as format reads the log's lines, and the copies
-// are those its tosser names (LogFormat::numbersCopiesBeforeEnding).
+// are those its tosser names (LogFormat::numbersCopiesBeforeEnding). A
+// format still to be chosen is chosen here, and the log itself is then
+// held open without readRotatedCopies too.
 std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
-                                    Warnings& warnings, LogFormat& format);
+                                    Warnings& warnings, FormatOfLog& format);
 
 // Opens a log file that the choice did not open, under a free file number
 // that it returns, and sets it up as chooseLogFiles sets up the files it

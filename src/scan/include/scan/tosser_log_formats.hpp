@@ -13,8 +13,6 @@
 #include <string_view>
 
 #include "basic/calendar_date.hpp"
-#include "disk/line_files.hpp"
-#include "scan/log_copies.hpp"
 #include "scan/log_format.hpp"
 #include "scan/scan_tier.hpp"
 
@@ -68,11 +66,5 @@ inline constexpr std::size_t linesLookedAt = 20;
 // an area's counts) and none of them is a dated line of the native log;
 // native otherwise, so that a native log is never read another way.
 LogFormatName chooseLogFormat(std::span<const std::string_view> firstLines, CalendarDate today);
-
-// The automatic choice over the first lines of the log's files: the log
-// itself, or when it has none (just rotated, or missing) the first of its
-// copies that can be read. A file that cannot be read yields no lines; the
-// choice of the files says why.
-LogFormatName chooseLogFormat(const LogCopiesFound& found, FileTable& files, CalendarDate today);
 
 }  // namespace quorvex
