@@ -62,17 +62,6 @@ Single DateKeyReader::valueOf(std::string_view key) {
   return value;
 }
 
-void countDatedLine(ScanState& state, Single dateKey, std::string_view endText) {
-  if (dateKey != state.lastKey) state.dayCount += 1;
-  state.lastKey = dateKey;
-  // Most often in place, without the general assignment's work.
-  if (state.endText.size() == endText.size()) {
-    std::copy(endText.begin(), endText.end(), state.endText.begin());
-  } else {
-    state.endText.assign(endText);
-  }
-}
-
 void beginStatusHeader(Console& console) {
   console.setTextWindow(headerTop, headerBottom);
   console.clearScreen();
