@@ -195,6 +195,7 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
        "option '--post' needs a value, not an empty one"},
       {{"--to=1:1/1", "--outbound=o"}, "option '--to' needs --post"},
       {{"--packet-password=x"}, "option '--packet-password' needs --post"},
+      {{"--history-import"}, "option '--history-import' needs --history"},
       {{"--post=MY STATS"},
        "option '--post': 'MY STATS' is no echo tag (printable characters "
        "without a blank)"},

@@ -5,6 +5,7 @@
 // other line to the same steps.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,8 +39,17 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
 // and the day count (ended before the dated line for fewer than 10 days).
 void printStatusLine(const ScanState& state, Console& console);
 // A dated line inside the window: a new date counted, its date string the
-// end date.
-void countDatedLine(ScanState& state, Single dateKey, std::string_view dateText);
+// end date. Inline, as the block path calls it for every dated line.
+inline void countDatedLine(ScanState& state, Single dateKey, std::string_view dateText) {
+  if (dateKey != state.lastKey) state.dayCount += 1;
+  state.lastKey = dateKey;
+  // Most often in place, without the general assignment's work.
+  if (state.endText.size() == dateText.size()) {
+    std::copy(dateText.begin(), dateText.end(), state.endText.begin());
+  } else {
+    state.endText.assign(dateText);
+  }
+}
 // What the header does besides printing: before, the header's window
 // cleared in its colours; after, the echo window and its colours.
 void beginStatusHeader(Console& console);
