@@ -354,7 +354,8 @@ HistoryStore::HistoryStore(HistoryStore&& other) noexcept
     : path_(std::move(other.path_)),
       database_(std::exchange(other.database_, nullptr)),
       writing_(other.writing_),
-      inTransaction_(std::exchange(other.inTransaction_, false)) {}
+      inTransaction_(std::exchange(other.inTransaction_, false)),
+      staging_(other.staging_) {}
 
 HistoryStore::~HistoryStore() {
   if (database_ == nullptr) return;
@@ -368,6 +369,8 @@ HistoryStore HistoryStore::openForRun(const std::string& path, std::chrono::mill
                      openDatabase(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait,
                                   DiskStep::openOutput, where),
                      true);
+  // The days staged by the run go to a temporary file, not to memory.
+  execute(store.path_, store.database_, "PRAGMA temp_store = FILE", DiskStep::transfer, where);
   // Takes the write lock at the start, so that a second run waits here,
   // before it has read anything, rather than at its commit.
   execute(store.path_, store.database_, "BEGIN IMMEDIATE", DiskStep::transfer, where);
@@ -492,6 +495,79 @@ void HistoryStore::addDay(const DayContribution& day, const Where& where) {
     remove.bind(1, std::int64_t{day.day}).bind(2, id);
     remove.run();
   }
+}
+
+// The staged days live in the connection's temporary database, which
+// SQLite keeps in a file of its own (temp_store), so that a run of years
+// takes no more memory than its page cache.
+void HistoryStore::stageDay(const DayContribution& day, const Where& where) {
+  if (!writing_ || !inTransaction_) failRun(FailureCode::illegalFunctionCall, where);
+  if (!staging_) {
+    execute(path_, database_,
+            "CREATE TEMP TABLE staged_days (day INTEGER PRIMARY KEY, lines INTEGER NOT NULL, "
+            "whole INTEGER NOT NULL);"
+            "CREATE TEMP TABLE staged_counts (day INTEGER NOT NULL, area TEXT NOT NULL, "
+            "exported INTEGER NOT NULL, imported INTEGER, duplicates INTEGER, "
+            "PRIMARY KEY (day, area)) WITHOUT ROWID;",
+            DiskStep::transfer, where);
+    staging_ = true;
+  }
+  Statement days(path_, database_,
+                 "INSERT INTO temp.staged_days (day, lines, whole) VALUES (?1, ?2, ?3) "
+                 "ON CONFLICT (day) DO UPDATE SET lines = lines + excluded.lines",
+                 where);
+  days.bind(1, std::int64_t{day.day}).bind(2, day.lines).bind(3, std::int64_t{day.whole});
+  days.run();
+  if (day.areas.empty()) return;
+  Statement counts(path_, database_,
+                   "INSERT INTO temp.staged_counts (day, area, exported, imported, duplicates) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (day, area) DO UPDATE SET "
+                   "exported = exported + excluded.exported, "
+                   "imported = CASE WHEN excluded.imported IS NULL THEN imported "
+                   "ELSE coalesce(imported, 0) + excluded.imported END, "
+                   "duplicates = CASE WHEN excluded.duplicates IS NULL THEN duplicates "
+                   "ELSE coalesce(duplicates, 0) + excluded.duplicates END",
+                   where);
+  for (const AreaDayCounts& area : day.areas) {
+    counts.bind(1, std::int64_t{day.day})
+        .bind(2, std::string_view(area.area))
+        .bind(3, area.exported)
+        .bind(4, area.imported)
+        .bind(5, area.duplicates);
+    counts.run();
+  }
+}
+
+void HistoryStore::dropStagedDays(const Where& where) {
+  if (!staging_) return;
+  execute(path_, database_, "DELETE FROM temp.staged_days; DELETE FROM temp.staged_counts;",
+          DiskStep::transfer, where);
+}
+
+void HistoryStore::addStagedDays(const Where& where) {
+  if (!staging_) return;
+  Statement days(path_, database_, "SELECT day, lines, whole FROM temp.staged_days ORDER BY day",
+                 where);
+  Statement counts(path_, database_,
+                   "SELECT area, exported, imported, duplicates FROM temp.staged_counts "
+                   "WHERE day = ?1 ORDER BY area",
+                   where);
+  DayContribution day;
+  while (days.step()) {
+    day.day = static_cast<std::int32_t>(days.integer(0));
+    day.lines = days.integer(1);
+    day.whole = days.integer(2) != 0;
+    day.areas.clear();
+    counts.bind(1, std::int64_t{day.day});
+    while (counts.step()) {
+      day.areas.push_back(AreaDayCounts{counts.text(0), counts.integer(1),
+                                        counts.optionalInteger(2), counts.optionalInteger(3)});
+    }
+    counts.reset();
+    addDay(day, where);
+  }
+  days.reset();
+  dropStagedDays(where);
 }
 
 void HistoryStore::commit(const Where& where) {

@@ -164,6 +164,11 @@ int main(int argc, char** argv) {
     options.scanTier = *named;
   }
 
+  // The tests of a store held by another run wait less than a minute.
+  if (const char* wait = std::getenv(quorvex::storeWaitVariable)) {
+    options.storeWait = std::chrono::milliseconds(std::strtoll(wait, nullptr, 10));
+  }
+
   // With SIGXFSZ ignored, a file-size limit (ulimit -f) fails the write
   // that crosses it, which is reported as a full disk, instead of killing
   // the run in mid-file.

@@ -84,6 +84,20 @@ void setOutputPath(const OptionRow& row, std::string_view, std::string_view valu
   options.outputPaths[std::string(row.name)] = std::string(value);
 }
 
+void setHistory(const OptionRow&, std::string_view shownName, std::string_view value,
+                RunOptions& options, std::string& problem) {
+  if (value.empty()) {
+    problem = "option '" + std::string(shownName) + "' needs a file name";
+  } else {
+    options.historyPath = std::string(value);
+  }
+}
+
+void setHistoryImport(const OptionRow&, std::string_view, std::string_view, RunOptions& options,
+                      std::string&) {
+  options.historyImport = true;
+}
+
 void setSauce(const OptionRow&, std::string_view, std::string_view, RunOptions& options,
               std::string&) {
   options.sauce = true;
@@ -177,6 +191,12 @@ constexpr OptionRow leadingRows[] = {
     {"exclude", 0, "PATTERN",
      "leave out the areas whose name matches PATTERN\n(* and ?, in any case); may be given again",
      OptionKind::setting, addExclude},
+    {"history", 0, "FILE", "keep the counts of every day across runs in the SQLite\ndatabase FILE",
+     OptionKind::setting, setHistory},
+    {"history-import", 0, "",
+     "also read every rotated copy of the log for the history,\nnot only those the window "
+     "needs",
+     OptionKind::setting, setHistoryImport},
 };
 
 constexpr OptionRow trailingRows[] = {
@@ -231,6 +251,13 @@ const OptionRow* optionNamed(std::string_view name) {
 }
 
 std::string checkRunOptions(RunOptions& options, const RunOptions& commandLine) {
+  if (options.historyImport && options.historyPath.empty()) {
+    return "option '--history-import' needs --history";
+  }
+  if (options.historyPath.empty() && (options.outputPaths.contains("history-bulletin") ||
+                                      options.outputPaths.contains("history-ansi"))) {
+    return "options '--history-bulletin' and '--history-ansi' need --history";
+  }
   const GivenPost& given = options.postGiven;
   if (!given.area) {
     // In the options file these options may wait for the runs that post; on

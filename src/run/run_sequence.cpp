@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bulletin/area_report.hpp"
@@ -15,9 +18,12 @@
 #include "bulletin/bulletin_writer.hpp"
 #include "bulletin/echo_packet.hpp"
 #include "bulletin/unused_list.hpp"
+#include "history/history_store.hpp"
 #include "run/command_line.hpp"
 #include "run/output_table.hpp"
 #include "run/run_ends.hpp"
+#include "scan/day_counts.hpp"
+#include "scan/day_number.hpp"
 #include "scan/log_scanner.hpp"
 #include "scan/tosser_log_formats.hpp"
 
@@ -92,6 +98,88 @@ std::string configLineLabel(int line) {
   return std::string(configFileName) + " line " + std::to_string(line);
 }
 
+// The days that the scan finds, staged in the store until the scan is done.
+class StagedDays final : public DaySink {
+ public:
+  explicit StagedDays(HistoryStore& store) : store_(store) {}
+  void addDay(const ScannedDay& day) override {
+    contribution_.day = day.day;
+    contribution_.lines = day.lines;
+    contribution_.whole = day.whole;
+    contribution_.areas.resize(day.areas.size());
+    for (std::size_t i = 0; i < day.areas.size(); ++i) {
+      const AreaDayTally& tally = day.areas[i];
+      AreaDayCounts& counts = contribution_.areas[i];
+      counts.area = tally.area;
+      counts.exported = tally.exported;
+      counts.imported = tally.importsGiven ? std::optional(tally.imported) : std::nullopt;
+      counts.duplicates = tally.importsGiven ? std::optional(tally.duplicates) : std::nullopt;
+    }
+    store_.stageDay(contribution_);
+  }
+  void dropDays() override { store_.dropStagedDays(); }
+
+ private:
+  HistoryStore& store_;
+  DayContribution contribution_;  // kept for its memory
+};
+
+// The store of history of a run: opened before the log is read, so that a
+// run waits here for another that holds it, and every page of it checked
+// on a thread of its own while the log is scanned.
+class RunHistory {
+ public:
+  RunHistory(const std::string& hostPath, const RunOptions& options)
+      : store_(options.dryRun ? HistoryStore::openToRead(hostPath, options.storeWait)
+                              : HistoryStore::openForRun(hostPath, options.storeWait)),
+        staged_(store_),
+        check_([this, hostPath, wait = options.storeWait] {
+          try {
+            HistoryStore::checkWhole(hostPath, wait);
+          } catch (...) {
+            checkFailure_ = std::current_exception();
+          }
+        }) {}
+  RunHistory(const RunHistory&) = delete;
+  RunHistory& operator=(const RunHistory&) = delete;
+  ~RunHistory() {
+    if (check_.joinable()) check_.join();
+  }
+
+  HistoryStore& store() { return store_; }
+  DaySink& sink() { return staged_; }
+  // Waits for the check of every page; a damage it found ends the run.
+  void checked() {
+    check_.join();
+    if (checkFailure_) std::rethrow_exception(checkFailure_);
+  }
+
+ private:
+  HistoryStore store_;
+  StagedDays staged_;
+  std::exception_ptr checkFailure_;
+  std::thread check_;
+};
+
+// The copies of the log older than those the scan reads, oldest first, for
+// the history alone: chosen as the run's own copies are, over a window that
+// takes every copy. What that choice warns of is left out, so that the
+// run's other outputs stay as they are without it.
+std::vector<LogFile> copiesForHistory(const Settings& settings, const std::vector<LogFile>& read,
+                                      FileTable& files, Console& console, FormatOfLog& format) {
+  Warnings unsaid;
+  std::vector<LogFile> every = chooseLogFiles(settings.logPath, std::numeric_limits<Single>::max(),
+                                              true, files, console, unsaid, format);
+  std::size_t older = 0;
+  while (older < every.size() && every[older].path.path != read.front().path.path) ++older;
+  if (older == every.size()) older = 0;  // the files changed meanwhile: none
+  for (std::size_t i = older; i < every.size(); ++i) {
+    if (every[i].number != 0) files.closeFile(every[i].number);
+  }
+  every.resize(older);
+  return every;
+}
+
 }  // namespace
 
 int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
@@ -132,6 +220,29 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     copies.push_back({&copy, "a rotated copy of the log, " + configLineLabel(copy.configLine)});
   }
   refuseOutputsOver(copies, outputs, files);
+  std::optional<RunHistory> history;
+  if (!options.historyPath.empty()) {
+    const ConfiguredPath storePath(options.historyPath);
+    std::vector<Output> store = {{storePath, nullptr}};
+    refuseOutputsOver(inputs, store, files);
+    refuseOutputsOver(copies, store, files);
+    for (const Output& output : outputs) {
+      if (files.sameFile(output.path.path, storePath.path)) {
+        FailureSubject subject = files.subjectOfPath(output.path);
+        subject.reason = "it is the history store, --history=" + options.historyPath;
+        throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(Where::current()),
+                         std::move(subject));
+      }
+    }
+    history.emplace(files.subjectOfPath(storePath).hostPath, options);
+  }
+  const Text todayText = console.currentDateText();
+  const std::int32_t todayNumber = todayDayNumber(todayText);
+  std::optional<DayCounter> dayCounter;
+  if (history && !options.dryRun) {
+    dayCounter.emplace(history->sink(), todayNumber, std::string(todayText),
+                       &record.table.exclusions);
+  }
   // One log format reads the lines, both for choosing the copies by their
   // first dated lines and for the scan, so that both read a line alike.
   // Unless an option names it, the first lines of the log choose it as the
@@ -139,7 +250,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   const CalendarDate today = console.currentDate();
   auto formatNamed = [&options, today](LogFormatName name) {
     return name == LogFormatName::native ? nativeLogFormat(options.scanTier)
-                                         : tosserLogFormat(name, today);
+                                         : tosserLogFormat(name, today, options.scanTier);
   };
   LogFormatName formatName = options.logFormat.value_or(LogFormatName::native);
   FormatOfLog format;
@@ -165,8 +276,23 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     return commandLineRefused;
   }
   record.table.recordsFigures = formatName != LogFormatName::native;
+  if (dayCounter && options.historyImport && options.readRotatedCopies) {
+    // A format of its own, so that the scan's starts as it does without.
+    FormatOfLog importFormat;
+    importFormat.format = formatName == LogFormatName::native
+                              ? nativeLogFormat(ScanTier::exactSteps)
+                              : tosserLogFormat(formatName, today);
+    countDaysOfLogFiles(copiesForHistory(settings, logFiles, files, console, importFormat), files,
+                        *importFormat.format, *dayCounter);
+  }
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
-               *format.format, options.counted);
+               *format.format, options.counted, dayCounter ? &*dayCounter : nullptr);
+  std::optional<HistoryFigures> figures;
+  if (history) {
+    history->checked();
+    if (dayCounter) history->store().addStagedDays();
+    figures = history->store().figures(todayNumber);
+  }
   // A pattern that matched nothing is most likely mistyped; a scan stopped
   // early has not seen every area.
   if (!state.stoppedByKey) {
@@ -187,10 +313,14 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
                               .boardName = options.title,
                               .rowLimit = options.top,
                               .sauce = options.sauce};
-  const OutputJob job{report, choices, files, console};
+  const OutputJob job{report, choices, files, console, figures ? &*figures : nullptr};
   for (const Output& output : outputs) output.write(output.path, job);
   if (options.post) postBulletin(*options.post, job);
-  return endRun(files);
+  const int status = endRun(files);
+  // Once every output is in place: a run that fails before leaves the
+  // store as it was.
+  if (dayCounter) history->store().commit();
+  return status;
 }
 
 int runAndReport(FileTable& files, Console& console, RunRecord& record) {

@@ -5,6 +5,7 @@
 // other line to the same steps.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,8 +39,17 @@ void drawStatusHeader(const ScanState& state, std::string_view rawLine, Console&
 // and the day count (ended before the dated line for fewer than 10 days).
 void printStatusLine(const ScanState& state, Console& console);
 // A dated line inside the window: a new date counted, its date string the
-// end date.
-void countDatedLine(ScanState& state, Single dateKey, std::string_view dateText);
+// end date. Inline, as the block path calls it for every dated line.
+inline void countDatedLine(ScanState& state, Single dateKey, std::string_view dateText) {
+  if (dateKey != state.lastKey) state.dayCount += 1;
+  state.lastKey = dateKey;
+  // Most often in place, without the general assignment's work.
+  if (state.endText.size() == dateText.size()) {
+    std::copy(dateText.begin(), dateText.end(), state.endText.begin());
+  } else {
+    state.endText.assign(dateText);
+  }
+}
 // What the header does besides printing: before, the header's window
 // cleared in its colours; after, the echo window and its colours.
 void beginStatusHeader(Console& console);
@@ -91,6 +101,12 @@ class LogScan {
   // pieces the reading refuses is taken as undated.
   enum class WindowTest : std::uint8_t { older, inside, undated };
   WindowTest testWindow(std::string_view keyText, CalendarDate today);
+  // What an area's counts line adds to the table (and the warnings it
+  // gives), as step takes it.
+  void tallyCounts(const LogLine& line);
+  // A line passed over as older than the window still counts for its day
+  // (with a day counter only).
+  void countPassedOver(const LogLine& line);
   // A new area that found the table full, for the one warning at the end.
   void noteLeftOut(std::string_view name);
   // The warnings that wait for the end of the scan.
@@ -126,10 +142,6 @@ class LogScan {
   DayCounter* dayCounter = nullptr;
 
  private:
-  void tally(const LogLine& line);
-  // A line passed over as older than the window still counts for its day.
-  void countPassedOver(const LogLine& line);
-
   // Today's date string and day number, for the date the clock returned.
   CalendarDate today_;
   Text todayText_;

@@ -62,17 +62,6 @@ Single DateKeyReader::valueOf(std::string_view key) {
   return value;
 }
 
-void countDatedLine(ScanState& state, Single dateKey, std::string_view endText) {
-  if (dateKey != state.lastKey) state.dayCount += 1;
-  state.lastKey = dateKey;
-  // Most often in place, without the general assignment's work.
-  if (state.endText.size() == endText.size()) {
-    std::copy(endText.begin(), endText.end(), state.endText.begin());
-  } else {
-    state.endText.assign(endText);
-  }
-}
-
 void beginStatusHeader(Console& console) {
   console.setTextWindow(headerTop, headerBottom);
   console.clearScreen();
@@ -201,16 +190,16 @@ bool LogScan::step(std::string_view rawLine, const LogLine& line, const Calendar
   state.headerShown = false;
 
   if (line.kind == LogLineKind::areaCounts || line.kind == LogLineKind::countsRefused) {
-    tally(line);
+    tallyCounts(line);
     LogLine further;
-    while (format.moreCounts(further)) tally(further);
+    while (format.moreCounts(further)) tallyCounts(further);
   }
   if (!isStopKey(console.pollKey())) return false;
   state.stoppedByKey = true;
   return true;
 }
 
-void LogScan::tally(const LogLine& line) {
+void LogScan::tallyCounts(const LogLine& line) {
   const auto lineNumber = static_cast<std::int64_t>(linesRead);
   if (lineUnfinished) {
     warnings.add(WarningKind::unfinishedLastLine, logPath, lineNumber,
@@ -391,6 +380,35 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
   dayCounter->finish(state.stoppedByKey);
   if (!dayCounter->warning().empty()) {
     warnings.add(WarningKind::areasLeftOut, logPath, 0, dayCounter->warning());
+  }
+}
+
+void countDaysOfLogFiles(const std::vector<LogFile>& logFiles, FileTable& files, LogFormat& format,
+                         DayCounter& counter) {
+  std::string_view rawLine;
+  Text longLine;
+  format.startAgain();
+  for (const LogFile& file : logFiles) {
+    if (file.missing) continue;
+    const int log = file.number != 0 ? file.number : openLogFile(file, files);
+    while (files.readLineView(log, rawLine, longLine)) {
+      const LogLine line = format.readLine(rawLine);
+      if (line.kind != LogLineKind::plain && line.date.key > 1) {
+        counter.datedLine(line.date.keyText);
+      }
+      if (file.mayBeWritten && files.lineHadNoEnd(log)) continue;
+      if (line.kind == LogLineKind::areaCounts) counter.addCounts(line.counts);
+      if (line.kind != LogLineKind::areaCounts && line.kind != LogLineKind::countsRefused) {
+        continue;
+      }
+      LogLine further;
+      while (format.moreCounts(further)) {
+        if (further.kind == LogLineKind::areaCounts) counter.addCounts(further.counts);
+      }
+    }
+    const bool damaged = !files.damageOf(log).empty();
+    files.closeFile(log);
+    if (damaged) counter.startAgain();
   }
 }
 

@@ -126,6 +126,15 @@ class HistoryStore {
   // seen only in part replaces it only when the run saw more of its lines
   // than the store did. Only for a store opened for a run.
   void addDay(const DayContribution& day, const Where& where = Where::current());
+  // The days of a run as its scan finds them, one stretch of a day's lines
+  // at a time: a day that comes again adds to what the run had of it (its
+  // lines and counts; whether it is whole is that of its first stretch).
+  // They are kept apart from the store until addStagedDays adds each one
+  // as addDay does; dropStagedDays forgets them (the scan went back to
+  // where it began). Only for a store opened for a run.
+  void stageDay(const DayContribution& day, const Where& where = Where::current());
+  void dropStagedDays(const Where& where = Where::current());
+  void addStagedDays(const Where& where = Where::current());
   // Commits the run's changes; the store accepts no changes afterwards.
   void commit(const Where& where = Where::current());
 
@@ -149,6 +158,7 @@ class HistoryStore {
   sqlite3* database_ = nullptr;  // null for a missing store opened to read
   bool writing_ = false;
   bool inTransaction_ = false;
+  bool staging_ = false;  // the tables of the staged days are made
 };
 
 }  // namespace quorvex

@@ -4,6 +4,7 @@
 // before the run begins.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,6 +38,10 @@ struct GivenPost {
   std::optional<std::string> password;
   friend bool operator==(const GivenPost&, const GivenPost&) = default;
 };
+
+// The environment variable through which the tests shorten the wait for
+// a store held by another run (milliseconds).
+inline constexpr const char* storeWaitVariable = "QUORVEX_STORE_WAIT_MS";
 
 struct RunOptions {
   // -n, --dry-run: the run as usual, but no file is made or replaced; the
@@ -72,6 +77,15 @@ struct RunOptions {
   std::string title;
   // -q, --quiet: no redirected stream on standard output.
   bool quiet = false;
+  // --history=FILE: the store of the counts of every day across runs;
+  // empty for none.
+  std::string historyPath;
+  // --history-import: every rotated copy of the log is read for the store,
+  // not only those the window needs.
+  bool historyImport = false;
+  // How long a run waits for another run that holds the store: a minute,
+  // or what the tests ask for through storeWaitVariable.
+  std::chrono::milliseconds storeWait = std::chrono::minutes(1);
   // The options file that was read, for the outputs that must not be it;
   // empty when none was.
   std::string optionsFile;

@@ -34,4 +34,12 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
                   AreaTable& table, FileTable& files, Console& console, Warnings& warnings,
                   ScanTier tier = bestScanTier(), DayCounter* dayCounter = nullptr);
 
+// Counts the days of files of the log that the scan does not read (older
+// copies, for the history alone), oldest first, each opened and closed
+// here: every dated line and counts line as the format reads it, and
+// nothing else. A damaged copy is left out with the files before it, as
+// the scan leaves it out.
+void countDaysOfLogFiles(const std::vector<LogFile>& logFiles, FileTable& files, LogFormat& format,
+                         DayCounter& counter);
+
 }  // namespace quorvex
