@@ -113,6 +113,8 @@ class DateChanges {
   // the date as well.
   void give(CalendarDate date, LogLine& line);
   void forget() { given_.reset(); }
+  // The date handed over last, if any.
+  std::optional<CalendarDate> given() const { return given_; }
 
  private:
   NativeDateForm form_;
