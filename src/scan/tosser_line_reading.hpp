@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,6 +120,29 @@ class DateChanges {
  private:
   NativeDateForm form_;
   std::optional<CalendarDate> given_;
+};
+
+// The date that a date field of `size` bytes reads as (or none), kept with
+// the field's bytes: the lines of one day repeat them, so that the field
+// is read once for each change and compared on the other lines.
+template <std::size_t size>
+class KeptDate {
+ public:
+  // read: the field's date, called only for a field other than the last.
+  template <class Read>
+  std::optional<CalendarDate> of(const char* field, Read&& read) {
+    if (!kept_ || std::memcmp(field, bytes_.data(), size) != 0) {
+      std::memcpy(bytes_.data(), field, size);
+      date_ = read(std::string_view(field, size));
+      kept_ = true;
+    }
+    return date_;
+  }
+
+ private:
+  std::array<char, size> bytes_{};
+  bool kept_ = false;
+  std::optional<CalendarDate> date_;
 };
 
 // An area's name as the scan takes it: upper-cased into a buffer of the
