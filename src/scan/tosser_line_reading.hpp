@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -97,7 +98,14 @@ std::optional<CalendarDate> dateOnOrBefore(int month, int day, CalendarDate toda
 // A whole number read from a log is taken exactly into the scan's counts
 // up to this many digits; a longer one is refused as out of range.
 inline constexpr std::size_t countDigits = 7;
-std::optional<Single> countOf(std::string_view digits);
+inline std::optional<Single> countOf(std::string_view digits) {
+  std::size_t first = 0;
+  while (first < digits.size() && digits[first] == '0') ++first;
+  if (digits.size() - first > countDigits) return std::nullopt;
+  std::int32_t value = 0;
+  for (std::size_t at = first; at < digits.size(); ++at) value = value * 10 + (digits[at] - '0');
+  return static_cast<Single>(value);
+}
 
 // Makes `line` the counts line of an area, all counts 0, or a refused one
 // when `count` is empty (too long); true when the counts are to be set.
