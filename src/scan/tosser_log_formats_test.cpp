@@ -196,6 +196,20 @@ std::vector<Case> crashmailLines() {
        "FIDONEWS e=1 i=0 d=0"},
       {"= 01-Jan-25 00:00:01 Exporting message #120 from \"Sysop\" to \"Joe\" at 2:200/1", "-"},
       {"= 01-Jan-25 00:00:01 2 messages exported", "-"},
+      // Lines of a real CrashMail II 1.7 run at LOGLEVEL 4: the date in a
+      // Tossing line is the packet's; the dupes moved to BAD are its toss.
+      {"D 01-Jan-25 00:00:01 Scanning area NETMAIL", "-"},
+      {"^ 01-Jan-25 00:00:01 Tossing 348fda00.pkt (0K) from 2:5020/1.0 (31-Dec-24 23:58:10) / "
+       "4d",
+       "-"},
+      {"= 01-Jan-25 00:00:01 Area LINUX.TALK -- 0 messages (1 dupes)", "LINUX.TALK e=0 i=0 d=1"},
+      {"= 01-Jan-25 00:00:01 Area BAD -- 1 messages", "BAD e=0 i=1 d=0"},
+      {"= 01-Jan-25 00:00:01 Exporting message #2 from \"Sysop\" to \"Joe \"in\" X\" at 2:5020/1",
+       "-"},
+      {"! 01-Jan-25 00:00:01 No routing configured for 2:5020/1.0 - message lost", "-"},
+      {"= 01-Jan-25 00:00:01 Sending 34a4e800.pkt unpacked to 2:5020/1.0", "-"},
+      {"= 01-Jan-25 00:00:01 1 message exported", "-"},
+      {"= 01-Jan-25 00:00:01 No messages exported", "-"},
       {"= 01-Jan-25 00:00:01 Rescanned 4 messages", "-"},
       {"= 01-Jan-25 00:00:01 Area FIDONEWS -- 12 messages (x dupes)", "-"},
       {"= 01-Jan-25 00:00:01 Area BIG -- 123456789 messages", "refused"},
