@@ -1,8 +1,10 @@
 // The history store at the size of a busy board's ten years: 3650 days of
 // 1000 areas each (3.65 million rows). Builds the store once (or reuses the
 // one named), then prints its size, the time of a daily run's part (the
-// open, the days added, the commit; the check of every page apart) and of
-// the queries the outputs make. Each time is the median of several rounds.
+// open, the days added, the commit; the check of every page apart), of the
+// queries the outputs make, and of the page and the JSON file of a run of
+// all 1000 areas written with the store's figures and without them. Each
+// time is the median of several rounds.
 //
 //   history_bench [STORE] [ROUNDS]
 #include <algorithm>
@@ -14,7 +16,12 @@
 #include <vector>
 
 #include "basic/failure.hpp"
+#include "bulletin/area_report.hpp"
+#include "bulletin/html_page.hpp"
+#include "bulletin/json_report.hpp"
+#include "bulletin/output_job.hpp"
 #include "history/history_store.hpp"
+#include "host/host_file_system.hpp"
 
 namespace {
 
@@ -58,6 +65,45 @@ double medianMilliseconds(int rounds, const std::function<void()>& call) {
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// A run's report that names every area of the store, busiest first.
+quorvex::AreaReport reportOf(const quorvex::HistoryFigures& figures) {
+  quorvex::AreaReport report;
+  report.firstDateText = "12-30-26";
+  report.lastDateText = "01-05-27";
+  report.firstDate = quorvex::CalendarDate{2026, 12, 30};
+  report.lastDate = quorvex::CalendarDate{2027, 1, 5};
+  report.dayCount = 7;
+  report.windowDays = 7;
+  int rank = 0;
+  for (const quorvex::AreaHistory& area : figures.areas) {
+    const auto sent = static_cast<double>(area.last7);
+    report.exportTotal += static_cast<quorvex::Single>(sent);
+    report.areas.push_back({++rank, area.area, 7, sent, 0, 0, false, area.area.substr(0, 8)});
+  }
+  return report;
+}
+
+class NoScreen final : public quorvex::ByteSink {
+ public:
+  void write(std::string_view /*bytes*/) override {}
+};
+
+// The time of the page and the JSON file written to the current directory,
+// with the store's figures or without them.
+double outputsMilliseconds(int rounds, const quorvex::AreaReport& report,
+                           const quorvex::HistoryFigures* figures) {
+  return medianMilliseconds(rounds, [&] {
+    quorvex::HostFileSystem disk;
+    quorvex::FileTable files(disk);
+    NoScreen screen;
+    quorvex::Console console{quorvex::ConsoleSetup{.stream = &screen}};
+    const quorvex::OutputChoices choices;
+    const quorvex::OutputJob job{report, choices, files, console, figures};
+    quorvex::writeHtmlPage("STATS.HTM", job);
+    quorvex::writeJsonReport("STATS.JSN", job);
+  });
 }
 
 }  // namespace
@@ -108,6 +154,26 @@ int main(int argc, char** argv) {
     std::printf("areaHistories (7, 30, 365 days, all time, ends, 90 days): %.1f ms\n", histories);
     std::printf("dailyTotals of 90 days: %.2f ms\n", totals);
     std::printf("span: %.3f ms\n", span);
+
+    // What the store adds to the page and the JSON file: its figures read,
+    // and both outputs written with them rather than without.
+    const double figuresRead = medianMilliseconds(rounds, [&] { (void)reader.figures(today); });
+    const quorvex::HistoryFigures figures = reader.figures(today);
+    const quorvex::AreaReport report = reportOf(figures);
+    const std::filesystem::path outputs =
+        std::filesystem::temp_directory_path() / "history_bench_outputs";
+    std::filesystem::create_directories(outputs);
+    std::filesystem::current_path(outputs);
+    const double without = outputsMilliseconds(rounds, report, nullptr);
+    const double with = outputsMilliseconds(rounds, report, &figures);
+    std::printf("figures (areaHistories, dailyTotals, span): %.1f ms\n", figuresRead);
+    std::printf("page and JSON of %zu areas: %.1f ms without history, %.1f ms with it\n",
+                report.areas.size(), without, with);
+    std::printf("added by the history: %.1f ms\n", figuresRead + with - without);
+    std::printf("page %.1f MB, JSON %.1f MB\n",
+                static_cast<double>(std::filesystem::file_size(outputs / "STATS.HTM")) / 1e6,
+                static_cast<double>(std::filesystem::file_size(outputs / "STATS.JSN")) / 1e6);
+    std::filesystem::remove_all(outputs);
   } catch (const quorvex::RunFailure& failure) {
     std::fprintf(stderr, "history_bench: %s on %s (%s)\n", failure.what(), path.c_str(),
                  failure.subject().reason.c_str());

@@ -9,6 +9,9 @@
 // at scale 1 with equal counts and an area removed from service.
 // scale: a bar of exactly 50 cells and 29 of 100 messages giving 29.
 // negative: a negative count, drawn with no cells, that puts the scale at 4.
+// history: the two bulletins of a history store that one run filled from
+// a log of fourteen months: the store's first and last day as the period,
+// the areas by all-time messages, one quiet for a year removed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,6 +107,20 @@ TEST(BulletinGolden, WholeRunsGiveTheGoldenBytes) {
       }
     }
   }
+}
+
+TEST(BulletinGolden, TheHistoryBulletinsGiveTheGoldenBytes) {
+  TempDirectory dir;
+  dir.write("QUORVEX.CFG", configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "7"));
+  dir.write("MAIL.LOG", withCrLf(goldenText("history/MAIL.LOG")));
+  ProgramOptions options;
+  options.fakeDate = "2027-01-05";
+  options.furtherArguments = {"--history=HISTORY.DB", "--history-bulletin=HISTORY.TXT",
+                              "--history-ansi=HISTORY.ANS"};
+  const ProgramRun run = runProgram(dir.path(), options);
+  ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  EXPECT_EQ(dir.read("HISTORY.TXT"), withCrLf(goldenText("history/HISTORY.TXT")));
+  EXPECT_EQ(escaped(dir.read("HISTORY.ANS")), withCrLf(goldenText("history/HISTORY.ANS")));
 }
 
 }  // namespace

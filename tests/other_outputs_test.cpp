@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "history/history_store.hpp"
 #include "testing/program_runner.hpp"
 
 namespace quorvex::testing {
@@ -159,6 +161,137 @@ TEST_F(OtherOutputs, ABrowserDrawsThePageAtPhoneAndDesktopWidths) {
   }
   // The long tag and the removal note wrap on the phone: a taller page.
   EXPECT_GT(phoneHeight, seen[1]["height"].get<double>());
+}
+
+// A board with a history store: a log of fourteen months read in one run
+// with --history fills the store with every day of it, so the page shows an
+// area quiet for a year, one that exported only before the window and one
+// whose long tag must wrap, each with its chart of the last 90 days.
+const std::string historyLog =
+    "11-01-25 Mail run\r\nMessages exported : 4 in ANCIENT\r\n"
+    "10-01-26 Mail run\r\nMessages exported : 6 in OLDAREA\r\nMessages exported : 3 in GENERAL\r\n"
+    "11-20-26 Mail run\r\nMessages exported : 9 in " +
+    longTag +
+    "\r\n"
+    "12-30-26 Mail run\r\nMessages exported : 5 in GENERAL\r\nMessages exported : 2 in NETMAIL\r\n"
+    "01-02-27 Mail run\r\nMessages exported : 4 in NETMAIL\r\n"
+    "01-05-27 Mail run\r\nMessages exported : 1 in GENERAL\r\n";
+
+class HistoryOutputs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory_ = new TempDirectory();
+    directory_->write("QUORVEX.CFG", configText("MAIL.LOG", "BULLETIN.TXT", "BULLETIN.ANS", "7"));
+    directory_->write("MAIL.LOG", historyLog);
+    ProgramOptions options;
+    options.fakeDate = "2027-01-05";
+    options.furtherArguments = {"--history=HISTORY.DB", "--html=AREAS.HTM", "--json=AREAS.JSN"};
+    const ProgramRun run = runProgram(directory_->path(), options);
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+  }
+  static void TearDownTestSuite() {
+    delete directory_;
+    directory_ = nullptr;
+  }
+
+  static std::filesystem::path file(const std::string& name) { return directory_->path() / name; }
+
+  static TempDirectory* directory_;
+};
+
+TempDirectory* HistoryOutputs::directory_ = nullptr;
+
+TEST_F(HistoryOutputs, TheJsonFiguresAreTheStores) {
+  constexpr std::int32_t today = 2461411;  // 2027-01-05
+  HistoryStore store = HistoryStore::openToRead(file("HISTORY.DB").string());
+  const HistoryFigures figures = store.figures(today);
+  const nlohmann::json history = nlohmann::json::parse(directory_->read("AREAS.JSN"))["history"];
+  EXPECT_EQ(history["first_day"], "2025-11-01");
+  EXPECT_EQ(history["last_day"], "2027-01-05");
+  std::map<std::string, const AreaHistory*> stored;
+  for (const AreaHistory& area : figures.areas) stored[area.area] = &area;
+  ASSERT_EQ(history["areas"].size(), stored.size());
+  for (const nlohmann::json& area : history["areas"]) {
+    const AreaHistory& expected = *stored.at(area["name"].get<std::string>());
+    SCOPED_TRACE(expected.area);
+    EXPECT_EQ(area["last_7_days"], expected.last7);
+    EXPECT_EQ(area["last_30_days"], expected.last30);
+    EXPECT_EQ(area["last_365_days"], expected.last365);
+    EXPECT_EQ(area["all_time"], expected.allTime);
+    EXPECT_EQ(area["daily"].get<std::vector<std::int64_t>>(), expected.last90);
+    EXPECT_EQ(area["in_report"], expected.area == "GENERAL" || expected.area == "NETMAIL");
+  }
+  // Counted by hand from the log.
+  // Most messages first, equal ones by name.
+  ASSERT_EQ(history["areas"].size(), 5U);
+  const nlohmann::json& general = history["areas"][1];
+  EXPECT_EQ(general["name"], "GENERAL");
+  EXPECT_EQ(history["areas"][0]["name"], longTag);
+  EXPECT_EQ(history["areas"][2]["name"], "NETMAIL");
+  EXPECT_EQ(general["last_7_days"], 6);
+  EXPECT_EQ(general["last_365_days"], 9);
+  EXPECT_EQ(general["first_day"], "2026-10-01");
+  EXPECT_EQ(general["daily"][89], 1);
+  EXPECT_EQ(general["daily"][83], 5);
+  EXPECT_EQ(history["daily_totals"][89], 1);
+  EXPECT_EQ(history["daily_totals"][86], 4);
+  EXPECT_TRUE(history["daily_totals"][85].is_null());
+}
+
+TEST_F(HistoryOutputs, AValidatorFindsNothingWrongWithThePage) {
+  if (!haveProgram("tidy")) GTEST_SKIP() << "tidy is not installed (apt-get install tidy)";
+  const CommandResult tidy = runCommand("tidy -q -e -utf8 " + quoted(file("AREAS.HTM")));
+  EXPECT_EQ(tidy.status, 0) << tidy.output;
+  EXPECT_EQ(tidy.output, "");
+}
+
+TEST_F(HistoryOutputs, ABrowserDrawsTheChartsAtPhoneAndDesktopWidths) {
+  const std::filesystem::path browserDir = QUORVEX_BROWSER_DIR;
+  const char* chromium = std::getenv("CHROMIUM");
+  const std::string executable = chromium != nullptr ? chromium : "/usr/bin/chromium";
+  if (!haveProgram("node")) GTEST_SKIP() << "node is not installed (apt-get install nodejs)";
+  if (!std::filesystem::exists(executable)) {
+    GTEST_SKIP() << executable << " is not there (apt-get install chromium)";
+  }
+  if (!std::filesystem::exists(browserDir / "node_modules" / "playwright-core")) {
+    GTEST_SKIP() << "playwright-core is not installed (npm ci --prefix tests/browser)";
+  }
+  std::string command = "node " + quoted(browserDir / "check_page.mjs") + " " +
+                        quoted(file("AREAS.HTM")) + " 390 1280";
+  if (const char* shots = std::getenv("QUORVEX_SCREENSHOTS"))
+    command += " --screenshots " + quoted(shots);
+  const CommandResult check = runCommand(command);
+  ASSERT_EQ(check.status, 0) << check.output;
+  std::istringstream lines(check.output);
+  std::vector<nlohmann::json> seen;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("{")) seen.push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_EQ(seen.size(), 2U) << check.output;
+  for (const nlohmann::json& view : seen) {
+    const int width = view["width"];
+    SCOPED_TRACE(width);
+    EXPECT_LE(view["documentWidth"].get<int>(), width);
+    EXPECT_EQ(view["pastViewport"], nlohmann::json::array());
+    EXPECT_EQ(view["spilling"], nlohmann::json::array());
+    // The daily totals, then one chart per area of the store, most
+    // messages first: each as wide as its place, the days with exports
+    // drawn as bars.
+    const nlohmann::json& charts = view["charts"];
+    ASSERT_EQ(charts.size(), 6U);
+    // All areas, then longTag, GENERAL, NETMAIL, OLDAREA and ANCIENT.
+    const std::vector<int> bars = {4, 1, 2, 2, 0, 0};
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+      SCOPED_TRACE(charts[i]["label"].get<std::string>());
+      EXPECT_GT(charts[i]["width"].get<double>(), width / 2.0);
+      EXPECT_GE(charts[i]["height"].get<double>(), 20);
+      EXPECT_EQ(charts[i]["bars"], bars[i]);
+      if (bars[i] > 0) {
+        EXPECT_GT(charts[i]["barsHeight"].get<double>(), 0);
+      }
+    }
+    EXPECT_GT(charts[0]["height"].get<double>(), charts[1]["height"].get<double>());
+  }
 }
 
 // The width and height of a PNG image, from its header.

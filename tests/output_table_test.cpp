@@ -68,8 +68,9 @@ TEST(OutputTable, NoTwoOptionsShareANameOrALetter) {
 }
 
 TEST(OutputTable, EveryOutputIsReadAndWritesItsFile) {
-  std::vector<std::string> arguments;
-  std::string optionsFile = "# every further output\n";
+  // The history bulletins are written from a store.
+  std::vector<std::string> arguments = {"--history=HISTORY.DB"};
+  std::string optionsFile = "# every further output\nhistory = HISTORY.DB\n";
   for (const FurtherOutput& output : furtherOutputs()) {
     const std::string argument = "--" + std::string(output.option) + "=" + fileNameOf(output);
     const std::vector<std::string_view> one = {argument};

@@ -259,6 +259,9 @@ std::map<std::string, long> bytesReadPerFile(const std::string& trace) {
 // each file of the log is read once, byte for byte, whether the log itself
 // chooses, or its copy when the log was just rotated, or --no-rotated.
 TEST(TosserLogs, TheAutomaticChoiceReadsEachFileOnce) {
+#if defined(QUORVEX_SANITIZED)
+  GTEST_SKIP() << "the leak checker of the sanitizers' runtime does not run under a tracer";
+#endif
   {
     TempDirectory dir;
     ProgramOptions options;

@@ -53,7 +53,7 @@ footer { margin-top: 2rem; color: #808080; font-size: .9rem; }
 figure { margin: 0 0 1rem; }
 figcaption { color: #b0b0b0; font-size: .9rem; }
 svg { display: block; width: 100%; }
-svg.daily { height: auto; background: #111827; }
+svg.daily { height: 8rem; background: #111827; }
 svg.spark { height: 1.6rem; background: #111827; }
 .bars { stroke: #5fd75f; }
 svg.daily .bars { stroke-width: 3; }
@@ -230,9 +230,10 @@ void writeHistory(const LineWriter& line, const HistoryFigures& history, const A
   const Text from = isoDateOfDay(dailyFrom);
   const Text to = isoDateOfDay(history.today);
   line("<figure>");
-  part = "<svg class=\"daily\" viewBox=\"0 0 360 100\" role=\"img\" aria-labelledby=\"daily\">";
-  part.append("<title id=\"daily\">Messages exported per day from ").append(from);
-  part.append(" to ").append(to).append("</title>");
+  const Text label = "Messages exported per day from " + from + " to " + to;
+  part = "<svg class=\"daily\" viewBox=\"0 0 360 100\" preserveAspectRatio=\"none\" ";
+  part.append("role=\"img\" aria-label=\"");
+  part.append(label).append("\"><title>").append(label).append("</title>");
   appendBars(part, totals.size(), 4, [&](std::size_t i) { return totals[i]; });
   part.append("</svg>");
   line(part);

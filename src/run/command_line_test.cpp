@@ -196,6 +196,10 @@ TEST(CommandLine, ARefusalNamesTheFirstOptionAtFaultAndWhy) {
       {{"--to=1:1/1", "--outbound=o"}, "option '--to' needs --post"},
       {{"--packet-password=x"}, "option '--packet-password' needs --post"},
       {{"--history-import"}, "option '--history-import' needs --history"},
+      {{"--history-ansi=H.ANS"},
+       "options '--history-bulletin' and '--history-ansi' need --history"},
+      {{"--history-bulletin", "H.TXT"},
+       "options '--history-bulletin' and '--history-ansi' need --history"},
       {{"--post=MY STATS"},
        "option '--post': 'MY STATS' is no echo tag (printable characters "
        "without a blank)"},

@@ -254,6 +254,10 @@ std::string checkRunOptions(RunOptions& options, const RunOptions& commandLine) 
   if (options.historyImport && options.historyPath.empty()) {
     return "option '--history-import' needs --history";
   }
+  if (options.historyPath.empty() && (options.outputPaths.contains("history-bulletin") ||
+                                      options.outputPaths.contains("history-ansi"))) {
+    return "options '--history-bulletin' and '--history-ansi' need --history";
+  }
   const GivenPost& given = options.postGiven;
   if (!given.area) {
     // In the options file these options may wait for the runs that post; on

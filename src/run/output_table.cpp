@@ -3,6 +3,7 @@
 
 #include "bulletin/board_codes.hpp"
 #include "bulletin/bulletin_writer.hpp"
+#include "bulletin/history_report.hpp"
 #include "bulletin/html_page.hpp"
 #include "bulletin/json_report.hpp"
 
@@ -15,6 +16,9 @@ constexpr FurtherOutput rows[] = {
     {"json", "also write the figures of the run as JSON to FILE", writeJsonReport},
     {"pipe", "also write the ANSI bulletin in pipe codes to FILE", writePipeBulletin},
     {"ctrl-a", "also write the ANSI bulletin in Ctrl-A codes to FILE", writeCtrlABulletin},
+    {"history-bulletin", "also write a bulletin of the areas ranked by all-time\nmessages to FILE",
+     writeHistoryBulletin},
+    {"history-ansi", "also write that bulletin in ANSI to FILE", writeHistoryAnsi},
 };
 
 }  // namespace

@@ -250,7 +250,7 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   const CalendarDate today = console.currentDate();
   auto formatNamed = [&options, today](LogFormatName name) {
     return name == LogFormatName::native ? nativeLogFormat(options.scanTier)
-                                         : tosserLogFormat(name, today);
+                                         : tosserLogFormat(name, today, options.scanTier);
   };
   LogFormatName formatName = options.logFormat.value_or(LogFormatName::native);
   FormatOfLog format;

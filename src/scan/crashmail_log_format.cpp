@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scan/tosser_log_formats.hpp"
+#include "tosser_blocks.hpp"
 #include "tosser_line_reading.hpp"
 
 namespace quorvex {
@@ -15,6 +16,8 @@ using tosser::Cursor;
 
 class CrashmailLogFormat final : public LogFormat {
  public:
+  explicit CrashmailLogFormat(ScanTier tier) : fromBuffer_(tier != ScanTier::exactSteps) {}
+
   LogLine readLine(std::string_view rawLine) override {
     LogLine line;
     Cursor cursor{rawLine, 1};
@@ -33,6 +36,10 @@ class CrashmailLogFormat final : public LogFormat {
     readMessage(cursor, line);
     dates_.give(date, line);
     return line;
+  }
+
+  bool takeBufferedLines(LogScan& scan) override {
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
   }
 
   void startAgain() override {
@@ -91,6 +98,7 @@ class CrashmailLogFormat final : public LogFormat {
     line.counts.duplicates = *duplicates;
   }
 
+  bool fromBuffer_;
   tosser::DateChanges dates_;
   std::string area_;
   long exportLines_ = 0;
@@ -99,8 +107,8 @@ class CrashmailLogFormat final : public LogFormat {
 
 }  // namespace
 
-std::unique_ptr<LogFormat> crashmailLogFormat() {
-  return std::make_unique<CrashmailLogFormat>();
+std::unique_ptr<LogFormat> crashmailLogFormat(ScanTier tier) {
+  return std::make_unique<CrashmailLogFormat>(tier);
 }
 
 }  // namespace quorvex

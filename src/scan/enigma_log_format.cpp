@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scan/tosser_log_formats.hpp"
+#include "tosser_blocks.hpp"
 #include "tosser_line_reading.hpp"
 
 namespace quorvex {
@@ -37,6 +38,8 @@ std::optional<std::int64_t> utcSeconds(std::string_view text) {
 
 class EnigmaLogFormat final : public LogFormat {
  public:
+  explicit EnigmaLogFormat(ScanTier tier) : fromBuffer_(tier != ScanTier::exactSteps) {}
+
   LogLine readLine(std::string_view rawLine) override {
     LogLine line;
     pending_.clear();
@@ -66,6 +69,10 @@ class EnigmaLogFormat final : public LogFormat {
     line = LogLine{};
     takePending(line);
     return true;
+  }
+
+  bool takeBufferedLines(LogScan& scan) override {
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
   }
 
   void startAgain() override {
@@ -158,6 +165,7 @@ class EnigmaLogFormat final : public LogFormat {
     line.counts.duplicates = area.duplicates.value_or(0);
   }
 
+  bool fromBuffer_;
   tosser::DateChanges dates_;
   std::vector<Pending> pending_;
   std::size_t next_ = 0;
@@ -168,8 +176,8 @@ class EnigmaLogFormat final : public LogFormat {
 
 }  // namespace
 
-std::unique_ptr<LogFormat> enigmaLogFormat() {
-  return std::make_unique<EnigmaLogFormat>();
+std::unique_ptr<LogFormat> enigmaLogFormat(ScanTier tier) {
+  return std::make_unique<EnigmaLogFormat>(tier);
 }
 
 }  // namespace quorvex

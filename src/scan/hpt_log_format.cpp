@@ -9,6 +9,7 @@
 #include <string>
 
 #include "scan/tosser_log_formats.hpp"
+#include "tosser_blocks.hpp"
 #include "tosser_line_reading.hpp"
 
 namespace quorvex {
@@ -56,6 +57,8 @@ std::optional<CalendarDate> isoDate(Cursor& cursor) {
 
 class HptLogFormat final : public LogFormat {
  public:
+  explicit HptLogFormat(ScanTier tier) : fromBuffer_(tier != ScanTier::exactSteps) {}
+
   LogLine readLine(std::string_view rawLine) override {
     LogLine line;
     if (const std::optional<CalendarDate> date = headerDate(rawLine)) {
@@ -85,6 +88,10 @@ class HptLogFormat final : public LogFormat {
     return line;
   }
 
+  bool takeBufferedLines(LogScan& scan) override {
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
+  }
+
   void startAgain() override {
     dates_.forget();
     sessionDate_.reset();
@@ -108,6 +115,7 @@ class HptLogFormat final : public LogFormat {
     (key == 'E' || scanning_ ? line.counts.exported : line.counts.imported) = *count;
   }
 
+  bool fromBuffer_;
   tosser::DateChanges dates_;
   std::optional<CalendarDate> sessionDate_;
   std::optional<int> lastTime_;  // seconds since midnight
@@ -117,8 +125,8 @@ class HptLogFormat final : public LogFormat {
 
 }  // namespace
 
-std::unique_ptr<LogFormat> hptLogFormat() {
-  return std::make_unique<HptLogFormat>();
+std::unique_ptr<LogFormat> hptLogFormat(ScanTier tier) {
+  return std::make_unique<HptLogFormat>(tier);
 }
 
 }  // namespace quorvex

@@ -34,18 +34,19 @@ std::optional<LogFormatName> logFormatNamed(std::string_view text) {
   return std::nullopt;
 }
 
-std::unique_ptr<LogFormat> tosserLogFormat(LogFormatName format, CalendarDate today) {
+std::unique_ptr<LogFormat> tosserLogFormat(LogFormatName format, CalendarDate today,
+                                           ScanTier tier) {
   switch (format) {
     case LogFormatName::hpt:
-      return hptLogFormat();
+      return hptLogFormat(tier);
     case LogFormatName::sbbsecho:
-      return sbbsechoLogFormat();
+      return sbbsechoLogFormat(tier);
     case LogFormatName::squish:
-      return squishLogFormat(today);
+      return squishLogFormat(today, tier);
     case LogFormatName::crashmail:
-      return crashmailLogFormat();
+      return crashmailLogFormat(tier);
     case LogFormatName::enigma:
-      return enigmaLogFormat();
+      return enigmaLogFormat(tier);
     case LogFormatName::native:
       break;
   }

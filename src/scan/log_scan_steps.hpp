@@ -101,6 +101,12 @@ class LogScan {
   // pieces the reading refuses is taken as undated.
   enum class WindowTest : std::uint8_t { older, inside, undated };
   WindowTest testWindow(std::string_view keyText, CalendarDate today);
+  // What an area's counts line adds to the table (and the warnings it
+  // gives), as step takes it.
+  void tallyCounts(const LogLine& line);
+  // A line passed over as older than the window still counts for its day
+  // (with a day counter only).
+  void countPassedOver(const LogLine& line);
   // A new area that found the table full, for the one warning at the end.
   void noteLeftOut(std::string_view name);
   // The warnings that wait for the end of the scan.
@@ -136,10 +142,6 @@ class LogScan {
   DayCounter* dayCounter = nullptr;
 
  private:
-  void tally(const LogLine& line);
-  // A line passed over as older than the window still counts for its day.
-  void countPassedOver(const LogLine& line);
-
   // Today's date string and day number, for the date the clock returned.
   CalendarDate today_;
   Text todayText_;

@@ -190,16 +190,16 @@ bool LogScan::step(std::string_view rawLine, const LogLine& line, const Calendar
   state.headerShown = false;
 
   if (line.kind == LogLineKind::areaCounts || line.kind == LogLineKind::countsRefused) {
-    tally(line);
+    tallyCounts(line);
     LogLine further;
-    while (format.moreCounts(further)) tally(further);
+    while (format.moreCounts(further)) tallyCounts(further);
   }
   if (!isStopKey(console.pollKey())) return false;
   state.stoppedByKey = true;
   return true;
 }
 
-void LogScan::tally(const LogLine& line) {
+void LogScan::tallyCounts(const LogLine& line) {
   const auto lineNumber = static_cast<std::int64_t>(linesRead);
   if (lineUnfinished) {
     warnings.add(WarningKind::unfinishedLastLine, logPath, lineNumber,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scan/tosser_log_formats.hpp"
+#include "tosser_blocks.hpp"
 #include "tosser_line_reading.hpp"
 
 namespace quorvex {
@@ -38,6 +39,8 @@ std::optional<CalendarDate> stampDate(Cursor& cursor) {
 
 class SbbsechoLogFormat final : public LogFormat {
  public:
+  explicit SbbsechoLogFormat(ScanTier tier) : fromBuffer_(tier != ScanTier::exactSteps) {}
+
   LogLine readLine(std::string_view rawLine) override {
     LogLine line;
     Cursor cursor{rawLine};
@@ -46,6 +49,10 @@ class SbbsechoLogFormat final : public LogFormat {
     readMessage(cursor, line);
     dates_.give(*date, line);
     return line;
+  }
+
+  bool takeBufferedLines(LogScan& scan) override {
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
   }
 
   void startAgain() override { dates_.forget(); }
@@ -81,14 +88,15 @@ class SbbsechoLogFormat final : public LogFormat {
     line.counts.duplicates = *count;
   }
 
+  bool fromBuffer_;
   tosser::DateChanges dates_;
   std::string area_;
 };
 
 }  // namespace
 
-std::unique_ptr<LogFormat> sbbsechoLogFormat() {
-  return std::make_unique<SbbsechoLogFormat>();
+std::unique_ptr<LogFormat> sbbsechoLogFormat(ScanTier tier) {
+  return std::make_unique<SbbsechoLogFormat>(tier);
 }
 
 }  // namespace quorvex

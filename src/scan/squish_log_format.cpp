@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scan/tosser_log_formats.hpp"
+#include "tosser_blocks.hpp"
 #include "tosser_line_reading.hpp"
 
 namespace quorvex {
@@ -15,7 +16,8 @@ using tosser::Cursor;
 
 class SquishLogFormat final : public LogFormat {
  public:
-  explicit SquishLogFormat(CalendarDate today) : today_(today) {}
+  SquishLogFormat(CalendarDate today, ScanTier tier)
+      : today_(today), fromBuffer_(tier != ScanTier::exactSteps) {}
 
   LogLine readLine(std::string_view rawLine) override {
     LogLine line;
@@ -31,6 +33,10 @@ class SquishLogFormat final : public LogFormat {
     if (cursor.take("SQSH ")) readMessage(rawLine[0], cursor, line);
     dates_.give(*date, line);
     return line;
+  }
+
+  bool takeBufferedLines(LogScan& scan) override {
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
   }
 
   void startAgain() override {
@@ -68,6 +74,7 @@ class SquishLogFormat final : public LogFormat {
   }
 
   CalendarDate today_;
+  bool fromBuffer_;
   tosser::DateChanges dates_;
   bool scanning_ = false;
   std::string area_;
@@ -75,8 +82,8 @@ class SquishLogFormat final : public LogFormat {
 
 }  // namespace
 
-std::unique_ptr<LogFormat> squishLogFormat(CalendarDate today) {
-  return std::make_unique<SquishLogFormat>(today);
+std::unique_ptr<LogFormat> squishLogFormat(CalendarDate today, ScanTier tier) {
+  return std::make_unique<SquishLogFormat>(today, tier);
 }
 
 }  // namespace quorvex

@@ -4,62 +4,6 @@
 
 namespace quorvex::tosser {
 
-bool Cursor::take(std::string_view expected) {
-  if (rest().substr(0, expected.size()) != expected) return false;
-  at += expected.size();
-  return true;
-}
-
-bool Cursor::skipBlanks(std::size_t minimum) {
-  std::size_t end = at;
-  while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
-  if (end - at < minimum) return false;
-  at = end;
-  return true;
-}
-
-std::optional<int> Cursor::fixedNumber(std::size_t digits) {
-  if (at + digits > line.size()) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = 0; i < digits; ++i) {
-    const char c = line[at + i];
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  at += digits;
-  return value;
-}
-
-std::optional<int> Cursor::timeOfDay() {
-  Cursor moved = *this;
-  const std::optional<int> hour = moved.fixedNumber(2);
-  if (!hour || !moved.take(":")) return std::nullopt;
-  const std::optional<int> minute = moved.fixedNumber(2);
-  if (!minute || !moved.take(":")) return std::nullopt;
-  const std::optional<int> second = moved.fixedNumber(2);
-  if (!second || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
-  at = moved.at;
-  return *hour * 3600 + *minute * 60 + *second;
-}
-
-std::optional<std::string_view> Cursor::digits() {
-  std::size_t end = at;
-  while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
-  if (end == at) return std::nullopt;
-  const std::string_view run = line.substr(at, end - at);
-  at = end;
-  return run;
-}
-
-std::optional<std::string_view> Cursor::token() {
-  std::size_t end = at;
-  while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-  if (end == at) return std::nullopt;
-  const std::string_view word = line.substr(at, end - at);
-  at = end;
-  return word;
-}
-
 std::optional<int> monthOfName(std::string_view name) {
   static constexpr std::array<std::string_view, 12> names = {
       "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

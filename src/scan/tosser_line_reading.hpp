@@ -16,6 +16,7 @@ namespace quorvex::tosser {
 
 // A line as a cursor: every reader moves `at` past what it took, and
 // leaves it where it was when the line does not hold what it looks for.
+// Inline, as the readers run for every line of a log.
 struct Cursor {
   std::string_view line;
   std::size_t at = 0;
@@ -23,17 +24,61 @@ struct Cursor {
   bool atEnd() const { return at >= line.size(); }
   std::string_view rest() const { return line.substr(at < line.size() ? at : line.size()); }
   // Exactly `expected` next.
-  bool take(std::string_view expected);
+  bool take(std::string_view expected) {
+    if (rest().substr(0, expected.size()) != expected) return false;
+    at += expected.size();
+    return true;
+  }
   // One or more blanks; `minimum` of them at least.
-  bool skipBlanks(std::size_t minimum = 1);
+  bool skipBlanks(std::size_t minimum = 1) {
+    std::size_t end = at;
+    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+    if (end - at < minimum) return false;
+    at = end;
+    return true;
+  }
   // Exactly `digits` decimal digits.
-  std::optional<int> fixedNumber(std::size_t digits);
+  std::optional<int> fixedNumber(std::size_t digits) {
+    if (at + digits > line.size()) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+      const char c = line[at + i];
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    at += digits;
+    return value;
+  }
   // HH:MM:SS, as seconds since midnight.
-  std::optional<int> timeOfDay();
+  std::optional<int> timeOfDay() {
+    Cursor moved = *this;
+    const std::optional<int> hour = moved.fixedNumber(2);
+    if (!hour || !moved.take(":")) return std::nullopt;
+    const std::optional<int> minute = moved.fixedNumber(2);
+    if (!minute || !moved.take(":")) return std::nullopt;
+    const std::optional<int> second = moved.fixedNumber(2);
+    if (!second || *hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
+    at = moved.at;
+    return *hour * 3600 + *minute * 60 + *second;
+  }
   // One or more decimal digits, as many as there are.
-  std::optional<std::string_view> digits();
+  std::optional<std::string_view> digits() {
+    std::size_t end = at;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    if (end == at) return std::nullopt;
+    const std::string_view run = line.substr(at, end - at);
+    at = end;
+    return run;
+  }
   // A run of bytes other than blanks, not empty.
-  std::optional<std::string_view> token();
+  std::optional<std::string_view> token() {
+    std::size_t end = at;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+    if (end == at) return std::nullopt;
+    const std::string_view word = line.substr(at, end - at);
+    at = end;
+    return word;
+  }
 };
 
 // "Jan" to "Dec" as 1 to 12, as the tossers write them (English, this case).

@@ -2,9 +2,9 @@
 // one) at each width given and prints, as one JSON object per width on its
 // own line, what a reader would see: the viewport and document sizes, the
 // rows of the area table with the text of their names, the unused areas,
-// any element that reaches past the viewport and any cell whose content
-// spills out of it. With --screenshots DIR it also saves DIR/page-WIDTH.png
-// of the whole page.
+// the charts with their drawn sizes and bars, any element that reaches past
+// the viewport and any cell whose content spills out of it. With
+// --screenshots DIR it also saves DIR/page-WIDTH.png of the whole page.
 //
 //   node check_page.mjs PAGE.html 390 1280 [--screenshots DIR]
 import { chromium } from "playwright-core";
@@ -64,13 +64,26 @@ try {
         documentWidth: document.documentElement.scrollWidth,
         height: document.documentElement.scrollHeight,
         tableHeight: table ? table.getBoundingClientRect().height : 0,
-        rows: [...document.querySelectorAll("tbody tr")].map((row) => ({
+        rows: [...(table ? table.querySelectorAll("tbody tr") : [])].map((row) => ({
           name: row.querySelector("th")?.textContent ?? null,
           height: row.getBoundingClientRect().height,
           barWidth: row.querySelector(".bar")?.getBoundingClientRect().width ?? null,
           removed: row.classList.contains("removed"),
         })),
         unused: [...document.querySelectorAll(".unused li")].map((e) => e.textContent),
+        charts: [...document.querySelectorAll("svg")].map((svg) => {
+          const box = svg.getBoundingClientRect();
+          const bars = svg.querySelector("path.bars");
+          const drawn = bars ? bars.getBoundingClientRect() : null;
+          return {
+            label: svg.getAttribute("aria-label") ?? svg.querySelector("title")?.textContent ?? "",
+            width: box.width,
+            height: box.height,
+            bars: ((bars && bars.getAttribute("d")) || "").split("M").length - 1,
+            barsWidth: drawn ? drawn.width : 0,
+            barsHeight: drawn ? drawn.height : 0,
+          };
+        }),
         pastViewport,
         spilling,
       };
