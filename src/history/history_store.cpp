@@ -283,8 +283,8 @@ void quickCheck(const std::string& path, sqlite3* database, const std::string& s
 }
 
 // Returns the schema version of an open store after checking the store for
-// damage: the small tables completely, and the day counts as each of their
-// pages is read (cell_size_check). Checking every page would cost more than
+// damage: the small tables completely, and the day counts and month totals
+// as each of their pages is read (cell_size_check). Checking every page would cost more than
 // the rest of a daily run; checkWhole does that.
 int checkedVersion(const std::string& path, sqlite3* database, const Where& where) {
   execute(path, database, "PRAGMA cell_size_check = ON", DiskStep::transfer, where);
@@ -300,10 +300,10 @@ int checkedVersion(const std::string& path, sqlite3* database, const Where& wher
     quickCheck(path, database, "PRAGMA quick_check(areas)", where);
     quickCheck(path, database, "PRAGMA quick_check(days)", where);
   }
-  if (found >= 2) {
-    quickCheck(path, database, "PRAGMA quick_check(area_totals)", where);
-    quickCheck(path, database, "PRAGMA quick_check(month_totals)", where);
-  }
+  // The month totals, a row per area per month, are checked as their pages
+  // are read, as the day counts are: checking them whole costs more than
+  // the rest of a daily run's use of the store.
+  if (found >= 2) quickCheck(path, database, "PRAGMA quick_check(area_totals)", where);
   return found;
 }
 
