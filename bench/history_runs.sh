@@ -32,6 +32,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+build_dir=$(mkdir -p "$build_dir" && cd "$build_dir" && pwd)
 cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCHMARKS=ON > /dev/null
 cmake --build "$build_dir" -j6 --target quorvex generate_log history_bench > /dev/null
 quorvex=$build_dir/src/run/quorvex
