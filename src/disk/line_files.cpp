@@ -62,6 +62,10 @@ constexpr char endOfData = 26;  // one of the line bytes of findLineByte
 // The views of a file whose data is kept: little is read past the lines
 // wanted, so that little is kept.
 constexpr std::size_t keptViewSize = std::size_t{16} * 1024;
+// The views of a compressed file's data: they fill a buffer of the
+// decompressor's own, beside the disk's blocks of the compressed bytes, so
+// they are kept smaller than a plain file's to keep the peak memory down.
+constexpr std::size_t inflatedViewSize = std::size_t{256} * 1024;
 
 DiskStep openStep(FileMode mode) {
   return mode == FileMode::input ? DiskStep::openInput : DiskStep::openOutput;
@@ -478,7 +482,9 @@ void FileTable::readThrough(int fileNumber, const Compression& compression, cons
   if (file.mode != FileMode::input || compression.decompressor == nullptr) {
     failRun(FailureCode::badFileMode, where);
   }
-  if (!file.decompressor) file.decompressor = compression.decompressor(readViewSize_);
+  if (!file.decompressor) {
+    file.decompressor = compression.decompressor(std::min(readViewSize_, inflatedViewSize));
+  }
 }
 
 void FileTable::tellDamage(int fileNumber, const Where& where) {

@@ -196,6 +196,20 @@ std::vector<Case> crashmailLines() {
        "FIDONEWS e=1 i=0 d=0"},
       {"= 01-Jan-25 00:00:01 Exporting message #120 from \"Sysop\" to \"Joe\" at 2:200/1", "-"},
       {"= 01-Jan-25 00:00:01 2 messages exported", "-"},
+      // Lines of a real CrashMail II 1.7 run at LOGLEVEL 4: the date in a
+      // Tossing line is the packet's; the dupes moved to BAD are its toss.
+      {"D 01-Jan-25 00:00:01 Scanning area NETMAIL", "-"},
+      {"^ 01-Jan-25 00:00:01 Tossing 348fda00.pkt (0K) from 2:5020/1.0 (31-Dec-24 23:58:10) / "
+       "4d",
+       "-"},
+      {"= 01-Jan-25 00:00:01 Area LINUX.TALK -- 0 messages (1 dupes)", "LINUX.TALK e=0 i=0 d=1"},
+      {"= 01-Jan-25 00:00:01 Area BAD -- 1 messages", "BAD e=0 i=1 d=0"},
+      {"= 01-Jan-25 00:00:01 Exporting message #2 from \"Sysop\" to \"Joe \"in\" X\" at 2:5020/1",
+       "-"},
+      {"! 01-Jan-25 00:00:01 No routing configured for 2:5020/1.0 - message lost", "-"},
+      {"= 01-Jan-25 00:00:01 Sending 34a4e800.pkt unpacked to 2:5020/1.0", "-"},
+      {"= 01-Jan-25 00:00:01 1 message exported", "-"},
+      {"= 01-Jan-25 00:00:01 No messages exported", "-"},
       {"= 01-Jan-25 00:00:01 Rescanned 4 messages", "-"},
       {"= 01-Jan-25 00:00:01 Area FIDONEWS -- 12 messages (x dupes)", "-"},
       {"= 01-Jan-25 00:00:01 Area BIG -- 123456789 messages", "refused"},
@@ -236,6 +250,19 @@ std::vector<Case> enigmaLines() {
       {R"j({"level":30,"msg":"no time here"})j", "-"},
       {R"j({"level":30,"time":"2024-02-30T15:00:00Z"})j", "-"},
       {"2024-03-05T15:00:00Z not json", "-"},
+      // The object's own fields as the parsed object holds them: the last
+      // of a name given twice, the areas in the order of their names.
+      {R"j({"areaSuccess":{"zz":1,"aa":2,"zz":3,"in":{"x":1}},"areaDuplicates":{"mm":1,"aa":4},"time":"2024-03-05T15:00:00Z"})j",
+       "AA e=0 i=2 d=4 | ZZ e=0 i=3 d=0 | MM e=0 i=0 d=1"},
+      {R"j({"areaSuccess":{"aa":1},"areaSuccess":[2],"time":"2024-03-05T15:00:00Z"})j", "-"},
+      {R"j({"areaTag":"x","areaTag":7,"messagesExported":2,"time":"2024-03-05T15:00:00Z"})j", "-"},
+      // Only the object's own "time" dates a line, and only a line of JSON.
+      {R"j({"msg":"x","inner":{"time":"2024-03-07T00:00:00Z"},"v":0})j", "-"},
+      {R"j({"msg":"x","time":"2024-03-07T00:00:00Z",})j", "-"},
+      {R"j({"msg":"x", "time" : "2024-03-07T00:00:00Z"})j", "date 03-07-24"},
+      {R"j({"msg":"x","time":"2024-03-07T01:00:00Z"})j", "-"},
+      {R"j({"msg":"x","time":"2024-03-07T01:00:00Z","time":"2024-03-08T01:00:00Z"})j",
+       "date 03-08-24"},
   };
 }
 
