@@ -87,16 +87,24 @@ AreaNameIndex::NameKey AreaNameIndex::keyOf(std::string_view name) {
     hash ^= hash >> 29;
   };
   if (name.size() <= areaNameWidth) {
-    std::array<char, areaNameWidth> field{};
-    field.fill(' ');
     if (name.size() >= 4) {
-      // Two overlapping loads of four bytes, so no loop over the characters.
-      std::memcpy(field.data(), name.data(), 4);
-      std::memcpy(field.data() + name.size() - 4, name.data() + name.size() - 4, 4);
+      // Two overlapping loads of four bytes, so no loop over the characters,
+      // joined in a register: stored to memory in two halves and loaded as
+      // one word, they would wait for the stores on every name.
+      std::uint32_t first = 0;
+      std::uint32_t last = 0;
+      std::memcpy(&first, name.data(), 4);
+      std::memcpy(&last, name.data() + name.size() - 4, 4);
+      const std::size_t lastShift = 8 * (name.size() - 4);
+      std::uint64_t word = first | std::uint64_t{last} << lastShift;
+      if (name.size() < areaNameWidth) word |= 0x2020202020202020ULL << (8 * name.size());
+      key.field = word;
     } else {
+      std::array<char, areaNameWidth> field{};
+      field.fill(' ');
       for (std::size_t i = 0; i < name.size(); ++i) field[i] = name[i];
+      std::memcpy(&key.field, field.data(), sizeof key.field);
     }
-    std::memcpy(&key.field, field.data(), sizeof key.field);
     mix(key.field);
   } else {
     std::size_t at = 0;

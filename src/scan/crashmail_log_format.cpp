@@ -20,21 +20,16 @@ class CrashmailLogFormat final : public LogFormat {
 
   LogLine readLine(std::string_view rawLine) override {
     LogLine line;
-    Cursor cursor{rawLine, 1};
-    if (rawLine.empty() || !cursor.take(" ")) return line;
-    const std::optional<int> day = cursor.fixedNumber(2);
-    if (!day || !cursor.take("-")) return line;
-    const std::optional<int> month = tosser::monthOfName(cursor.rest().substr(0, 3));
-    cursor.at += 3;
-    const std::optional<int> year =
-        month && cursor.take("-") ? cursor.fixedNumber(2) : std::nullopt;
-    if (!year || !cursor.take(" ") || !cursor.timeOfDay() || !cursor.take(" ")) return line;
-    // The scan places the two-digit year in its century.
-    const CalendarDate date{2000 + *year, *month, *day};
-    if (!tosser::isCalendarDate(date)) return line;
+    // The category, a blank, "DD-Mon-YY", a blank, the time and a blank.
+    constexpr std::size_t dayAt = 2;
+    constexpr std::size_t fieldSize = 9;
+    Cursor cursor{rawLine, dayAt + fieldSize};
+    if (rawLine.size() < dayAt + fieldSize || rawLine[1] != ' ') return line;
+    const std::optional<CalendarDate> date = dayMonthYear_.of(rawLine.data() + dayAt, dateOf);
+    if (!date || !cursor.take(" ") || !cursor.timeOfDay() || !cursor.take(" ")) return line;
     cursor.skipBlanks(0);
     readMessage(cursor, line);
-    dates_.give(date, line);
+    dates_.give(*date, line);
     return line;
   }
 
@@ -58,6 +53,21 @@ class CrashmailLogFormat final : public LogFormat {
   }
 
  private:
+  // "DD-Mon-YY", the two-digit year placed in its century by the scan.
+  static std::optional<CalendarDate> dateOf(std::string_view field) {
+    Cursor cursor{field};
+    const std::optional<int> day = cursor.fixedNumber(2);
+    if (!day || !cursor.take("-")) return std::nullopt;
+    const std::optional<int> month = tosser::monthOfName(cursor.rest().substr(0, 3));
+    cursor.at += 3;
+    const std::optional<int> year =
+        month && cursor.take("-") ? cursor.fixedNumber(2) : std::nullopt;
+    if (!year) return std::nullopt;
+    const CalendarDate date{2000 + *year, *month, *day};
+    if (!tosser::isCalendarDate(date)) return std::nullopt;
+    return date;
+  }
+
   void readMessage(Cursor cursor, LogLine& line) {
     // The run's total: "N messages exported" ("1 message exported").
     if (Cursor total = cursor; const std::optional<std::string_view> digits = total.digits()) {
@@ -99,6 +109,7 @@ class CrashmailLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KeptDate<9> dayMonthYear_;
   tosser::DateChanges dates_;
   std::string area_;
   long exportLines_ = 0;

@@ -1,9 +1,13 @@
 // ENiGMA's log: one JSON object per line (bunyan), stamped in UTC by its
-// "time" field. Only the lines that hold the fields of an area count are
-// parsed whole; every other line yields its date from the "time" field
-// alone, so that the common lines take no allocation.
+// "time" field. Every line that may count or open a date is parsed by
+// nlohmann's SAX parser, which hands over only the fields the format reads
+// and builds no object; a line that cannot (no field of an area's counts,
+// and every "time" field on the date given last) is taken as plain without
+// a parse, as the parse would take it.
 #include <time.h>
 
+#include <algorithm>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -36,6 +40,182 @@ std::optional<std::int64_t> utcSeconds(std::string_view text) {
   return static_cast<std::int64_t>(timegm(&fields)) + *time;
 }
 
+// The fields of one line that the format reads, handed over by the SAX
+// parser: the object's own "time", "areaTag" and "messagesExported", and
+// the members of its "areaSuccess" and "areaDuplicates" objects. A field
+// given twice takes its last value, as the parsed object would.
+class LineFields final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  enum class Value : std::uint8_t { absent, count, other };
+  struct Member {
+    std::string name;
+    Value value = Value::other;
+    std::uint64_t count = 0;
+  };
+  struct Members {
+    bool isObject = false;
+    std::vector<Member> list;  // in the order of the names, each name once
+  };
+
+  void clear() {
+    depth_ = 0;
+    key_ = Key::other;
+    hasTime = false;
+    tagIsString = false;
+    exported = Value::absent;
+    success.isObject = false;
+    success.list.clear();
+    duplicates.isObject = false;
+    duplicates.list.clear();
+    members_ = nullptr;
+  }
+
+  bool hasTime = false;
+  std::string time;
+  bool tagIsString = false;
+  std::string tag;
+  Value exported = Value::absent;
+  std::uint64_t exportedCount = 0;
+  Members success;
+  Members duplicates;
+
+  bool null() override { return scalar(Value::other, 0); }
+  bool boolean(bool /*value*/) override { return scalar(Value::other, 0); }
+  bool number_integer(number_integer_t /*value*/) override { return scalar(Value::other, 0); }
+  bool number_unsigned(number_unsigned_t value) override { return scalar(Value::count, value); }
+  bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
+    return scalar(Value::other, 0);
+  }
+  bool string(string_t& value) override {
+    if (depth_ == 1) {
+      if (key_ == Key::time) {
+        hasTime = true;
+        time = value;
+        return true;
+      }
+      if (key_ == Key::areaTag) {
+        tagIsString = true;
+        tag = value;
+        return true;
+      }
+    }
+    return scalar(Value::other, 0);
+  }
+  bool binary(binary_t& /*value*/) override { return scalar(Value::other, 0); }
+  bool start_object(std::size_t /*elements*/) override {
+    if (depth_ == 1 && (key_ == Key::areaSuccess || key_ == Key::areaDuplicates)) {
+      members_ = key_ == Key::areaSuccess ? &success : &duplicates;
+      members_->isObject = true;
+      members_->list.clear();
+      ++depth_;
+      return true;
+    }
+    return container();
+  }
+  bool end_object() override {
+    if (depth_ == 2 && members_ != nullptr) {
+      sortMembers(*members_);
+      members_ = nullptr;
+    }
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t /*elements*/) override { return container(); }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool key(string_t& name) override {
+    if (depth_ == 1) {
+      key_ = keyOf(name);
+    } else if (depth_ == 2 && members_ != nullptr) {
+      Member& member = members_->list.emplace_back();
+      member.name = name;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                   const nlohmann::detail::exception& /*error*/) override {
+    return false;
+  }
+
+ private:
+  enum class Key : std::uint8_t {
+    time,
+    areaTag,
+    messagesExported,
+    areaSuccess,
+    areaDuplicates,
+    other
+  };
+
+  static Key keyOf(std::string_view name) {
+    if (name == "time") return Key::time;
+    if (name == "areaTag") return Key::areaTag;
+    if (name == "messagesExported") return Key::messagesExported;
+    if (name == "areaSuccess") return Key::areaSuccess;
+    if (name == "areaDuplicates") return Key::areaDuplicates;
+    return Key::other;
+  }
+
+  // A value of the object's own field other than the strings taken above.
+  void topValue(Value value, std::uint64_t count) {
+    switch (key_) {
+      case Key::time:
+        hasTime = false;
+        break;
+      case Key::areaTag:
+        tagIsString = false;
+        break;
+      case Key::messagesExported:
+        exported = value;
+        exportedCount = count;
+        break;
+      case Key::areaSuccess:
+      case Key::areaDuplicates: {
+        Members& members = key_ == Key::areaSuccess ? success : duplicates;
+        members.isObject = false;
+        members.list.clear();
+        break;
+      }
+      case Key::other:
+        break;
+    }
+  }
+  bool scalar(Value value, std::uint64_t count) {
+    if (depth_ == 1) {
+      topValue(value, count);
+    } else if (depth_ == 2 && members_ != nullptr && !members_->list.empty()) {
+      members_->list.back().value = value;
+      members_->list.back().count = count;
+    }
+    return true;
+  }
+  bool container() {
+    if (depth_ == 1) topValue(Value::other, 0);
+    ++depth_;
+    return true;
+  }
+  // The members by name, the last of a name given twice kept.
+  static void sortMembers(Members& members) {
+    std::vector<Member>& list = members.list;
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Member& a, const Member& b) { return a.name < b.name; });
+    auto last = list.begin();
+    for (auto at = list.begin(); at != list.end(); ++at) {
+      auto next = at + 1;
+      if (next != list.end() && next->name == at->name) continue;
+      if (last != at) *last = std::move(*at);
+      ++last;
+    }
+    list.erase(last, list.end());
+  }
+
+  int depth_ = 0;
+  Key key_ = Key::other;
+  Members* members_ = nullptr;  // the object of counts being read
+};
+
 class EnigmaLogFormat final : public LogFormat {
  public:
   explicit EnigmaLogFormat(ScanTier tier) : fromBuffer_(tier != ScanTier::exactSteps) {}
@@ -44,22 +224,15 @@ class EnigmaLogFormat final : public LogFormat {
     LogLine line;
     pending_.clear();
     if (rawLine.empty() || rawLine.front() != '{' || rawLine.back() != '}') return line;
-    std::optional<CalendarDate> date;
-    if (holdsCounts(rawLine)) {
-      const nlohmann::json object = nlohmann::json::parse(rawLine, nullptr, false);
-      if (!object.is_object()) return line;
-      const auto time = object.find("time");
-      if (time == object.end() || !time->is_string()) return line;
-      date = localDate(time->get_ref<const std::string&>());
-      if (!date) return line;
-      readCounts(object);
-      if (!pending_.empty()) takePending(line);
-    } else {
-      const std::size_t field = rawLine.rfind("\"time\":\"");
-      if (field == std::string_view::npos) return line;
-      date = localDate(rawLine.substr(field + 8));
-      if (!date) return line;
+    if (certainlyPlain(rawLine)) return line;
+    fields_.clear();
+    if (!nlohmann::json::sax_parse(rawLine.begin(), rawLine.end(), &fields_) || !fields_.hasTime) {
+      return line;
     }
+    const std::optional<CalendarDate> date = localDate(fields_.time);
+    if (!date) return line;
+    readCounts();
+    if (!pending_.empty()) takePending(line);
     dates_.give(*date, line);
     return line;
   }
@@ -89,6 +262,22 @@ class EnigmaLogFormat final : public LogFormat {
     std::optional<Single> duplicates;
     bool refused = false;
   };
+
+  // A line that the parse would make plain whatever it holds: one with no
+  // escape (so every name stands as written), no name of an area's counts,
+  // and each "time" name followed at once by a time on the date given last.
+  bool certainlyPlain(std::string_view line) {
+    const std::optional<CalendarDate> given = dates_.given();
+    if (!given || line.find('\\') != std::string_view::npos || holdsCounts(line)) return false;
+    constexpr std::string_view timeName = "\"time\"";
+    for (std::size_t at = line.find(timeName); at != std::string_view::npos;
+         at = line.find(timeName, at + timeName.size())) {
+      const std::size_t value = at + timeName.size();
+      if (line.substr(value, 2) != ":\"") return false;
+      if (localDate(line.substr(value + 2)) != given) return false;
+    }
+    return true;
+  }
 
   static bool holdsCounts(std::string_view line) {
     return line.find("\"messagesExported\"") != std::string_view::npos ||
@@ -122,26 +311,27 @@ class EnigmaLogFormat final : public LogFormat {
 
   // A count is a whole number from 0 up; one beyond the scan's counts is
   // refused, any other value is no count.
-  static void take(const nlohmann::json& value, std::optional<Single>& count, bool& refused) {
-    if (!value.is_number_unsigned()) return;
-    const std::string digits = std::to_string(value.get<std::uint64_t>());
-    count = tosser::countOf(digits);
+  static void take(LineFields::Value value, std::uint64_t number, std::optional<Single>& count,
+                   bool& refused) {
+    if (value != LineFields::Value::count) return;
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    count = tosser::countOf(
+        std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data())));
     if (!count) refused = true;
   }
 
-  void readCounts(const nlohmann::json& object) {
-    const auto tag = object.find("areaTag");
-    const auto exported = object.find("messagesExported");
-    if (tag != object.end() && tag->is_string() && exported != object.end()) {
-      Pending& area = pendingOf(tag->get_ref<const std::string&>());
-      take(*exported, area.exported, area.refused);
+  void readCounts() {
+    if (fields_.tagIsString && fields_.exported != LineFields::Value::absent) {
+      Pending& area = pendingOf(fields_.tag);
+      take(fields_.exported, fields_.exportedCount, area.exported, area.refused);
     }
-    for (const char* field : {"areaSuccess", "areaDuplicates"}) {
-      const auto areas = object.find(field);
-      if (areas == object.end() || !areas->is_object()) continue;
-      for (const auto& [name, value] : areas->items()) {
-        Pending& area = pendingOf(name);
-        take(value, field[4] == 'S' ? area.imported : area.duplicates, area.refused);
+    for (const bool imports : {true, false}) {
+      const LineFields::Members& members = imports ? fields_.success : fields_.duplicates;
+      if (!members.isObject) continue;
+      for (const LineFields::Member& member : members.list) {
+        Pending& area = pendingOf(member.name);
+        take(member.value, member.count, imports ? area.imported : area.duplicates, area.refused);
       }
     }
     // Areas with no count that could be read, and keys that are no tag
@@ -167,6 +357,7 @@ class EnigmaLogFormat final : public LogFormat {
 
   bool fromBuffer_;
   tosser::DateChanges dates_;
+  LineFields fields_;
   std::vector<Pending> pending_;
   std::size_t next_ = 0;
   std::optional<std::int64_t> keptMinute_;

@@ -14,26 +14,24 @@ namespace {
 
 using tosser::Cursor;
 
-std::optional<CalendarDate> stampDate(Cursor& cursor) {
-  Cursor moved = cursor;
+// "YYYY-MM-DD" or "MM/DD/YY" at the start of a line's first ten bytes.
+std::optional<CalendarDate> stampDate(std::string_view field) {
+  Cursor cursor{field};
   CalendarDate date;
-  if (const std::optional<int> fullYear = moved.fixedNumber(4)) {
-    const std::optional<int> month = moved.take("-") ? moved.fixedNumber(2) : std::nullopt;
-    const std::optional<int> day = month && moved.take("-") ? moved.fixedNumber(2) : std::nullopt;
+  if (const std::optional<int> fullYear = cursor.fixedNumber(4)) {
+    const std::optional<int> month = cursor.take("-") ? cursor.fixedNumber(2) : std::nullopt;
+    const std::optional<int> day = month && cursor.take("-") ? cursor.fixedNumber(2) : std::nullopt;
     if (!day) return std::nullopt;
     date = {*fullYear, *month, *day};
   } else {
-    const std::optional<int> month = moved.fixedNumber(2);
-    const std::optional<int> day = month && moved.take("/") ? moved.fixedNumber(2) : std::nullopt;
-    const std::optional<int> year = day && moved.take("/") ? moved.fixedNumber(2) : std::nullopt;
+    const std::optional<int> month = cursor.fixedNumber(2);
+    const std::optional<int> day = month && cursor.take("/") ? cursor.fixedNumber(2) : std::nullopt;
+    const std::optional<int> year = day && cursor.take("/") ? cursor.fixedNumber(2) : std::nullopt;
     if (!year) return std::nullopt;
     // The scan takes the two digits as they are.
     date = {2000 + *year, *month, *day};
   }
-  if (!tosser::isCalendarDate(date) || !moved.take(" ") || !moved.timeOfDay() || !moved.take(" ")) {
-    return std::nullopt;
-  }
-  cursor = moved;
+  if (!tosser::isCalendarDate(date)) return std::nullopt;
   return date;
 }
 
@@ -43,9 +41,14 @@ class SbbsechoLogFormat final : public LogFormat {
 
   LogLine readLine(std::string_view rawLine) override {
     LogLine line;
-    Cursor cursor{rawLine};
-    const std::optional<CalendarDate> date = stampDate(cursor);
+    // The date, a blank, the time and a blank.
+    constexpr std::size_t fieldSize = 10;
+    if (rawLine.size() < fieldSize) return line;
+    const std::optional<CalendarDate> date = stamps_.of(rawLine.data(), stampDate);
     if (!date) return line;
+    // The short form has its slash where the long one has a digit.
+    Cursor cursor{rawLine, rawLine[2] == '/' ? std::size_t{8} : fieldSize};
+    if (!cursor.take(" ") || !cursor.timeOfDay() || !cursor.take(" ")) return line;
     readMessage(cursor, line);
     dates_.give(*date, line);
     return line;
@@ -89,6 +92,7 @@ class SbbsechoLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KeptDate<10> stamps_;
   tosser::DateChanges dates_;
   std::string area_;
 };

@@ -21,15 +21,14 @@ class SquishLogFormat final : public LogFormat {
 
   LogLine readLine(std::string_view rawLine) override {
     LogLine line;
-    Cursor cursor{rawLine, 1};
-    if (rawLine.empty() || !cursor.take(" ")) return line;
-    const std::optional<int> day = cursor.fixedNumber(2);
-    if (!day || !cursor.take(" ")) return line;
-    const std::optional<int> month = tosser::monthOfName(cursor.rest().substr(0, 3));
-    cursor.at += 3;
-    if (!month || !cursor.take(" ") || !cursor.timeOfDay() || !cursor.take(" ")) return line;
-    const std::optional<CalendarDate> date = tosser::dateOnOrBefore(*month, *day, today_);
-    if (!date) return line;
+    // The level, a blank, "DD Mon", a blank, the time and a blank.
+    constexpr std::size_t dayAt = 2;
+    constexpr std::size_t fieldSize = 6;
+    Cursor cursor{rawLine, dayAt + fieldSize};
+    if (rawLine.size() < dayAt + fieldSize || rawLine[1] != ' ') return line;
+    const std::optional<CalendarDate> date = dayAndMonth_.of(
+        rawLine.data() + dayAt, [this](std::string_view field) { return dateOf(field); });
+    if (!date || !cursor.take(" ") || !cursor.timeOfDay() || !cursor.take(" ")) return line;
     if (cursor.take("SQSH ")) readMessage(rawLine[0], cursor, line);
     dates_.give(*date, line);
     return line;
@@ -45,6 +44,16 @@ class SquishLogFormat final : public LogFormat {
   }
 
  private:
+  // "DD Mon" as the date on or before today.
+  std::optional<CalendarDate> dateOf(std::string_view field) const {
+    Cursor cursor{field};
+    const std::optional<int> day = cursor.fixedNumber(2);
+    if (!day || !cursor.take(" ")) return std::nullopt;
+    const std::optional<int> month = tosser::monthOfName(cursor.rest());
+    if (!month) return std::nullopt;
+    return tosser::dateOnOrBefore(*month, *day, today_);
+  }
+
   void readMessage(char level, Cursor cursor, LogLine& line) {
     if (level == '#') {
       if (cursor.take("Scanning messages")) scanning_ = true;
@@ -75,6 +84,7 @@ class SquishLogFormat final : public LogFormat {
 
   CalendarDate today_;
   bool fromBuffer_;
+  tosser::KeptDate<6> dayAndMonth_;
   tosser::DateChanges dates_;
   bool scanning_ = false;
   std::string area_;

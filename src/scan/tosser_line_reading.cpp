@@ -64,14 +64,6 @@ void DateChanges::give(CalendarDate date, LogLine& line) {
   if (line.kind == LogLineKind::plain) line.kind = LogLineKind::dated;
 }
 
-std::optional<Single> countOf(std::string_view digits) {
-  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
-  if (digits.size() - first > countDigits) return std::nullopt;
-  long value = 0;
-  for (const char c : digits) value = value * 10 + (c - '0');
-  return static_cast<Single>(value);
-}
-
 bool makeCountsLine(std::string_view tag, std::optional<Single> count, std::string& nameBuffer,
                     LogLine& line) {
   if (!count) {

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +98,14 @@ std::optional<CalendarDate> dateOnOrBefore(int month, int day, CalendarDate toda
 // A whole number read from a log is taken exactly into the scan's counts
 // up to this many digits; a longer one is refused as out of range.
 inline constexpr std::size_t countDigits = 7;
-std::optional<Single> countOf(std::string_view digits);
+inline std::optional<Single> countOf(std::string_view digits) {
+  std::size_t first = 0;
+  while (first < digits.size() && digits[first] == '0') ++first;
+  if (digits.size() - first > countDigits) return std::nullopt;
+  std::int32_t value = 0;
+  for (std::size_t at = first; at < digits.size(); ++at) value = value * 10 + (digits[at] - '0');
+  return static_cast<Single>(value);
+}
 
 // Makes `line` the counts line of an area, all counts 0, or a refused one
 // when `count` is empty (too long); true when the counts are to be set.
@@ -113,10 +122,35 @@ class DateChanges {
   // the date as well.
   void give(CalendarDate date, LogLine& line);
   void forget() { given_.reset(); }
+  // The date handed over last, if any.
+  std::optional<CalendarDate> given() const { return given_; }
 
  private:
   NativeDateForm form_;
   std::optional<CalendarDate> given_;
+};
+
+// The date that a date field of `size` bytes reads as (or none), kept with
+// the field's bytes: the lines of one day repeat them, so that the field
+// is read once for each change and compared on the other lines.
+template <std::size_t size>
+class KeptDate {
+ public:
+  // read: the field's date, called only for a field other than the last.
+  template <class Read>
+  std::optional<CalendarDate> of(const char* field, Read&& read) {
+    if (!kept_ || std::memcmp(field, bytes_.data(), size) != 0) {
+      std::memcpy(bytes_.data(), field, size);
+      date_ = read(std::string_view(field, size));
+      kept_ = true;
+    }
+    return date_;
+  }
+
+ private:
+  std::array<char, size> bytes_{};
+  bool kept_ = false;
+  std::optional<CalendarDate> date_;
 };
 
 // An area's name as the scan takes it: upper-cased into a buffer of the

@@ -250,6 +250,19 @@ std::vector<Case> enigmaLines() {
       {R"j({"level":30,"msg":"no time here"})j", "-"},
       {R"j({"level":30,"time":"2024-02-30T15:00:00Z"})j", "-"},
       {"2024-03-05T15:00:00Z not json", "-"},
+      // The object's own fields as the parsed object holds them: the last
+      // of a name given twice, the areas in the order of their names.
+      {R"j({"areaSuccess":{"zz":1,"aa":2,"zz":3,"in":{"x":1}},"areaDuplicates":{"mm":1,"aa":4},"time":"2024-03-05T15:00:00Z"})j",
+       "AA e=0 i=2 d=4 | ZZ e=0 i=3 d=0 | MM e=0 i=0 d=1"},
+      {R"j({"areaSuccess":{"aa":1},"areaSuccess":[2],"time":"2024-03-05T15:00:00Z"})j", "-"},
+      {R"j({"areaTag":"x","areaTag":7,"messagesExported":2,"time":"2024-03-05T15:00:00Z"})j", "-"},
+      // Only the object's own "time" dates a line, and only a line of JSON.
+      {R"j({"msg":"x","inner":{"time":"2024-03-07T00:00:00Z"},"v":0})j", "-"},
+      {R"j({"msg":"x","time":"2024-03-07T00:00:00Z",})j", "-"},
+      {R"j({"msg":"x", "time" : "2024-03-07T00:00:00Z"})j", "date 03-07-24"},
+      {R"j({"msg":"x","time":"2024-03-07T01:00:00Z"})j", "-"},
+      {R"j({"msg":"x","time":"2024-03-07T01:00:00Z","time":"2024-03-08T01:00:00Z"})j",
+       "date 03-08-24"},
   };
 }
 
