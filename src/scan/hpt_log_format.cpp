@@ -59,7 +59,7 @@ class HptLogFormat final : public LogFormat {
  public:
   explicit HptLogFormat(ScanTier tier) : fromBuffer_(tier != ScanTier::exactSteps) {}
 
-  LogLine readLine(std::string_view rawLine) override {
+  [[gnu::always_inline]] LogLine readLine(std::string_view rawLine) override {
     LogLine line;
     if (rawLine.empty()) return line;
     // Only a header begins with a dash.
