@@ -131,13 +131,16 @@ void appendPeriod(Text& out, const AreaReport& report) {
   appendPeriodDate(out, report.lastDateText, report.lastDate);
   const Text days = decimalOf(report.dayCount);
   out.append(", ").append(days).append(days == "1" ? " day" : " days");
-  out.append(" with mail runs; ").append(decimalOf(report.exportTotal));
-  out.append(" messages exported");
+  out.append(" with mail runs; ");
   if (report.hasFigures) {
-    out.append("; ").append(decimalOf(report.figureTotals.imported)).append(" imported, ");
-    out.append(decimalOf(report.figureTotals.duplicates)).append(" duplicates");
+    // The exports themselves, whatever figure the table counts.
+    out.append(decimalOf(report.figureTotals.exported)).append(" messages exported, ");
+    out.append(decimalOf(report.figureTotals.imported)).append(" imported, ");
+    const Text duplicates = decimalOf(report.figureTotals.duplicates);
+    out.append(duplicates).append(duplicates == "1" ? " duplicate.</p>" : " duplicates.</p>");
+    return;
   }
-  out.append(".</p>");
+  out.append(decimalOf(report.exportTotal)).append(" messages exported.</p>");
 }
 
 void appendRow(Text& out, const ReportedArea& area, bool hasFigures) {
