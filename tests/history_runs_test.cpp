@@ -511,7 +511,8 @@ TEST(HistoryRuns, ADiskFullAtTheCommitKeepsTheOldStore) {
     {
       std::ofstream filler(small / "FILLER", std::ios::binary);
       const std::string block(4096, 'f');
-      for (std::uintmax_t free = fs::space(small).available; free > 64 * 1024; free -= 4096) {
+      for (std::uintmax_t free = fs::space(small).available; free > std::uintmax_t{64} * 1024;
+           free -= 4096) {
         filler.write(block.data(), static_cast<std::streamsize>(block.size()));
       }
     }

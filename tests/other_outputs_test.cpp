@@ -163,19 +163,28 @@ TEST_F(OtherOutputs, ABrowserDrawsThePageAtPhoneAndDesktopWidths) {
   EXPECT_GT(phoneHeight, seen[1]["height"].get<double>());
 }
 
-// A board with a history store: a log of fourteen months read in one run
-// with --history fills the store with every day of it, so the page shows an
-// area quiet for a year, one that exported only before the window and one
-// whose long tag must wrap, each with its chart of the last 90 days.
-const std::string historyLog =
-    "11-01-25 Mail run\r\nMessages exported : 4 in ANCIENT\r\n"
-    "10-01-26 Mail run\r\nMessages exported : 6 in OLDAREA\r\nMessages exported : 3 in GENERAL\r\n"
-    "11-20-26 Mail run\r\nMessages exported : 9 in " +
-    longTag +
-    "\r\n"
-    "12-30-26 Mail run\r\nMessages exported : 5 in GENERAL\r\nMessages exported : 2 in NETMAIL\r\n"
-    "01-02-27 Mail run\r\nMessages exported : 4 in NETMAIL\r\n"
-    "01-05-27 Mail run\r\nMessages exported : 1 in GENERAL\r\n";
+// A board that tosses with sbbsecho and keeps a history store: a log of
+// fourteen months read in one run with --history fills the store with
+// every day of it, so the page shows the imports and duplicates beside the
+// exports, an area quiet for a year, one that exported only before the
+// window and one whose long tag must wrap, each with its chart of the last
+// 90 days.
+std::string sbbsechoLine(const std::string& date, const std::string& what, int count,
+                         const std::string& area) {
+  const bool exported = what == "Exported";
+  return date + " 06:00:00 " + what + ":     " + std::to_string(count) +
+         " msgs                     fido " + (exported ? "-> " : "<- ") + area + "\n";
+}
+const std::string historyLog = sbbsechoLine("2025-11-01", "Exported", 4, "ANCIENT") +
+                               sbbsechoLine("2026-10-01", "Exported", 6, "OLDAREA") +
+                               sbbsechoLine("2026-10-01", "Exported", 3, "GENERAL") +
+                               sbbsechoLine("2026-11-20", "Exported", 9, longTag) +
+                               sbbsechoLine("2026-12-30", "Exported", 5, "GENERAL") +
+                               sbbsechoLine("2026-12-30", "Exported", 2, "NETMAIL") +
+                               sbbsechoLine("2027-01-02", "Imported", 12345, "NETMAIL") +
+                               "2027-01-02 06:00:00 Duplicate:    3 detected in NETMAIL\n" +
+                               sbbsechoLine("2027-01-02", "Exported", 4, "NETMAIL") +
+                               sbbsechoLine("2027-01-05", "Exported", 1, "GENERAL");
 
 class HistoryOutputs : public ::testing::Test {
  protected:
@@ -185,7 +194,8 @@ class HistoryOutputs : public ::testing::Test {
     directory_->write("MAIL.LOG", historyLog);
     ProgramOptions options;
     options.fakeDate = "2027-01-05";
-    options.furtherArguments = {"--history=HISTORY.DB", "--html=AREAS.HTM", "--json=AREAS.JSN"};
+    options.furtherArguments = {"--log-format=sbbsecho", "--history=HISTORY.DB", "--html=AREAS.HTM",
+                                "--json=AREAS.JSN"};
     const ProgramRun run = runProgram(directory_->path(), options);
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
   }

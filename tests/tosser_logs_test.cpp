@@ -401,7 +401,7 @@ TEST(TosserLogs, ImportsAndDuplicatesBesideTheExports) {
       EXPECT_EQ(area["imported"], 0);
       EXPECT_EQ(area["duplicates"], 0);
     }
-    EXPECT_THAT(run.page, HasSubstr("14 messages exported; 9 imported, " +
+    EXPECT_THAT(run.page, HasSubstr("14 messages exported, 9 imported, " +
                                     std::to_string(board.duplicates) + " duplicates."));
   }
 }
@@ -431,7 +431,7 @@ TEST(TosserLogs, EachAreaKeepsItsImportsWhateverIsCounted) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.areas);
-    std::vector<std::string> arguments = {"--log-format=sbbsecho", "--json=R.JSN"};
+    std::vector<std::string> arguments = {"--log-format=sbbsecho", "--json=R.JSN", "--html=R.HTM"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const Outputs run = runBoard({{"sbbsecho.log", log}}, arguments);
     ASSERT_EQ(run.run.exitStatus, 0) << run.run.standardError;
@@ -446,6 +446,8 @@ TEST(TosserLogs, EachAreaKeepsItsImportsWhateverIsCounted) {
     EXPECT_EQ(json["total_exported"], 6);
     EXPECT_EQ(json["total_imported"], c.totalImported);
     EXPECT_EQ(json["total_duplicates"], 1);
+    EXPECT_THAT(run.page, HasSubstr("6 messages exported, " + std::to_string(c.totalImported) +
+                                    " imported, 1 duplicate."));
   }
 }
 

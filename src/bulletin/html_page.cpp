@@ -71,8 +71,10 @@ tr.trend td { padding-top: 0; }
   .days { width: 3.2rem; }
   .sent { width: 3.8rem; }
   .name { width: 30%; }
-  .figures .name { width: 22%; }
-  .figures .sent { width: 3.2rem; }
+  .figures .name { width: 24%; }
+  .figures .days { width: 2.4rem; }
+  .figures .sent { width: 3.1rem; }
+  .figures thead th, .figures td.number, .figures td.removal { font-size: .8rem; }
   .count { width: 3.6rem; }
 })";
 
@@ -129,13 +131,16 @@ void appendPeriod(Text& out, const AreaReport& report) {
   appendPeriodDate(out, report.lastDateText, report.lastDate);
   const Text days = decimalOf(report.dayCount);
   out.append(", ").append(days).append(days == "1" ? " day" : " days");
-  out.append(" with mail runs; ").append(decimalOf(report.exportTotal));
-  out.append(" messages exported");
+  out.append(" with mail runs; ");
   if (report.hasFigures) {
-    out.append("; ").append(decimalOf(report.figureTotals.imported)).append(" imported, ");
-    out.append(decimalOf(report.figureTotals.duplicates)).append(" duplicates");
+    // The exports themselves, whatever figure the table counts.
+    out.append(decimalOf(report.figureTotals.exported)).append(" messages exported, ");
+    out.append(decimalOf(report.figureTotals.imported)).append(" imported, ");
+    const Text duplicates = decimalOf(report.figureTotals.duplicates);
+    out.append(duplicates).append(duplicates == "1" ? " duplicate.</p>" : " duplicates.</p>");
+    return;
   }
-  out.append(".</p>");
+  out.append(decimalOf(report.exportTotal)).append(" messages exported.</p>");
 }
 
 void appendRow(Text& out, const ReportedArea& area, bool hasFigures) {
@@ -401,7 +406,7 @@ void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
         "<thead><tr><th scope=\"col\" class=\"number\">#</th><th scope=\"col\">Area</th>"
         "<th scope=\"col\" class=\"number\">Days</th><th scope=\"col\" class=\"number\">Sent</th>"
         "<th scope=\"col\" class=\"number\">In</th><th scope=\"col\" class=\"number\">Dupes</th>"
-        "<th scope=\"col\">Share of messages</th></tr></thead>");
+        "<th scope=\"col\">Share</th></tr></thead>");
   } else {
     line(
         "<colgroup><col class=\"rank\"><col class=\"name\"><col class=\"days\"><col "

@@ -283,8 +283,8 @@ void quickCheck(const std::string& path, sqlite3* database, const std::string& s
 }
 
 // Returns the schema version of an open store after checking the store for
-// damage: the small tables completely, and the day counts as each of their
-// pages is read (cell_size_check). Checking every page would cost more than
+// damage: the small tables completely, and the day counts and month totals
+// as each of their pages is read (cell_size_check). Checking every page would cost more than
 // the rest of a daily run; checkWhole does that.
 int checkedVersion(const std::string& path, sqlite3* database, const Where& where) {
   execute(path, database, "PRAGMA cell_size_check = ON", DiskStep::transfer, where);
@@ -300,10 +300,10 @@ int checkedVersion(const std::string& path, sqlite3* database, const Where& wher
     quickCheck(path, database, "PRAGMA quick_check(areas)", where);
     quickCheck(path, database, "PRAGMA quick_check(days)", where);
   }
-  if (found >= 2) {
-    quickCheck(path, database, "PRAGMA quick_check(area_totals)", where);
-    quickCheck(path, database, "PRAGMA quick_check(month_totals)", where);
-  }
+  // The month totals, a row per area per month, are checked as their pages
+  // are read, as the day counts are: checking them whole costs more than
+  // the rest of a daily run's use of the store.
+  if (found >= 2) quickCheck(path, database, "PRAGMA quick_check(area_totals)", where);
   return found;
 }
 
@@ -347,6 +347,25 @@ struct StoredCounts {
 
 }  // namespace
 
+struct HistoryStore::StagingStatements {
+  StagingStatements(const std::string& path, sqlite3* database, const Where& where)
+      : days(path, database,
+             "INSERT INTO temp.staged_days (day, lines, whole) VALUES (?1, ?2, ?3) "
+             "ON CONFLICT (day) DO UPDATE SET lines = lines + excluded.lines",
+             where),
+        counts(path, database,
+               "INSERT INTO temp.staged_counts (day, area, exported, imported, duplicates) "
+               "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (day, area) DO UPDATE SET "
+               "exported = exported + excluded.exported, "
+               "imported = CASE WHEN excluded.imported IS NULL THEN imported "
+               "ELSE coalesce(imported, 0) + excluded.imported END, "
+               "duplicates = CASE WHEN excluded.duplicates IS NULL THEN duplicates "
+               "ELSE coalesce(duplicates, 0) + excluded.duplicates END",
+               where) {}
+  Statement days;
+  Statement counts;
+};
+
 HistoryStore::HistoryStore(std::string path, sqlite3* database, bool writing)
     : path_(std::move(path)), database_(database), writing_(writing) {}
 
@@ -355,9 +374,13 @@ HistoryStore::HistoryStore(HistoryStore&& other) noexcept
       database_(std::exchange(other.database_, nullptr)),
       writing_(other.writing_),
       inTransaction_(std::exchange(other.inTransaction_, false)),
-      staging_(other.staging_) {}
+      staging_(other.staging_) {
+  // They belong to the connection, which the new store now closes.
+  other.stagingStatements_.reset();
+}
 
 HistoryStore::~HistoryStore() {
+  stagingStatements_.reset();
   if (database_ == nullptr) return;
   if (inTransaction_) sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(database_);
@@ -424,55 +447,80 @@ void HistoryStore::checkWhole(const std::string& path, std::chrono::milliseconds
   quickCheck(store.path_, store.database_, "PRAGMA quick_check", where);
 }
 
-void HistoryStore::addDay(const DayContribution& day, const Where& where) {
-  if (!writing_ || !inTransaction_) failRun(FailureCode::illegalFunctionCall, where);
-  Statement stored(path_, database_, "SELECT lines, whole FROM days WHERE day = ?1", where);
+namespace {
+
+// The statements that add a day, prepared once for all the days of a call.
+struct DayStatements {
+  DayStatements(const std::string& path, sqlite3* database, const Where& where)
+      : stored(path, database, "SELECT lines, whole FROM days WHERE day = ?1", where),
+        keep(path, database,
+             "INSERT INTO days (day, lines, whole) VALUES (?1, ?2, ?3) "
+             "ON CONFLICT (day) DO UPDATE SET lines = excluded.lines, whole = excluded.whole",
+             where),
+        rows(path, database,
+             "SELECT area_id, exported, imported, duplicates FROM day_counts WHERE day = ?1",
+             where),
+        findArea(path, database, "SELECT id FROM areas WHERE name = ?1", where),
+        addArea(path, database, "INSERT INTO areas (name) VALUES (?1)", where),
+        insert(path, database,
+               "INSERT INTO day_counts (day, area_id, exported, imported, duplicates) "
+               "VALUES (?1, ?2, ?3, ?4, ?5)",
+               where),
+        update(path, database,
+               "UPDATE day_counts SET exported = ?3, imported = ?4, duplicates = ?5 "
+               "WHERE day = ?1 AND area_id = ?2",
+               where),
+        remove(path, database, "DELETE FROM day_counts WHERE day = ?1 AND area_id = ?2", where) {}
+
+  Statement stored;
+  Statement keep;
+  Statement rows;
+  Statement findArea;
+  Statement addArea;
+  Statement insert;
+  Statement update;
+  Statement remove;
+  std::unordered_map<std::int64_t, StoredCounts> before;  // kept for its memory
+};
+
+void addDayWith(DayStatements& statements, sqlite3* database, const DayContribution& day) {
+  Statement& stored = statements.stored;
   stored.bind(1, std::int64_t{day.day});
   const bool known = stored.step();
   const std::int64_t storedLines = known ? stored.integer(0) : 0;
   const bool storedWhole = known && stored.integer(1) != 0;
+  stored.reset();
   if (known && !day.whole && day.lines <= storedLines) return;
 
   if (!known || storedLines != day.lines || storedWhole != day.whole) {
-    Statement keep(path_, database_,
-                   "INSERT INTO days (day, lines, whole) VALUES (?1, ?2, ?3) "
-                   "ON CONFLICT (day) DO UPDATE SET lines = excluded.lines, whole = excluded.whole",
-                   where);
-    keep.bind(1, std::int64_t{day.day}).bind(2, day.lines).bind(3, std::int64_t{day.whole});
-    keep.run();
+    statements.keep.bind(1, std::int64_t{day.day})
+        .bind(2, day.lines)
+        .bind(3, std::int64_t{day.whole});
+    statements.keep.run();
   }
 
   // Only the rows that differ are written, so that a day read again as it
   // was costs no write.
-  std::unordered_map<std::int64_t, StoredCounts> before;
-  Statement rows(path_, database_,
-                 "SELECT area_id, exported, imported, duplicates FROM day_counts WHERE day = ?1",
-                 where);
+  std::unordered_map<std::int64_t, StoredCounts>& before = statements.before;
+  before.clear();
+  Statement& rows = statements.rows;
   rows.bind(1, std::int64_t{day.day});
   while (rows.step()) {
     before.emplace(rows.integer(0),
                    StoredCounts{rows.integer(1), rows.optionalInteger(2), rows.optionalInteger(3)});
   }
+  rows.reset();
 
-  Statement findArea(path_, database_, "SELECT id FROM areas WHERE name = ?1", where);
-  Statement addArea(path_, database_, "INSERT INTO areas (name) VALUES (?1)", where);
-  Statement insert(path_, database_,
-                   "INSERT INTO day_counts (day, area_id, exported, imported, duplicates) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5)",
-                   where);
-  Statement update(path_, database_,
-                   "UPDATE day_counts SET exported = ?3, imported = ?4, duplicates = ?5 "
-                   "WHERE day = ?1 AND area_id = ?2",
-                   where);
   for (const AreaDayCounts& counts : day.areas) {
+    Statement& findArea = statements.findArea;
     findArea.bind(1, counts.area);
     std::int64_t id = 0;
     if (findArea.step()) {
       id = findArea.integer(0);
     } else {
-      addArea.bind(1, counts.area);
-      addArea.run();
-      id = sqlite3_last_insert_rowid(database_);
+      statements.addArea.bind(1, counts.area);
+      statements.addArea.run();
+      id = sqlite3_last_insert_rowid(database);
     }
     findArea.reset();
     const auto found = before.find(id);
@@ -480,7 +528,7 @@ void HistoryStore::addDay(const DayContribution& day, const Where& where) {
       before.erase(found);
       continue;
     }
-    Statement& write = found != before.end() ? update : insert;
+    Statement& write = found != before.end() ? statements.update : statements.insert;
     if (found != before.end()) before.erase(found);
     write.bind(1, std::int64_t{day.day})
         .bind(2, id)
@@ -489,12 +537,18 @@ void HistoryStore::addDay(const DayContribution& day, const Where& where) {
         .bind(5, counts.duplicates);
     write.run();
   }
-  Statement remove(path_, database_, "DELETE FROM day_counts WHERE day = ?1 AND area_id = ?2",
-                   where);
   for (const auto& [id, counts] : before) {
-    remove.bind(1, std::int64_t{day.day}).bind(2, id);
-    remove.run();
+    statements.remove.bind(1, std::int64_t{day.day}).bind(2, id);
+    statements.remove.run();
   }
+}
+
+}  // namespace
+
+void HistoryStore::addDay(const DayContribution& day, const Where& where) {
+  if (!writing_ || !inTransaction_) failRun(FailureCode::illegalFunctionCall, where);
+  DayStatements statements(path_, database_, where);
+  addDayWith(statements, database_, day);
 }
 
 // The staged days live in the connection's temporary database, which
@@ -503,31 +557,24 @@ void HistoryStore::addDay(const DayContribution& day, const Where& where) {
 void HistoryStore::stageDay(const DayContribution& day, const Where& where) {
   if (!writing_ || !inTransaction_) failRun(FailureCode::illegalFunctionCall, where);
   if (!staging_) {
-    execute(path_, database_,
-            "CREATE TEMP TABLE staged_days (day INTEGER PRIMARY KEY, lines INTEGER NOT NULL, "
-            "whole INTEGER NOT NULL);"
-            "CREATE TEMP TABLE staged_counts (day INTEGER NOT NULL, area TEXT NOT NULL, "
-            "exported INTEGER NOT NULL, imported INTEGER, duplicates INTEGER, "
-            "PRIMARY KEY (day, area)) WITHOUT ROWID;",
-            DiskStep::transfer, where);
+    execute(
+        path_, database_,
+        "CREATE TEMP TABLE IF NOT EXISTS staged_days (day INTEGER PRIMARY KEY, lines INTEGER NOT "
+        "NULL, "
+        "whole INTEGER NOT NULL);"
+        "CREATE TEMP TABLE IF NOT EXISTS staged_counts (day INTEGER NOT NULL, area TEXT NOT NULL, "
+        "exported INTEGER NOT NULL, imported INTEGER, duplicates INTEGER, "
+        "PRIMARY KEY (day, area)) WITHOUT ROWID;",
+        DiskStep::transfer, where);
     staging_ = true;
   }
-  Statement days(path_, database_,
-                 "INSERT INTO temp.staged_days (day, lines, whole) VALUES (?1, ?2, ?3) "
-                 "ON CONFLICT (day) DO UPDATE SET lines = lines + excluded.lines",
-                 where);
+  if (!stagingStatements_) {
+    stagingStatements_ = std::make_unique<StagingStatements>(path_, database_, where);
+  }
+  Statement& days = stagingStatements_->days;
   days.bind(1, std::int64_t{day.day}).bind(2, day.lines).bind(3, std::int64_t{day.whole});
   days.run();
-  if (day.areas.empty()) return;
-  Statement counts(path_, database_,
-                   "INSERT INTO temp.staged_counts (day, area, exported, imported, duplicates) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (day, area) DO UPDATE SET "
-                   "exported = exported + excluded.exported, "
-                   "imported = CASE WHEN excluded.imported IS NULL THEN imported "
-                   "ELSE coalesce(imported, 0) + excluded.imported END, "
-                   "duplicates = CASE WHEN excluded.duplicates IS NULL THEN duplicates "
-                   "ELSE coalesce(duplicates, 0) + excluded.duplicates END",
-                   where);
+  Statement& counts = stagingStatements_->counts;
   for (const AreaDayCounts& area : day.areas) {
     counts.bind(1, std::int64_t{day.day})
         .bind(2, std::string_view(area.area))
@@ -552,6 +599,7 @@ void HistoryStore::addStagedDays(const Where& where) {
                    "SELECT area, exported, imported, duplicates FROM temp.staged_counts "
                    "WHERE day = ?1 ORDER BY area",
                    where);
+  DayStatements statements(path_, database_, where);
   DayContribution day;
   while (days.step()) {
     day.day = static_cast<std::int32_t>(days.integer(0));
@@ -564,7 +612,7 @@ void HistoryStore::addStagedDays(const Where& where) {
                                         counts.optionalInteger(2), counts.optionalInteger(3)});
     }
     counts.reset();
-    addDay(day, where);
+    addDayWith(statements, database_, day);
   }
   days.reset();
   dropStagedDays(where);

@@ -12,13 +12,13 @@ namespace {
 
 constexpr FurtherOutput rows[] = {
     {"utf8", "also write the ANSI bulletin in UTF-8 to FILE", writeUtf8Bulletin},
-    {"html", "also write the bulletin as a web page to FILE", writeHtmlPage},
-    {"json", "also write the figures of the run as JSON to FILE", writeJsonReport},
+    {"html", "also write the bulletin as a web page to FILE", writeHtmlPage, true},
+    {"json", "also write the figures of the run as JSON to FILE", writeJsonReport, true},
     {"pipe", "also write the ANSI bulletin in pipe codes to FILE", writePipeBulletin},
     {"ctrl-a", "also write the ANSI bulletin in Ctrl-A codes to FILE", writeCtrlABulletin},
     {"history-bulletin", "also write a bulletin of the areas ranked by all-time\nmessages to FILE",
-     writeHistoryBulletin},
-    {"history-ansi", "also write that bulletin in ANSI to FILE", writeHistoryAnsi},
+     writeHistoryBulletin, true},
+    {"history-ansi", "also write that bulletin in ANSI to FILE", writeHistoryAnsi, true},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -35,6 +36,7 @@ namespace {
 struct Output {
   ConfiguredPath path;
   OutputWriter write;
+  bool showsHistory = false;
 };
 
 std::vector<Output> outputsOf(const Settings& settings, const RunOptions& options) {
@@ -43,7 +45,7 @@ std::vector<Output> outputsOf(const Settings& settings, const RunOptions& option
                                  {settings.unusedListPath, writeUnusedList}};
   for (const FurtherOutput& further : furtherOutputs()) {
     if (const std::optional<std::string_view> path = pathOf(further, options)) {
-      outputs.push_back({ConfiguredPath(*path), further.write});
+      outputs.push_back({ConfiguredPath(*path), further.write, further.showsHistory});
     }
   }
   return outputs;
@@ -125,21 +127,26 @@ class StagedDays final : public DaySink {
 };
 
 // The store of history of a run: opened before the log is read, so that a
-// run waits here for another that holds it, and every page of it checked
-// on a thread of its own while the log is scanned.
+// run waits here for another that holds it. Its small tables are checked
+// whole as it opens, and every page the run reads or changes as it is
+// read; every other page is checked, on a thread of its own while the log
+// is scanned, only by an import, since that takes as long as reading the
+// whole store, several times a daily run of a large log.
 class RunHistory {
  public:
   RunHistory(const std::string& hostPath, const RunOptions& options)
       : store_(options.dryRun ? HistoryStore::openToRead(hostPath, options.storeWait)
                               : HistoryStore::openForRun(hostPath, options.storeWait)),
-        staged_(store_),
-        check_([this, hostPath, wait = options.storeWait] {
-          try {
-            HistoryStore::checkWhole(hostPath, wait);
-          } catch (...) {
-            checkFailure_ = std::current_exception();
-          }
-        }) {}
+        staged_(store_) {
+    if (!options.historyImport) return;
+    check_ = std::thread([this, hostPath, wait = options.storeWait] {
+      try {
+        HistoryStore::checkWhole(hostPath, wait);
+      } catch (...) {
+        checkFailure_ = std::current_exception();
+      }
+    });
+  }
   RunHistory(const RunHistory&) = delete;
   RunHistory& operator=(const RunHistory&) = delete;
   ~RunHistory() {
@@ -148,9 +155,10 @@ class RunHistory {
 
   HistoryStore& store() { return store_; }
   DaySink& sink() { return staged_; }
-  // Waits for the check of every page; a damage it found ends the run.
+  // Waits for the check of every page, if one was made; a damage it found
+  // ends the run.
   void checked() {
-    check_.join();
+    if (check_.joinable()) check_.join();
     if (checkFailure_) std::rethrow_exception(checkFailure_);
   }
 
@@ -291,7 +299,10 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   if (history) {
     history->checked();
     if (dayCounter) history->store().addStagedDays();
-    figures = history->store().figures(todayNumber);
+    if (std::any_of(outputs.begin(), outputs.end(),
+                    [](const Output& output) { return output.showsHistory; })) {
+      figures = history->store().figures(todayNumber);
+    }
   }
   // A pattern that matched nothing is most likely mistyped; a scan stopped
   // early has not seen every area.

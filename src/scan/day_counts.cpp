@@ -30,12 +30,11 @@ DayCounter::DayCounter(DaySink& sink, std::int32_t today, std::string todayText,
       exclusions_(exclusions),
       slotAreas_(static_cast<std::size_t>(areaSlots) + 1, -1) {}
 
-void DayCounter::datedLine(std::string_view keyText) {
-  if (!lastKeyDated_ || keyText != lastKey_) {
-    const std::optional<std::int32_t> day = readableLineDayNumber(keyText, todayText_);
-    lastKey_.assign(keyText);
-    lastKeyDated_ = true;
-    lastDay_ = day.value_or(noDay);
+void DayCounter::datedLineOfNewKey(std::string_view keyText) {
+  const std::uint64_t packed = keyText.size() <= 7 ? packedKey(keyText) : 0;
+  if (packed == 0 || packed != lastKey_) {
+    lastDay_ = readableLineDayNumber(keyText, todayText_).value_or(noDay);
+    lastKey_ = packed;
   }
   if (lastDay_ == noDay) return;
   if (lastDay_ != day_) {

@@ -19,6 +19,9 @@ struct FurtherOutput {
   std::string_view option;  // the long option without its dashes
   std::string_view help;    // what it writes, for the usage text
   OutputWriter write;
+  // It shows the figures of the history store (OutputJob::history), which
+  // a run reads from the store only for such an output.
+  bool showsHistory = false;
 };
 
 // In the order the run writes them, after NOTUSED.LST.

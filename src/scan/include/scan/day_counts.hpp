@@ -65,14 +65,23 @@ class DayCounter {
 
   // A dated line, by its key string (YYMMDD); a key whose pieces do not
   // read as a date makes no day.
-  void datedLine(std::string_view keyText);
+  // Kept inline in the block path's loops, as is addToSlot: most dated
+  // lines repeat the key of the line before.
+  [[gnu::always_inline]] void datedLine(std::string_view keyText) {
+    if (keyText.size() <= 7 && packedKey(keyText) == lastKey_ && lastDay_ == day_ &&
+        day_ != noDay) {
+      ++lines_;
+      return;
+    }
+    datedLineOfNewKey(keyText);
+  }
   // An area's counts line, its name trimmed and upper-cased. Lines before
   // the first dated line belong to no day the log holds whole and are not
   // kept.
   void addCounts(const AreaCounts& counts);
   // The same for an export count of the area in a slot of the scan's table
   // (whose name is the one the line gave): the block path's quick way.
-  void addToSlot(const AreaTable& table, int slot, Single exported) {
+  [[gnu::always_inline]] void addToSlot(const AreaTable& table, int slot, Single exported) {
     if (day_ == noDay) return;
     int& area = slotAreas_[static_cast<std::size_t>(slot)];
     if (area < 0) area = areaOf(areaIdentity(table.slot(slot)));
@@ -98,6 +107,14 @@ class DayCounter {
     bool importsGiven = false;
     bool touched = false;
   };
+  // Up to 7 characters and the length in one number, to compare at once;
+  // a longer key is never the last one.
+  static std::uint64_t packedKey(std::string_view key) {
+    std::uint64_t packed = key.size();
+    for (const char c : key) packed = packed << 8 | static_cast<unsigned char>(c);
+    return packed;
+  }
+  void datedLineOfNewKey(std::string_view keyText);
   int areaOf(std::string_view name);
   void addExported(std::size_t area, Single exported) {
     Tally& tally = tallies_[area];
@@ -117,9 +134,8 @@ class DayCounter {
   bool whole_ = false;
   std::int32_t earliest_ = INT32_MAX;  // the earliest day seen before it
   // The last key read and its day, since a day's dated lines repeat it.
-  std::string lastKey_;
+  std::uint64_t lastKey_ = 0;  // packed; no key packs to 0
   std::int32_t lastDay_ = noDay;
-  bool lastKeyDated_ = false;
   // The areas met in the run, each once: an index per name, its counts of
   // the day being counted, and the areas those counts touch.
   struct NameHash {
