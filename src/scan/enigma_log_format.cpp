@@ -268,7 +268,7 @@ class EnigmaLogFormat final : public LogFormat {
   // and each "time" name followed at once by a time on the date given last.
   bool certainlyPlain(std::string_view line) {
     const std::optional<CalendarDate> given = dates_.given();
-    if (!given || line.find('\\') != std::string_view::npos || holdsCounts(line)) return false;
+    if (!given || holdsCounts(line) || line.find('\\') != std::string_view::npos) return false;
     constexpr std::string_view timeName = "\"time\"";
     for (std::size_t at = line.find(timeName); at != std::string_view::npos;
          at = line.find(timeName, at + timeName.size())) {
@@ -279,10 +279,20 @@ class EnigmaLogFormat final : public LogFormat {
     return true;
   }
 
+  // Whether "head" followed by "tail" stands in the line: found by the
+  // tail, whose capital letter is rare in a line of JSON, where a search
+  // by the head would stop at every quote.
+  static bool holdsName(std::string_view line, std::string_view head, std::string_view tail) {
+    for (std::size_t at = line.find(tail); at != std::string_view::npos;
+         at = line.find(tail, at + 1)) {
+      if (at >= head.size() && line.substr(at - head.size(), head.size()) == head) return true;
+    }
+    return false;
+  }
+
   static bool holdsCounts(std::string_view line) {
-    return line.find("\"messagesExported\"") != std::string_view::npos ||
-           line.find("\"areaSuccess\"") != std::string_view::npos ||
-           line.find("\"areaDuplicates\"") != std::string_view::npos;
+    return holdsName(line, "\"messages", "Exported\"") || holdsName(line, "\"area", "Success\"") ||
+           holdsName(line, "\"area", "Duplicates\"");
   }
 
   // The local date of a UTC time, kept for the minute it falls in (every
