@@ -245,10 +245,11 @@ class EnigmaLogFormat final : public LogFormat {
   }
 
   bool takeBufferedLines(LogScan& scan) override {
-    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this, knownAreas_);
   }
 
   void startAgain() override {
+    knownAreas_.forget();
     dates_.forget();
     pending_.clear();
     next_ = 0;
@@ -366,6 +367,7 @@ class EnigmaLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KnownAreas knownAreas_;
   tosser::DateChanges dates_;
   LineFields fields_;
   std::vector<Pending> pending_;

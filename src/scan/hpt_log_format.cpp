@@ -94,10 +94,11 @@ class HptLogFormat final : public LogFormat {
   }
 
   bool takeBufferedLines(LogScan& scan) override {
-    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this, knownAreas_);
   }
 
   void startAgain() override {
+    knownAreas_.forget();
     dates_.forget();
     sessionDate_.reset();
     lastTime_.reset();
@@ -121,6 +122,7 @@ class HptLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KnownAreas knownAreas_;
   tosser::DateChanges dates_;
   std::optional<CalendarDate> sessionDate_;
   std::optional<int> lastTime_;  // seconds since midnight
