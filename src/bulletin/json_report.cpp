@@ -94,6 +94,68 @@ Json historyValue(const HistoryFigures& history, const AreaReport& report) {
               {"daily_totals", std::move(totals)}, {"areas", std::move(areas)}};
 }
 
+// An element line of an indented array that holds a number or null, with
+// the comma after it if any.
+bool isNumberElement(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  std::string_view token = line.substr(first);
+  if (token.ends_with(',')) token.remove_suffix(1);
+  if (token == "null") return true;
+  return !token.empty() && token.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+}
+
+// The library writes every element of an array on a line of its own; an
+// array of numbers (the daily counts) is joined onto one line, so that 90
+// days take one line rather than 90. Strings never hold a line feed (the
+// library writes it as \n), so the text is taken a line at a time.
+std::string withNumberArraysJoined(std::string_view json) {
+  std::string joined;
+  joined.reserve(json.size());
+  std::size_t from = 0;
+  auto nextLine = [&json](std::size_t at) {
+    const std::size_t end = std::min(json.find('\n', at), json.size());
+    return std::pair{json.substr(at, end - at), end + 1};
+  };
+  while (from < json.size()) {
+    const auto [line, next] = nextLine(from);
+    joined.append(line);
+    from = next;
+    if (!line.ends_with('[')) {
+      if (from <= json.size()) joined.push_back('\n');
+      continue;
+    }
+    // The elements up to the closing line, if every one is a number.
+    std::size_t at = from;
+    std::size_t elements = 0;
+    while (at < json.size()) {
+      const auto [element, after] = nextLine(at);
+      if (!isNumberElement(element)) break;
+      ++elements;
+      at = after;
+    }
+    const std::string_view closing = at < json.size() ? nextLine(at).first : std::string_view();
+    if (elements == 0 || closing.find_first_not_of(' ') == std::string_view::npos ||
+        closing[closing.find_first_not_of(' ')] != ']') {
+      joined.push_back('\n');
+      continue;
+    }
+    for (std::size_t i = 0; i < elements; ++i) {
+      const auto [element, after] = nextLine(from);
+      std::string_view token = element.substr(element.find_first_not_of(' '));
+      if (token.ends_with(',')) token.remove_suffix(1);
+      if (i > 0) joined.append(", ");
+      joined.append(token);
+      from = after;
+    }
+    const auto [close, after] = nextLine(from);
+    joined.append(close.substr(close.find_first_not_of(' ')));
+    from = after;
+    if (from <= json.size()) joined.push_back('\n');
+  }
+  return joined;
+}
+
 }  // namespace
 
 std::string jsonReportText(const AreaReport& report, const HistoryFigures* history) {
@@ -125,7 +187,7 @@ std::string jsonReportText(const AreaReport& report, const HistoryFigures* histo
   object["unused_areas"] = std::move(unused);
   object["warnings"] = report.warnings;
   if (history != nullptr) object["history"] = historyValue(*history, report);
-  std::string json = object.dump(2);
+  const std::string json = withNumberArraysJoined(object.dump(2));
   // The library writes byte 127 as it is; written as \u007f it cannot act on
   // a terminal that shows the file. It occurs only inside strings, where the
   // escape keeps the JSON valid.
