@@ -59,9 +59,12 @@ class HptLogFormat final : public LogFormat {
  public:
   explicit HptLogFormat(ScanTier tier) : fromBuffer_(tier != ScanTier::exactSteps) {}
 
-  LogLine readLine(std::string_view rawLine) override {
+  [[gnu::always_inline]] LogLine readLine(std::string_view rawLine) override {
     LogLine line;
-    if (const std::optional<CalendarDate> date = headerDate(rawLine)) {
+    if (rawLine.empty()) return line;
+    // Only a header begins with a dash.
+    if (const std::optional<CalendarDate> date =
+            rawLine[0] == '-' ? headerDate(rawLine) : std::nullopt) {
       sessionDate_ = date;
       lastTime_.reset();
       scanning_ = false;
@@ -70,8 +73,10 @@ class HptLogFormat final : public LogFormat {
     }
     // The key, one blank, the date of a LogDateFormat if any, the time.
     Cursor cursor{rawLine, 1};
-    if (rawLine.empty() || rawLine[0] == ' ' || !cursor.take(" ")) return line;
-    std::optional<CalendarDate> date = isoDate(cursor);
+    if (rawLine[0] == ' ' || !cursor.take(" ")) return line;
+    // A date has its dash where a time has a digit.
+    std::optional<CalendarDate> date;
+    if (rawLine.size() > 6 && rawLine[6] == '-') date = isoDate(cursor);
     if (date && !cursor.take(" ")) return line;
     const std::optional<int> time = cursor.timeOfDay();
     if (!time || !cursor.skipBlanks()) return line;

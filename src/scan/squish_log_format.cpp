@@ -19,7 +19,7 @@ class SquishLogFormat final : public LogFormat {
   SquishLogFormat(CalendarDate today, ScanTier tier)
       : today_(today), fromBuffer_(tier != ScanTier::exactSteps) {}
 
-  LogLine readLine(std::string_view rawLine) override {
+  [[gnu::always_inline]] LogLine readLine(std::string_view rawLine) override {
     LogLine line;
     // The level, a blank, "DD Mon", a blank, the time and a blank.
     constexpr std::size_t dayAt = 2;
