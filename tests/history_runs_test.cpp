@@ -423,6 +423,7 @@ TEST(HistoryRuns, AStoreThatCannotBeUsedEndsTheRunBeforeAnyOutput) {
       {"held locked", 70, "held by another run"},
       {"damaged", 57, "damaged"},
       {"of a later version", 54, "schema version 3"},
+      {"in a directory that is not there", 76, "Path not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,6 +452,7 @@ TEST(HistoryRuns, AStoreThatCannotBeUsedEndsTheRunBeforeAnyOutput) {
     }
     ProgramOptions options = board.optionsFor(4, "23:00:00");
     options.environment.push_back("QUORVEX_STORE_WAIT_MS=300");
+    if (c.status == 76) options.arguments = "--history=gone/h.db";
     const ProgramRun run = runProgram(board.path(), options);
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_THAT(run.standardError, HasSubstr("h.db"));
