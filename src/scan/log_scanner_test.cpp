@@ -36,9 +36,8 @@ void* operator new(std::size_t size) {
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
-// The library's temporary buffers (std::stable_sort) take the form that
-// does not throw; it must come from the same heap as the rest, or the
-// sanitizer's own new meets the free below.
+// The standard library takes some buffers (stable_sort's) through the
+// nothrow form, which must then come from the same heap as the rest.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size == 0 ? 1 : size);
