@@ -171,6 +171,12 @@ std::string hostPathOf(const std::string& path) {
     case SQLITE_NOMEM:
       cause = DiskError::noMemory;
       break;
+    case SQLITE_CANTOPEN:
+      // A store that is missing is created, so a missing entry is one of
+      // the directories of its path.
+      cause = hostError == ENOENT ? DiskError::pathNotFound : diskErrorOfHost(hostError);
+      if (cause == DiskError::other) cause = DiskError::ioError;
+      break;
     default:
       if (hostError != 0) cause = diskErrorOfHost(hostError);
       if (cause == DiskError::other) cause = DiskError::ioError;

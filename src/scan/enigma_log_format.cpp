@@ -51,6 +51,7 @@ class LineFields final : public nlohmann::json_sax<nlohmann::json> {
     std::string name;
     Value value = Value::other;
     std::uint64_t count = 0;
+    std::size_t order = 0;  // where the name stood among the members
   };
   struct Members {
     bool isObject = false;
@@ -131,6 +132,7 @@ class LineFields final : public nlohmann::json_sax<nlohmann::json> {
     } else if (depth_ == 2 && members_ != nullptr) {
       Member& member = members_->list.emplace_back();
       member.name = name;
+      member.order = members_->list.size() - 1;
     }
     return true;
   }
@@ -196,11 +198,14 @@ class LineFields final : public nlohmann::json_sax<nlohmann::json> {
     ++depth_;
     return true;
   }
-  // The members by name, the last of a name given twice kept.
+  // The members by name, the last of a name given twice kept. A stable
+  // sort would take a buffer for every line; the order field keeps the
+  // members of one name in their order without one.
   static void sortMembers(Members& members) {
     std::vector<Member>& list = members.list;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Member& a, const Member& b) { return a.name < b.name; });
+    std::sort(list.begin(), list.end(), [](const Member& a, const Member& b) {
+      return a.name != b.name ? a.name < b.name : a.order < b.order;
+    });
     auto last = list.begin();
     for (auto at = list.begin(); at != list.end(); ++at) {
       auto next = at + 1;
