@@ -90,19 +90,18 @@ class NoScreen final : public quorvex::ByteSink {
   void write(std::string_view /*bytes*/) override {}
 };
 
-// The time of the page and the JSON file written to the current directory,
-// with the store's figures or without them.
-double outputsMilliseconds(int rounds, const quorvex::AreaReport& report,
-                           const quorvex::HistoryFigures* figures) {
+// The time of one output written to the current directory, with the
+// store's figures or without them.
+double outputMilliseconds(int rounds, quorvex::OutputWriter writer, const char* name,
+                          const quorvex::AreaReport& report,
+                          const quorvex::HistoryFigures* figures) {
   return medianMilliseconds(rounds, [&] {
     quorvex::HostFileSystem disk;
     quorvex::FileTable files(disk);
     NoScreen screen;
     quorvex::Console console{quorvex::ConsoleSetup{.stream = &screen}};
     const quorvex::OutputChoices choices;
-    const quorvex::OutputJob job{report, choices, files, console, figures};
-    quorvex::writeHtmlPage("STATS.HTM", job);
-    quorvex::writeJsonReport("STATS.JSN", job);
+    writer(name, quorvex::OutputJob{report, choices, files, console, figures});
   });
 }
 
@@ -164,12 +163,21 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / "history_bench_outputs";
     std::filesystem::create_directories(outputs);
     std::filesystem::current_path(outputs);
-    const double without = outputsMilliseconds(rounds, report, nullptr);
-    const double with = outputsMilliseconds(rounds, report, &figures);
+    const double pageWithout =
+        outputMilliseconds(rounds, quorvex::writeHtmlPage, "STATS.HTM", report, nullptr);
+    const double pageWith =
+        outputMilliseconds(rounds, quorvex::writeHtmlPage, "STATS.HTM", report, &figures);
+    const double jsonWithout =
+        outputMilliseconds(rounds, quorvex::writeJsonReport, "STATS.JSN", report, nullptr);
+    const double jsonWith =
+        outputMilliseconds(rounds, quorvex::writeJsonReport, "STATS.JSN", report, &figures);
     std::printf("figures (areaHistories, dailyTotals, span): %.1f ms\n", figuresRead);
-    std::printf("page and JSON of %zu areas: %.1f ms without history, %.1f ms with it\n",
-                report.areas.size(), without, with);
-    std::printf("added by the history: %.1f ms\n", figuresRead + with - without);
+    std::printf("page of %zu areas: %.1f ms without history, %.1f ms with it\n",
+                report.areas.size(), pageWithout, pageWith);
+    std::printf("JSON of %zu areas: %.1f ms without history, %.1f ms with it\n",
+                report.areas.size(), jsonWithout, jsonWith);
+    std::printf("added by the history: %.1f ms\n",
+                figuresRead + pageWith - pageWithout + jsonWith - jsonWithout);
     std::printf("page %.1f MB, JSON %.1f MB\n",
                 static_cast<double>(std::filesystem::file_size(outputs / "STATS.HTM")) / 1e6,
                 static_cast<double>(std::filesystem::file_size(outputs / "STATS.JSN")) / 1e6);

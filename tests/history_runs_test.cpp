@@ -335,6 +335,26 @@ TEST(HistoryRuns, AnImportOfFortyCopiesThenDailyRuns) {
   }
 }
 
+// More copies than a run can hold open: the newest are imported, and a
+// warning says that the older ones are not.
+TEST(HistoryRuns, AnImportOfMoreCopiesThanARunHoldsSaysWhatItLeftOut) {
+  const Board board;
+  constexpr int copies = 300;
+  for (int day = 1; day <= copies; ++day) {
+    writeBytes(board.logs() / ("mail.log." + std::to_string(copies + 1 - day)), linesOf(day));
+  }
+  board.append(linesOf(copies + 1));
+  const ProgramRun run = board.run(copies + 1, "23:00:00", {"--history-import"});
+  EXPECT_THAT(run.standardError, HasSubstr("--history-import: the copies older than it"));
+  const Stored stored = storedIn(board.store());
+  EXPECT_GT(stored.size(), 200U);
+  EXPECT_LT(stored.size(), static_cast<std::size_t>(copies));
+  // The newest days, each as it was written.
+  for (int day = copies + 2 - static_cast<int>(stored.size()); day <= copies + 1; ++day) {
+    EXPECT_EQ(stored.at(isoDate(day)).exports, expectedDay(day).exports) << isoDate(day);
+  }
+}
+
 // The outputs a test writes beforehand, to see that a refused run replaced
 // none of them.
 void writeOldOutputs(const Board& board) {
@@ -423,6 +443,7 @@ TEST(HistoryRuns, AStoreThatCannotBeUsedEndsTheRunBeforeAnyOutput) {
       {"held locked", 70, "held by another run"},
       {"damaged", 57, "damaged"},
       {"of a later version", 54, "schema version 3"},
+      {"in a directory that is not there", 76, "Path not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,6 +472,7 @@ TEST(HistoryRuns, AStoreThatCannotBeUsedEndsTheRunBeforeAnyOutput) {
     }
     ProgramOptions options = board.optionsFor(4, "23:00:00");
     options.environment.push_back("QUORVEX_STORE_WAIT_MS=300");
+    if (c.status == 76) options.arguments = "--history=gone/h.db";
     const ProgramRun run = runProgram(board.path(), options);
     EXPECT_EQ(run.exitStatus, c.status);
     EXPECT_THAT(run.standardError, HasSubstr("h.db"));

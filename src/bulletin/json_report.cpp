@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <iomanip>
 #include <nlohmann/json.hpp>
+#include <ostream>
+#include <streambuf>
 #include <string_view>
 #include <unordered_set>
 
@@ -94,9 +98,118 @@ Json historyValue(const HistoryFigures& history, const AreaReport& report) {
               {"daily_totals", std::move(totals)}, {"areas", std::move(areas)}};
 }
 
+// An element line of an indented array that holds a number or null, with
+// the comma after it if any.
+bool isNumberElement(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  std::string_view token = line.substr(first);
+  if (token.ends_with(',')) token.remove_suffix(1);
+  if (token == "null") return true;
+  return !token.empty() && token.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+}
+
+// Takes the library's indented text as it writes it and hands on its lines,
+// so that the file is never held whole. Two changes on the way: byte 127,
+// which the library writes as it is, becomes \u007f, so that it cannot act
+// on a terminal that shows the file (it occurs only inside strings, where
+// the escape keeps the JSON valid); and an array of numbers (the daily
+// counts), whose every element the library puts on a line of its own, is
+// joined onto one line. Strings never hold a line feed (the library writes
+// it as \n), so the text can be taken a line at a time.
+class JsonLines final : public std::streambuf {
+ public:
+  explicit JsonLines(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+
+  // Hands on the last line, which has no line feed after it.
+  void finish() {
+    take();
+    if (collecting_) giveUpArray();
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) add(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    for (std::streamsize i = 0; i < count; ++i) add(bytes[i]);
+    return count;
+  }
+
+ private:
+  void add(char c) {
+    if (c == '\n') {
+      take();
+    } else if (c == '\x7f') {
+      line_.append("\\u007f");
+    } else {
+      line_.push_back(c);
+    }
+  }
+
+  void take() {
+    const std::string_view line = line_;
+    if (collecting_) {
+      if (isNumberElement(line)) {
+        std::string_view token = line.substr(line.find_first_not_of(' '));
+        if (token.ends_with(',')) token.remove_suffix(1);
+        if (elements_ > 0) tokens_.append(", ");
+        tokens_.append(token);
+        heldLines_.append(line).push_back('\n');
+        ++elements_;
+        line_.clear();
+        return;
+      }
+      const std::size_t first = line.find_first_not_of(' ');
+      if (elements_ > 0 && first != std::string_view::npos && line[first] == ']') {
+        opening_.append(tokens_).append(line.substr(first));
+        sink_(opening_);
+        collecting_ = false;
+        line_.clear();
+        return;
+      }
+      giveUpArray();
+    }
+    if (line.ends_with('[')) {
+      opening_ = line;
+      tokens_.clear();
+      heldLines_.clear();
+      elements_ = 0;
+      collecting_ = true;
+    } else {
+      sink_(line);
+    }
+    line_.clear();
+  }
+
+  // The array held is no array of numbers: its lines as they were.
+  void giveUpArray() {
+    sink_(opening_);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < elements_; ++i) {
+      const std::size_t end = heldLines_.find('\n', from);
+      sink_(std::string_view(heldLines_).substr(from, end - from));
+      from = end + 1;
+    }
+    collecting_ = false;
+  }
+
+  const std::function<void(std::string_view)>& sink_;
+  std::string line_;
+  // An array being read whose elements so far are numbers: its opening
+  // line, its elements joined, and their lines as written.
+  bool collecting_ = false;
+  std::string opening_;
+  std::string tokens_;
+  std::string heldLines_;
+  std::size_t elements_ = 0;
+};
+
 }  // namespace
 
-std::string jsonReportText(const AreaReport& report, const HistoryFigures* history) {
+void forEachJsonLine(const AreaReport& report, const HistoryFigures* history,
+                     const std::function<void(std::string_view)>& sink) {
   Json areas = Json::array();
   for (const ReportedArea& area : report.areas) {
     Json object{{"rank", area.rank},
@@ -125,35 +238,29 @@ std::string jsonReportText(const AreaReport& report, const HistoryFigures* histo
   object["unused_areas"] = std::move(unused);
   object["warnings"] = report.warnings;
   if (history != nullptr) object["history"] = historyValue(*history, report);
-  std::string json = object.dump(2);
-  // The library writes byte 127 as it is; written as \u007f it cannot act on
-  // a terminal that shows the file. It occurs only inside strings, where the
-  // escape keeps the JSON valid.
-  std::string escaped;
-  escaped.reserve(json.size());
-  for (const char c : json) {
-    if (c == '\x7f') {
-      escaped.append("\\u007f");
-    } else {
-      escaped.push_back(c);
-    }
-  }
-  return escaped;
+  JsonLines lines(sink);
+  std::ostream stream(&lines);
+  stream << std::setw(2) << object;
+  lines.finish();
+}
+
+std::string jsonReportText(const AreaReport& report, const HistoryFigures* history) {
+  std::string text;
+  bool first = true;
+  forEachJsonLine(report, history, [&](std::string_view line) {
+    if (!first) text.push_back('\n');
+    first = false;
+    text.append(line);
+  });
+  return text;
 }
 
 void writeJsonReport(const ConfiguredPath& path, const OutputJob& job) {
-  const std::string json = jsonReportText(job.report, job.history);
   FileTable& files = job.files;
   const int fileNumber = files.freeFileNumber();
   files.openLineFile(path, fileNumber, FileMode::output);
-  // A line feed occurs only between the indented lines, since the library
-  // writes one inside a string as \n.
-  std::size_t from = 0;
-  while (from <= json.size()) {
-    const std::size_t end = std::min(json.find('\n', from), json.size());
-    files.writeLine(fileNumber, std::string_view(json).substr(from, end - from));
-    from = end + 1;
-  }
+  forEachJsonLine(job.report, job.history,
+                  [&](std::string_view line) { files.writeLine(fileNumber, line); });
   files.closeFile(fileNumber);
 }
 

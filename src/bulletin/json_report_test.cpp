@@ -93,7 +93,11 @@ HistoryFigures sampleHistory() {
 TEST(JsonReport, TheHistoryFiguresReadBack) {
   const HistoryFigures history = sampleHistory();
   EXPECT_FALSE(Json::parse(jsonReportText(sample())).contains("history"));
-  const Json json = Json::parse(jsonReportText(sample(), &history))["history"];
+  const std::string dumped = jsonReportText(sample(), &history);
+  const Json json = Json::parse(dumped)["history"];
+  // Each array of daily counts on one line; other arrays as indented.
+  EXPECT_NE(dumped.find("\n    \"daily_totals\": [2, null, null, "), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find(", null, 0, 4],\n    \"areas\": [\n      {\n"), std::string::npos);
   EXPECT_EQ(json["today"], "2027-01-05");
   EXPECT_EQ(json["first_day"], "2025-12-01");
   EXPECT_EQ(json["last_day"], "2027-01-05");

@@ -171,6 +171,12 @@ std::string hostPathOf(const std::string& path) {
     case SQLITE_NOMEM:
       cause = DiskError::noMemory;
       break;
+    case SQLITE_CANTOPEN:
+      // A store that is missing is created, so a missing entry is one of
+      // the directories of its path.
+      cause = hostError == ENOENT ? DiskError::pathNotFound : diskErrorOfHost(hostError);
+      if (cause == DiskError::other) cause = DiskError::ioError;
+      break;
     default:
       if (hostError != 0) cause = diskErrorOfHost(hostError);
       if (cause == DiskError::other) cause = DiskError::ioError;
@@ -347,6 +353,25 @@ struct StoredCounts {
 
 }  // namespace
 
+struct HistoryStore::StagingStatements {
+  StagingStatements(const std::string& path, sqlite3* database, const Where& where)
+      : days(path, database,
+             "INSERT INTO temp.staged_days (day, lines, whole) VALUES (?1, ?2, ?3) "
+             "ON CONFLICT (day) DO UPDATE SET lines = lines + excluded.lines",
+             where),
+        counts(path, database,
+               "INSERT INTO temp.staged_counts (day, area, exported, imported, duplicates) "
+               "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (day, area) DO UPDATE SET "
+               "exported = exported + excluded.exported, "
+               "imported = CASE WHEN excluded.imported IS NULL THEN imported "
+               "ELSE coalesce(imported, 0) + excluded.imported END, "
+               "duplicates = CASE WHEN excluded.duplicates IS NULL THEN duplicates "
+               "ELSE coalesce(duplicates, 0) + excluded.duplicates END",
+               where) {}
+  Statement days;
+  Statement counts;
+};
+
 HistoryStore::HistoryStore(std::string path, sqlite3* database, bool writing)
     : path_(std::move(path)), database_(database), writing_(writing) {}
 
@@ -355,9 +380,13 @@ HistoryStore::HistoryStore(HistoryStore&& other) noexcept
       database_(std::exchange(other.database_, nullptr)),
       writing_(other.writing_),
       inTransaction_(std::exchange(other.inTransaction_, false)),
-      staging_(other.staging_) {}
+      staging_(other.staging_) {
+  // They belong to the connection, which the new store now closes.
+  other.stagingStatements_.reset();
+}
 
 HistoryStore::~HistoryStore() {
+  stagingStatements_.reset();
   if (database_ == nullptr) return;
   if (inTransaction_) sqlite3_exec(database_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(database_);
@@ -534,31 +563,24 @@ void HistoryStore::addDay(const DayContribution& day, const Where& where) {
 void HistoryStore::stageDay(const DayContribution& day, const Where& where) {
   if (!writing_ || !inTransaction_) failRun(FailureCode::illegalFunctionCall, where);
   if (!staging_) {
-    execute(path_, database_,
-            "CREATE TEMP TABLE staged_days (day INTEGER PRIMARY KEY, lines INTEGER NOT NULL, "
-            "whole INTEGER NOT NULL);"
-            "CREATE TEMP TABLE staged_counts (day INTEGER NOT NULL, area TEXT NOT NULL, "
-            "exported INTEGER NOT NULL, imported INTEGER, duplicates INTEGER, "
-            "PRIMARY KEY (day, area)) WITHOUT ROWID;",
-            DiskStep::transfer, where);
+    execute(
+        path_, database_,
+        "CREATE TEMP TABLE IF NOT EXISTS staged_days (day INTEGER PRIMARY KEY, lines INTEGER NOT "
+        "NULL, "
+        "whole INTEGER NOT NULL);"
+        "CREATE TEMP TABLE IF NOT EXISTS staged_counts (day INTEGER NOT NULL, area TEXT NOT NULL, "
+        "exported INTEGER NOT NULL, imported INTEGER, duplicates INTEGER, "
+        "PRIMARY KEY (day, area)) WITHOUT ROWID;",
+        DiskStep::transfer, where);
     staging_ = true;
   }
-  Statement days(path_, database_,
-                 "INSERT INTO temp.staged_days (day, lines, whole) VALUES (?1, ?2, ?3) "
-                 "ON CONFLICT (day) DO UPDATE SET lines = lines + excluded.lines",
-                 where);
+  if (!stagingStatements_) {
+    stagingStatements_ = std::make_unique<StagingStatements>(path_, database_, where);
+  }
+  Statement& days = stagingStatements_->days;
   days.bind(1, std::int64_t{day.day}).bind(2, day.lines).bind(3, std::int64_t{day.whole});
   days.run();
-  if (day.areas.empty()) return;
-  Statement counts(path_, database_,
-                   "INSERT INTO temp.staged_counts (day, area, exported, imported, duplicates) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (day, area) DO UPDATE SET "
-                   "exported = exported + excluded.exported, "
-                   "imported = CASE WHEN excluded.imported IS NULL THEN imported "
-                   "ELSE coalesce(imported, 0) + excluded.imported END, "
-                   "duplicates = CASE WHEN excluded.duplicates IS NULL THEN duplicates "
-                   "ELSE coalesce(duplicates, 0) + excluded.duplicates END",
-                   where);
+  Statement& counts = stagingStatements_->counts;
   for (const AreaDayCounts& area : day.areas) {
     counts.bind(1, std::int64_t{day.day})
         .bind(2, std::string_view(area.area))

@@ -171,13 +171,21 @@ class RunHistory {
 
 // The copies of the log older than those the scan reads, oldest first, for
 // the history alone: chosen as the run's own copies are, over a window that
-// takes every copy. What that choice warns of is left out, so that the
-// run's other outputs stay as they are without it.
+// takes every copy. What that choice warns of is said by the run's own
+// choice or concerns copies no other output reads, so it is left out, and
+// the run's other outputs stay as they are without it; but for copies left
+// out of the history because the run cannot hold them all open.
 std::vector<LogFile> copiesForHistory(const Settings& settings, const std::vector<LogFile>& read,
-                                      FileTable& files, Console& console, FormatOfLog& format) {
+                                      FileTable& files, Console& console, FormatOfLog& format,
+                                      Warnings& warnings) {
   Warnings unsaid;
   std::vector<LogFile> every = chooseLogFiles(settings.logPath, std::numeric_limits<Single>::max(),
                                               true, files, console, unsaid, format);
+  if (!every.empty() && unsaid.text().find(tooManyCopiesToHold) != std::string::npos) {
+    warnings.add(WarningKind::rotatedCopyNotRead, every.front().path.path, 0,
+                 "--history-import: the copies older than it are not read for the history: " +
+                     std::string(tooManyCopiesToHold));
+  }
   std::size_t older = 0;
   while (older < every.size() && every[older].path.path != read.front().path.path) ++older;
   if (older == every.size()) older = 0;  // the files changed meanwhile: none
@@ -290,8 +298,9 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     importFormat.format = formatName == LogFormatName::native
                               ? nativeLogFormat(ScanTier::exactSteps)
                               : tosserLogFormat(formatName, today);
-    countDaysOfLogFiles(copiesForHistory(settings, logFiles, files, console, importFormat), files,
-                        *importFormat.format, *dayCounter);
+    countDaysOfLogFiles(
+        copiesForHistory(settings, logFiles, files, console, importFormat, record.warnings), files,
+        *importFormat.format, *dayCounter);
   }
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
                *format.format, options.counted, dayCounter ? &*dayCounter : nullptr);

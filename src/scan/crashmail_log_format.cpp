@@ -34,10 +34,11 @@ class CrashmailLogFormat final : public LogFormat {
   }
 
   bool takeBufferedLines(LogScan& scan) override {
-    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this, knownAreas_);
   }
 
   void startAgain() override {
+    knownAreas_.forget();
     dates_.forget();
     exportLines_ = 0;
     exportsTotal_ = 0;
@@ -109,6 +110,7 @@ class CrashmailLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KnownAreas knownAreas_;
   tosser::KeptDate<9> dayMonthYear_;
   tosser::DateChanges dates_;
   std::string area_;

@@ -51,6 +51,7 @@ class LineFields final : public nlohmann::json_sax<nlohmann::json> {
     std::string name;
     Value value = Value::other;
     std::uint64_t count = 0;
+    std::size_t order = 0;  // where the name stood among the members
   };
   struct Members {
     bool isObject = false;
@@ -131,6 +132,7 @@ class LineFields final : public nlohmann::json_sax<nlohmann::json> {
     } else if (depth_ == 2 && members_ != nullptr) {
       Member& member = members_->list.emplace_back();
       member.name = name;
+      member.order = members_->list.size() - 1;
     }
     return true;
   }
@@ -196,11 +198,14 @@ class LineFields final : public nlohmann::json_sax<nlohmann::json> {
     ++depth_;
     return true;
   }
-  // The members by name, the last of a name given twice kept.
+  // The members by name, the last of a name given twice kept. A stable
+  // sort would take a buffer for every line; the order field keeps the
+  // members of one name in their order without one.
   static void sortMembers(Members& members) {
     std::vector<Member>& list = members.list;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Member& a, const Member& b) { return a.name < b.name; });
+    std::sort(list.begin(), list.end(), [](const Member& a, const Member& b) {
+      return a.name != b.name ? a.name < b.name : a.order < b.order;
+    });
     auto last = list.begin();
     for (auto at = list.begin(); at != list.end(); ++at) {
       auto next = at + 1;
@@ -245,10 +250,11 @@ class EnigmaLogFormat final : public LogFormat {
   }
 
   bool takeBufferedLines(LogScan& scan) override {
-    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this, knownAreas_);
   }
 
   void startAgain() override {
+    knownAreas_.forget();
     dates_.forget();
     pending_.clear();
     next_ = 0;
@@ -268,7 +274,7 @@ class EnigmaLogFormat final : public LogFormat {
   // and each "time" name followed at once by a time on the date given last.
   bool certainlyPlain(std::string_view line) {
     const std::optional<CalendarDate> given = dates_.given();
-    if (!given || line.find('\\') != std::string_view::npos || holdsCounts(line)) return false;
+    if (!given || holdsCounts(line) || line.find('\\') != std::string_view::npos) return false;
     constexpr std::string_view timeName = "\"time\"";
     for (std::size_t at = line.find(timeName); at != std::string_view::npos;
          at = line.find(timeName, at + timeName.size())) {
@@ -279,10 +285,20 @@ class EnigmaLogFormat final : public LogFormat {
     return true;
   }
 
+  // Whether "head" followed by "tail" stands in the line: found by the
+  // tail, whose capital letter is rare in a line of JSON, where a search
+  // by the head would stop at every quote.
+  static bool holdsName(std::string_view line, std::string_view head, std::string_view tail) {
+    for (std::size_t at = line.find(tail); at != std::string_view::npos;
+         at = line.find(tail, at + 1)) {
+      if (at >= head.size() && line.substr(at - head.size(), head.size()) == head) return true;
+    }
+    return false;
+  }
+
   static bool holdsCounts(std::string_view line) {
-    return line.find("\"messagesExported\"") != std::string_view::npos ||
-           line.find("\"areaSuccess\"") != std::string_view::npos ||
-           line.find("\"areaDuplicates\"") != std::string_view::npos;
+    return holdsName(line, "\"messages", "Exported\"") || holdsName(line, "\"area", "Success\"") ||
+           holdsName(line, "\"area", "Duplicates\"");
   }
 
   // The local date of a UTC time, kept for the minute it falls in (every
@@ -356,6 +372,7 @@ class EnigmaLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KnownAreas knownAreas_;
   tosser::DateChanges dates_;
   LineFields fields_;
   std::vector<Pending> pending_;

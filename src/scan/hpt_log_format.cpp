@@ -59,9 +59,12 @@ class HptLogFormat final : public LogFormat {
  public:
   explicit HptLogFormat(ScanTier tier) : fromBuffer_(tier != ScanTier::exactSteps) {}
 
-  LogLine readLine(std::string_view rawLine) override {
+  [[gnu::always_inline]] LogLine readLine(std::string_view rawLine) override {
     LogLine line;
-    if (const std::optional<CalendarDate> date = headerDate(rawLine)) {
+    if (rawLine.empty()) return line;
+    // Only a header begins with a dash.
+    if (const std::optional<CalendarDate> date =
+            rawLine[0] == '-' ? headerDate(rawLine) : std::nullopt) {
       sessionDate_ = date;
       lastTime_.reset();
       scanning_ = false;
@@ -70,8 +73,10 @@ class HptLogFormat final : public LogFormat {
     }
     // The key, one blank, the date of a LogDateFormat if any, the time.
     Cursor cursor{rawLine, 1};
-    if (rawLine.empty() || rawLine[0] == ' ' || !cursor.take(" ")) return line;
-    std::optional<CalendarDate> date = isoDate(cursor);
+    if (rawLine[0] == ' ' || !cursor.take(" ")) return line;
+    // A date has its dash where a time has a digit.
+    std::optional<CalendarDate> date;
+    if (rawLine.size() > 6 && rawLine[6] == '-') date = isoDate(cursor);
     if (date && !cursor.take(" ")) return line;
     const std::optional<int> time = cursor.timeOfDay();
     if (!time || !cursor.skipBlanks()) return line;
@@ -89,10 +94,11 @@ class HptLogFormat final : public LogFormat {
   }
 
   bool takeBufferedLines(LogScan& scan) override {
-    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this, knownAreas_);
   }
 
   void startAgain() override {
+    knownAreas_.forget();
     dates_.forget();
     sessionDate_.reset();
     lastTime_.reset();
@@ -116,6 +122,7 @@ class HptLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KnownAreas knownAreas_;
   tosser::DateChanges dates_;
   std::optional<CalendarDate> sessionDate_;
   std::optional<int> lastTime_;  // seconds since midnight

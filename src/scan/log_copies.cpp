@@ -308,7 +308,7 @@ Candidate Choice::candidateOf(const LogCopy& copy) {
     return candidate;
   }
   if (files_.freeFileNumber() > maxFileNumber - fileNumbersForOutputs) {
-    candidate.problem = "more copies than the run can hold open";
+    candidate.problem = std::string(tooManyCopiesToHold);
     candidate.endsTaking = true;
     return candidate;
   }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -199,17 +200,17 @@ bool LogScan::step(std::string_view rawLine, const LogLine& line, const Calendar
   return true;
 }
 
-void LogScan::tallyCounts(const LogLine& line) {
+int LogScan::tallyCounts(const LogLine& line) {
   const auto lineNumber = static_cast<std::int64_t>(linesRead);
   if (lineUnfinished) {
     warnings.add(WarningKind::unfinishedLastLine, logPath, lineNumber,
                  "last line has no line end yet: not counted");
-    return;
+    return 0;
   }
   if (line.kind == LogLineKind::countsRefused) {
     warnings.add(WarningKind::exportLineNotCounted, logPath, lineNumber,
                  passedOverText(line.refusal));
-    return;
+    return 0;
   }
   if (dayCounter != nullptr) dayCounter->addCounts(line.counts);
   // The table keeps the figure counted; a line that holds none of it adds
@@ -219,7 +220,7 @@ void LogScan::tallyCounts(const LogLine& line) {
   const AreaFigures figures{line.counts.exported, line.counts.imported, line.counts.duplicates};
   if ((line.counts.importsGiven || counted != CountedFigure::exported) && count == 0) {
     if (keepFigures) addAreaFigures(line.counts.area, figures, 0, table);
-    return;
+    return 0;
   }
   const TallyOutcome outcome = tallyAreaCount(line.counts.area, count, table, state);
   if (keepFigures && outcome.result == TallyResult::counted) {
@@ -231,6 +232,26 @@ void LogScan::tallyCounts(const LogLine& line) {
   } else if (outcome.result == TallyResult::leftOut) {
     noteLeftOut(outcome.name);
   }
+  return outcome.result == TallyResult::counted ? outcome.slot : 0;
+}
+
+bool LogScan::tallyCountsInSlot(const LogLine& line, int slot) {
+  // The steps of tallyCounts and addToArea for a used slot.
+  const Single count = countedOf(line.counts, counted);
+  if (dayCounter != nullptr || lineUnfinished || line.kind != LogLineKind::areaCounts ||
+      !line.counts.importsGiven || count == 0 || std::fpclassify(count) == FP_SUBNORMAL) {
+    return false;
+  }
+  AreaRecord& record = table.slot(slot);
+  if (!addToUsedSlot(record, count, state)) {
+    warnings.add(WarningKind::exportLineNotCounted, logPath, static_cast<std::int64_t>(linesRead),
+                 passedOverText(PassedOver::totalOutOfRange));
+    return true;
+  }
+  if (table.recordsFigures) {
+    record.figures.add({line.counts.exported, line.counts.imported, line.counts.duplicates});
+  }
+  return true;
 }
 
 void LogScan::countPassedOver(const LogLine& line) {

@@ -55,10 +55,13 @@ class SbbsechoLogFormat final : public LogFormat {
   }
 
   bool takeBufferedLines(LogScan& scan) override {
-    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this, knownAreas_);
   }
 
-  void startAgain() override { dates_.forget(); }
+  void startAgain() override {
+    dates_.forget();
+    knownAreas_.forget();
+  }
   // sbbsecho.0.log, sbbsecho.1.log, ... when MaxLogSize is reached.
   bool numbersCopiesBeforeEnding() const override { return true; }
 
@@ -92,6 +95,7 @@ class SbbsechoLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KnownAreas knownAreas_;
   tosser::KeptDate<10> stamps_;
   tosser::DateChanges dates_;
   std::string area_;

@@ -19,7 +19,7 @@ class SquishLogFormat final : public LogFormat {
   SquishLogFormat(CalendarDate today, ScanTier tier)
       : today_(today), fromBuffer_(tier != ScanTier::exactSteps) {}
 
-  LogLine readLine(std::string_view rawLine) override {
+  [[gnu::always_inline]] LogLine readLine(std::string_view rawLine) override {
     LogLine line;
     // The level, a blank, "DD Mon", a blank, the time and a blank.
     constexpr std::size_t dayAt = 2;
@@ -35,10 +35,11 @@ class SquishLogFormat final : public LogFormat {
   }
 
   bool takeBufferedLines(LogScan& scan) override {
-    return fromBuffer_ && tosser::takeBufferedLines(scan, *this);
+    return fromBuffer_ && tosser::takeBufferedLines(scan, *this, knownAreas_);
   }
 
   void startAgain() override {
+    knownAreas_.forget();
     dates_.forget();
     scanning_ = false;
   }
@@ -84,6 +85,7 @@ class SquishLogFormat final : public LogFormat {
 
   CalendarDate today_;
   bool fromBuffer_;
+  tosser::KnownAreas knownAreas_;
   tosser::KeptDate<6> dayAndMonth_;
   tosser::DateChanges dates_;
   bool scanning_ = false;

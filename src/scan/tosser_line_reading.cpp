@@ -1,6 +1,6 @@
 #include "tosser_line_reading.hpp"
 
-#include <algorithm>
+#include "basic/byte_scan.hpp"
 
 namespace quorvex::tosser {
 
@@ -57,13 +57,6 @@ std::optional<CalendarDate> dateOnOrBefore(int month, int day, CalendarDate toda
   return std::nullopt;
 }
 
-void DateChanges::give(CalendarDate date, LogLine& line) {
-  if (given_ == date) return;
-  given_ = date;
-  line.date = form_.of(date);
-  if (line.kind == LogLineKind::plain) line.kind = LogLineKind::dated;
-}
-
 bool makeCountsLine(std::string_view tag, std::optional<Single> count, std::string& nameBuffer,
                     LogLine& line) {
   if (!count) {
@@ -79,10 +72,9 @@ bool makeCountsLine(std::string_view tag, std::optional<Single> count, std::stri
 }
 
 std::string_view areaName(std::string_view tag, std::string& buffer) {
-  buffer.assign(tag);
-  std::transform(buffer.begin(), buffer.end(), buffer.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
+  // The buffer keeps its room from line to line.
+  buffer.resize(tag.size());
+  upperCaseBytes(tag.data(), tag.size(), buffer.data());
   return buffer;
 }
 

@@ -120,7 +120,12 @@ class DateChanges {
   // Puts the date into `line` when it is a new one. A line of no other kind
   // becomes a dated line; an area's counts line keeps its kind and carries
   // the date as well.
-  void give(CalendarDate date, LogLine& line);
+  void give(CalendarDate date, LogLine& line) {
+    if (given_ == date) return;
+    given_ = date;
+    line.date = form_.of(date);
+    if (line.kind == LogLineKind::plain) line.kind = LogLineKind::dated;
+  }
   void forget() { given_.reset(); }
   // The date handed over last, if any.
   std::optional<CalendarDate> given() const { return given_; }

@@ -121,6 +121,9 @@ std::vector<Case> sbbsechoLines() {
        "FIDONEWS e=2 i=0 d=0"},
       {"2024-03-05 12:00:09 Exported:     2 msgs total", "-"},
       {"2024-03-05 12:00:09 Exported:     2 msgs    fido_x <- WRONGWAY", "-"},
+      {"2024-03-05 12:00:09 Exported:     2 msgs    a -> b -> LAST", "LAST e=2 i=0 d=0"},
+      {"2024-03-05 12:00:09 Exported:     2 msgs    fido_x ->  TWOBLANKS", "-"},
+      {"2024-03-05 12:00:09 Exported:     2 msgs -> NOCODE", "-"},
       {"2024-03-05 12:00:10 SBBSecho (PID 4242) exiting with error level 0, "
        "EchoMail(57 imported, 2 exported)",
        "-"},

@@ -6,7 +6,9 @@
 // listed in the manual page, quorvex(1).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "bulletin/area_report.hpp"
 #include "bulletin/output_job.hpp"
@@ -16,8 +18,11 @@ namespace quorvex {
 // Raised when a field is added, renamed or changes its meaning.
 inline constexpr int jsonFormatVersion = 2;
 
-// The object as an indented string, its lines ended by line feeds alone;
-// with the history store's figures when there are any.
+// Hands each line of the object, indented, to the sink in turn; with the
+// history store's figures when there are any.
+void forEachJsonLine(const AreaReport& report, const HistoryFigures* history,
+                     const std::function<void(std::string_view)>& sink);
+// The same lines as one string, ended by line feeds alone.
 std::string jsonReportText(const AreaReport& report, const HistoryFigures* history = nullptr);
 
 // Writes the object to the path, its lines ended as every output's lines

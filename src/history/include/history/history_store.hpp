@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -159,6 +160,10 @@ class HistoryStore {
   bool writing_ = false;
   bool inTransaction_ = false;
   bool staging_ = false;  // the tables of the staged days are made
+  // The statements that stage a day, prepared at the first; not moved
+  // with the store, since they name its path.
+  struct StagingStatements;
+  std::unique_ptr<StagingStatements> stagingStatements_;
 };
 
 }  // namespace quorvex

@@ -91,6 +91,10 @@ struct FormatOfLog {
   std::size_t linesToChoose = 0;
 };
 
+// Why a copy and its older ones are left out when the run holds as many
+// files open as it can.
+inline constexpr std::string_view tooManyCopiesToHold = "more copies than the run can hold open";
+
 // The files the scan reads for the log, oldest first and the log itself
 // last. With readRotatedCopies each is opened here (the log first, then its
 // directory listed) and held open to the end of its scan, so that a
