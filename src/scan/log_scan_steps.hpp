@@ -104,10 +104,10 @@ class LogScan {
   // What an area's counts line adds to the table (and the warnings it
   // gives), as step takes it. Returns the slot the count went into, or 0.
   int tallyCounts(const LogLine& line);
-  // The same for a finished counts line of a count above 0 whose area is
-  // known to be in a used slot (the one tallyCounts returned for it), with
-  // no day counter: no look-up of the name. False, with nothing done, for a
-  // count that tallyCounts would take otherwise.
+  // The same for a finished counts line whose area is known to be in a
+  // used slot (the one tallyCounts returned for it), with no day counter:
+  // no look-up of the name. False, with nothing done, for a line that
+  // tallyCounts would take otherwise.
   bool tallyCountsInSlot(const LogLine& line, int slot);
   // A line passed over as older than the window still counts for its day
   // (with a day counter only).

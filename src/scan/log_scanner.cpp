@@ -236,14 +236,14 @@ int LogScan::tallyCounts(const LogLine& line) {
 }
 
 bool LogScan::tallyCountsInSlot(const LogLine& line, int slot) {
-  // The steps of tallyCounts and addToArea for a used slot.
+  // The steps of tallyCounts, addToArea and addAreaFigures for a used slot.
   const Single count = countedOf(line.counts, counted);
   if (dayCounter != nullptr || lineUnfinished || line.kind != LogLineKind::areaCounts ||
-      !line.counts.importsGiven || count == 0 || std::fpclassify(count) == FP_SUBNORMAL) {
+      !line.counts.importsGiven || std::fpclassify(count) == FP_SUBNORMAL) {
     return false;
   }
   AreaRecord& record = table.slot(slot);
-  if (!addToUsedSlot(record, count, state)) {
+  if (count != 0 && !addToUsedSlot(record, count, state)) {
     warnings.add(WarningKind::exportLineNotCounted, logPath, static_cast<std::int64_t>(linesRead),
                  passedOverText(PassedOver::totalOutOfRange));
     return true;

@@ -355,7 +355,8 @@ struct ScanOutcome {
 };
 
 ScanOutcome scanLog(LogFormat& format, const std::string& log, CalendarDate today, Single days,
-                    bool redirected, bool keysUsedUp, std::size_t readView, bool countDays) {
+                    bool redirected, bool keysUsedUp, std::size_t readView, bool countDays,
+                    CountedFigure figure) {
   MemoryFileSystem disk;
   disk.addFile("C:\\MAIL.LOG", log);
   FileTable files(disk, readView);
@@ -376,7 +377,7 @@ ScanOutcome scanLog(LogFormat& format, const std::string& log, CalendarDate toda
                      &table.exclusions);
   outcome.failure = testing::failureCodeOf([&] {
     scanLogFiles({LogFile{ConfiguredPath("MAIL.LOG")}}, days, outcome.state, table, files, console,
-                 warnings, format, CountedFigure::all, countDays ? &counter : nullptr);
+                 warnings, format, figure, countDays ? &counter : nullptr);
   });
   for (int slot = 1; slot <= areaSlots; ++slot) {
     const AreaRecord& record = table.slot(slot);
@@ -469,7 +470,7 @@ TEST(TosserBlockPath, LeavesWhatTheReadingAloneLeaves) {
   // cut), and a line as long as the longest string, through read views
   // that lines cross; windows that open early, late or never; the stream
   // or the screen; keys used up (where the block path takes lines) or
-  // waiting.
+  // waiting; each figure counted, with and without a history's days.
   const ZoneForTest zone("JST-9");
   const char* const lineEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
   int blockRuns = 0;
@@ -502,10 +503,12 @@ TEST(TosserBlockPath, LeavesWhatTheReadingAloneLeaves) {
         const std::unique_ptr<LogFormat> exact = format.make(ScanTier::exactSteps);
         const std::unique_ptr<LogFormat> blocks = format.make(ScanTier::plainBlocks);
         const bool countDays = seed % 2 == 0;
-        const ScanOutcome expected =
-            scanLog(*exact, log, format.today, days, redirected, keysUsedUp, readView, countDays);
+        const CountedFigure figure = std::array<CountedFigure, 3>{
+            CountedFigure::all, CountedFigure::exported, CountedFigure::imported}[seed / 3 % 3];
+        const ScanOutcome expected = scanLog(*exact, log, format.today, days, redirected,
+                                             keysUsedUp, readView, countDays, figure);
         expectSameScan(expected, scanLog(*blocks, log, format.today, days, redirected, keysUsedUp,
-                                         readView, countDays));
+                                         readView, countDays, figure));
         blockRuns += redirected && keysUsedUp ? 1 : 0;
       }
     }
