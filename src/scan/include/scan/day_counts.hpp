@@ -116,12 +116,15 @@ class DayCounter {
   }
   void datedLineOfNewKey(std::string_view keyText);
   int areaOf(std::string_view name);
-  void addExported(std::size_t area, Single exported) {
+  // Inline in the block path's loops with addToSlot; the first count of an
+  // area in a day is rare and stays out of them.
+  [[gnu::always_inline]] void addExported(std::size_t area, Single exported) {
     Tally& tally = tallies_[area];
-    if (!tally.touched) touch(area);
+    if (!tally.touched) [[unlikely]]
+      touch(area);
     tally.exported += exported;
   }
-  void touch(std::size_t area);
+  [[gnu::noinline]] void touch(std::size_t area);
   void handOver(bool whole);
 
   DaySink& sink_;
