@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -380,7 +381,10 @@ HistoryStore::HistoryStore(HistoryStore&& other) noexcept
       database_(std::exchange(other.database_, nullptr)),
       writing_(other.writing_),
       inTransaction_(std::exchange(other.inTransaction_, false)),
-      staging_(other.staging_) {
+      staging_(other.staging_),
+      stagedInMemory_(std::move(other.stagedInMemory_)),
+      stagedBytes_(other.stagedBytes_),
+      stagingMemory_(other.stagingMemory_) {
   // They belong to the connection, which the new store now closes.
   other.stagingStatements_.reset();
 }
@@ -557,11 +561,25 @@ void HistoryStore::addDay(const DayContribution& day, const Where& where) {
   addDayWith(statements, database_, day);
 }
 
-// The staged days live in the connection's temporary database, which
-// SQLite keeps in a file of its own (temp_store), so that a run of years
-// takes no more memory than its page cache.
+// The few days of a daily run stay in memory, where staging them costs
+// next to nothing; past stagingMemory_ they all move to the connection's
+// temporary database, which SQLite keeps in a file of its own (temp_store),
+// so that a run of years takes no more memory than its page cache.
 void HistoryStore::stageDay(const DayContribution& day, const Where& where) {
   if (!writing_ || !inTransaction_) failRun(FailureCode::illegalFunctionCall, where);
+  if (!staging_) {
+    std::size_t bytes = sizeof(DayContribution);
+    for (const AreaDayCounts& area : day.areas) bytes += sizeof(AreaDayCounts) + area.area.size();
+    if (stagedBytes_ + bytes <= stagingMemory_) {
+      stagedInMemory_.push_back(day);
+      stagedBytes_ += bytes;
+      return;
+    }
+  }
+  stageInTable(day, where);
+}
+
+void HistoryStore::stageInTable(const DayContribution& day, const Where& where) {
   if (!staging_) {
     execute(
         path_, database_,
@@ -573,6 +591,10 @@ void HistoryStore::stageDay(const DayContribution& day, const Where& where) {
         "PRIMARY KEY (day, area)) WITHOUT ROWID;",
         DiskStep::transfer, where);
     staging_ = true;
+    // Those kept in memory go first, in the order they came.
+    std::vector<DayContribution> earlier = std::exchange(stagedInMemory_, {});
+    stagedBytes_ = 0;
+    for (const DayContribution& stretch : earlier) stageInTable(stretch, where);
   }
   if (!stagingStatements_) {
     stagingStatements_ = std::make_unique<StagingStatements>(path_, database_, where);
@@ -592,13 +614,64 @@ void HistoryStore::stageDay(const DayContribution& day, const Where& where) {
 }
 
 void HistoryStore::dropStagedDays(const Where& where) {
+  stagedInMemory_.clear();
+  stagedBytes_ = 0;
   if (!staging_) return;
   execute(path_, database_, "DELETE FROM temp.staged_days; DELETE FROM temp.staged_counts;",
           DiskStep::transfer, where);
 }
 
+// The stretches of each day summed as the staging tables sum them: the
+// lines added, whether the day is whole that of its first stretch, the
+// exports added, and the imports and duplicates added where a stretch gives
+// them; then the days in order and each day's areas in the byte order of
+// their names, as the tables give them back.
+void HistoryStore::addStagedInMemory(const Where& where) {
+  std::vector<DayContribution> stretches = std::exchange(stagedInMemory_, {});
+  stagedBytes_ = 0;
+  std::stable_sort(
+      stretches.begin(), stretches.end(),
+      [](const DayContribution& a, const DayContribution& b) { return a.day < b.day; });
+  auto addUp = [](std::optional<std::int64_t>& sum, const std::optional<std::int64_t>& more) {
+    if (more) sum = sum.value_or(0) + *more;
+  };
+  DayStatements statements(path_, database_, where);
+  std::vector<AreaDayCounts> rows;
+  DayContribution day;
+  for (std::size_t first = 0; first < stretches.size();) {
+    std::size_t last = first;
+    day.day = stretches[first].day;
+    day.lines = 0;
+    day.whole = stretches[first].whole;
+    rows.clear();
+    for (; last < stretches.size() && stretches[last].day == day.day; ++last) {
+      day.lines += stretches[last].lines;
+      for (AreaDayCounts& area : stretches[last].areas) rows.push_back(std::move(area));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const AreaDayCounts& a, const AreaDayCounts& b) {
+      return a.area < b.area;
+    });
+    day.areas.clear();
+    for (AreaDayCounts& row : rows) {
+      if (!day.areas.empty() && day.areas.back().area == row.area) {
+        AreaDayCounts& sum = day.areas.back();
+        sum.exported += row.exported;
+        addUp(sum.imported, row.imported);
+        addUp(sum.duplicates, row.duplicates);
+      } else {
+        day.areas.push_back(std::move(row));
+      }
+    }
+    addDayWith(statements, database_, day);
+    first = last;
+  }
+}
+
 void HistoryStore::addStagedDays(const Where& where) {
-  if (!staging_) return;
+  if (!staging_) {
+    addStagedInMemory(where);
+    return;
+  }
   Statement days(path_, database_, "SELECT day, lines, whole FROM temp.staged_days ORDER BY day",
                  where);
   Statement counts(path_, database_,

@@ -175,27 +175,35 @@ TEST_F(HistoryStoreTest, AWholeDayReplacesAndAPartDayOnlyWithMoreLines) {
 // The days of a run staged as its scan finds them: a day whose dates come
 // back adds to the run's first stretch of it (whether it is whole is that
 // stretch's), a scan that starts again drops what it staged, and only the
-// sums meet the store's rules.
+// sums meet the store's rules. The same whether the stretches stay in
+// memory, go to the temporary file at once, or move there midway.
 TEST_F(HistoryStoreTest, StagedStretchesOfADayAddUpBeforeTheRules) {
-  addRun(path_, {part(today - 5, 3, {ex("A", 9)}), whole(today - 4, 8, {ex("A", 1)})});
-  HistoryStore store = HistoryStore::openForRun(path_);
-  store.stageDay(part(today - 6, 1, {ex("GONE", 5)}));
-  store.dropStagedDays();
-  store.stageDay(whole(today - 5, 2, {ex("A", 1), {"B", 2, 4, 1}}));
-  store.stageDay(part(today - 4, 1, {ex("A", 1)}));
-  store.stageDay(part(today - 5, 2, {ex("A", 2), {"B", 1, 1, 0}}));
-  store.stageDay(part(today - 4, 1, {ex("C", 7)}));
-  store.addStagedDays();
-  store.commit();
-  RawStore raw(path_);
-  // Day -5: 4 whole lines replace the 3 of a part; day -4: 2 lines of a
-  // part do not replace 8 of the whole day.
-  EXPECT_EQ(
-      raw.rows("SELECT day - " + std::to_string(today) + ", lines, whole FROM days ORDER BY day"),
-      "-5|4|1\n-4|8|1\n");
-  EXPECT_EQ(raw.rows("SELECT date, area, exported, imported, duplicates FROM exports "
-                     "ORDER BY date, area"),
-            "2026-12-31|A|3|-|-\n2026-12-31|B|3|5|1\n2027-01-01|A|1|-|-\n");
+  for (const std::size_t memory :
+       {HistoryStore::defaultStagingMemory, std::size_t{0}, sizeof(DayContribution) + 300}) {
+    SCOPED_TRACE(memory);
+    std::filesystem::remove(path_);
+    addRun(path_, {part(today - 5, 3, {ex("A", 9)}), whole(today - 4, 8, {ex("A", 1)})});
+    HistoryStore store = HistoryStore::openForRun(path_);
+    store.setStagingMemory(memory);
+    store.stageDay(part(today - 6, 1, {ex("GONE", 5)}));
+    store.dropStagedDays();
+    store.stageDay(whole(today - 5, 2, {ex("A", 1), {"B", 2, 4, 1}}));
+    store.stageDay(part(today - 4, 1, {ex("A", 1)}));
+    store.stageDay(part(today - 5, 2, {ex("A", 2), {"B", 1, 1, 0}}));
+    store.stageDay(part(today - 4, 1, {ex("C", 7)}));
+    store.stageDay(part(today - 5, 0, {{"B", 0, std::nullopt, std::nullopt}}));
+    store.addStagedDays();
+    store.commit();
+    RawStore raw(path_);
+    // Day -5: 4 whole lines replace the 3 of a part; day -4: 2 lines of a
+    // part do not replace 8 of the whole day.
+    EXPECT_EQ(
+        raw.rows("SELECT day - " + std::to_string(today) + ", lines, whole FROM days ORDER BY day"),
+        "-5|4|1\n-4|8|1\n");
+    EXPECT_EQ(raw.rows("SELECT date, area, exported, imported, duplicates FROM exports "
+                       "ORDER BY date, area"),
+              "2026-12-31|A|3|-|-\n2026-12-31|B|3|5|1\n2027-01-01|A|1|-|-\n");
+  }
 }
 
 // Copies deleted since: the days no log holds keep their counts.

@@ -136,6 +136,11 @@ class HistoryStore {
   void stageDay(const DayContribution& day, const Where& where = Where::current());
   void dropStagedDays(const Where& where = Where::current());
   void addStagedDays(const Where& where = Where::current());
+  // The staged days stay in memory up to about this many bytes, and move to
+  // a temporary file past them, so that a run of years takes no more memory
+  // than a daily run.
+  static constexpr std::size_t defaultStagingMemory = std::size_t{1} << 20;
+  void setStagingMemory(std::size_t bytes) { stagingMemory_ = bytes; }
   // Commits the run's changes; the store accepts no changes afterwards.
   void commit(const Where& where = Where::current());
 
@@ -154,12 +159,18 @@ class HistoryStore {
 
  private:
   HistoryStore(std::string path, sqlite3* database, bool writing);
+  void stageInTable(const DayContribution& day, const Where& where);
+  void addStagedInMemory(const Where& where);
 
   std::string path_;
   sqlite3* database_ = nullptr;  // null for a missing store opened to read
   bool writing_ = false;
   bool inTransaction_ = false;
   bool staging_ = false;  // the tables of the staged days are made
+  // The stretches staged while they fit in stagingMemory_, as they came.
+  std::vector<DayContribution> stagedInMemory_;
+  std::size_t stagedBytes_ = 0;
+  std::size_t stagingMemory_ = defaultStagingMemory;
   // The statements that stage a day, prepared at the first; not moved
   // with the store, since they name its path.
   struct StagingStatements;
