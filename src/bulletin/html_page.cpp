@@ -318,6 +318,19 @@ void writeHistory(const LineWriter& line, const HistoryFigures& history, const A
 }
 
 // The board's name is UTF-8 already; the title line is code page 437.
+// The figure that the order and the shares count, in the page's words.
+std::string_view countedWords(CountedFigure counted) {
+  switch (counted) {
+    case CountedFigure::imported:
+      return "imported";
+    case CountedFigure::all:
+      return "exported and imported";
+    case CountedFigure::exported:
+      break;
+  }
+  return "exported";
+}
+
 void appendTitle(Text& out, const OutputChoices& choices) {
   if (choices.boardName.empty()) {
     appendHtmlText(out, choices.titleLine);
@@ -396,7 +409,9 @@ void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
   } else {
     part.append(std::to_string(areaCount)).append(areaCount == 1 ? " area" : " areas");
   }
-  part.append(", busiest first; each share is of all messages exported.</caption>");
+  part.append(", busiest first; each share is of all messages ")
+      .append(countedWords(choices.counted))
+      .append(".</caption>");
   line(part);
   if (report.hasFigures) {
     line(
@@ -418,9 +433,10 @@ void writeHtmlPage(const ConfiguredPath& path, const OutputJob& job) {
   }
   line("<tbody>");
   if (rows == 0) {
-    line(report.hasFigures
-             ? "<tr><td colspan=\"7\">No area exported messages in the window.</td></tr>"
-             : "<tr><td colspan=\"5\">No area exported messages in the window.</td></tr>");
+    part = report.hasFigures ? "<tr><td colspan=\"7\">" : "<tr><td colspan=\"5\">";
+    part.append("No area ").append(countedWords(choices.counted));
+    part.append(" messages in the window.</td></tr>");
+    line(part);
   }
   for (std::size_t i = 0; i < rows; ++i) {
     part.clear();

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "basic/utf8.hpp"
 #include "testing/console_fakes.hpp"
 #include "testing/memory_file_system.hpp"
@@ -55,12 +57,14 @@ class HtmlPageTest : public ::testing::Test {
   HtmlPageTest() { disk.setCurrentDirectory("BBS"); }
 
   std::string page(const AreaReport& report, int rowLimit = 0,
-                   const HistoryFigures* history = nullptr) {
+                   const HistoryFigures* history = nullptr,
+                   CountedFigure counted = CountedFigure::exported) {
     FileTable files(disk);
     const OutputChoices choices{.titleLine = Text("Bulletin Courtesy Of Quorvex"),
                                 .creditLine = Text("credit"),
                                 .boardName = {},
-                                .rowLimit = rowLimit};
+                                .rowLimit = rowLimit,
+                                .counted = counted};
     writeHtmlPage("STATS.HTM", OutputJob{report, choices, files, console, history});
     return disk.fileContents("C:\\BBS\\STATS.HTM");
   }
@@ -108,6 +112,21 @@ TEST_F(HtmlPageTest, ThePageShowsThePeriodAndEveryArea) {
   for (const char* outside : {"<script", "<link", "src=", "href=", "url(", "@import"}) {
     EXPECT_THAT(html, Not(HasSubstr(outside))) << outside;
   }
+}
+
+// The shares are of the figure the run counts, and the page says which.
+TEST_F(HtmlPageTest, TheCaptionNamesTheFigureCounted) {
+  const std::pair<CountedFigure, const char*> cases[] = {
+      {CountedFigure::exported, "each share is of all messages exported."},
+      {CountedFigure::imported, "each share is of all messages imported."},
+      {CountedFigure::all, "each share is of all messages exported and imported."}};
+  for (const auto& [counted, words] : cases) {
+    EXPECT_THAT(page(sample(), 0, nullptr, counted), HasSubstr(words)) << words;
+  }
+  AreaReport empty = sample();
+  empty.areas.clear();
+  EXPECT_THAT(page(empty, 0, nullptr, CountedFigure::imported),
+              HasSubstr("No area imported messages in the window."));
 }
 
 TEST_F(HtmlPageTest, ARowLimitCutsTheTableOnly) {

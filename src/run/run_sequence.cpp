@@ -332,7 +332,8 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
                               .creditLine = settings.creditLine,
                               .boardName = options.title,
                               .rowLimit = options.top,
-                              .sauce = options.sauce};
+                              .sauce = options.sauce,
+                              .counted = options.counted};
   const OutputJob job{report, choices, files, console, figures ? &*figures : nullptr};
   for (const Output& output : outputs) output.write(output.path, job);
   if (options.post) postBulletin(*options.post, job);

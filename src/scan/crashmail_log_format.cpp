@@ -26,7 +26,7 @@ class CrashmailLogFormat final : public LogFormat {
     Cursor cursor{rawLine, dayAt + fieldSize};
     if (rawLine.size() < dayAt + fieldSize || rawLine[1] != ' ') return line;
     const std::optional<CalendarDate> date = dayMonthYear_.of(rawLine.data() + dayAt, dateOf);
-    if (!date || !cursor.take(" ") || !cursor.timeOfDay() || !cursor.take(" ")) return line;
+    if (!date || !cursor.take(" ") || !times_.read(cursor) || !cursor.take(" ")) return line;
     cursor.skipBlanks(0);
     readMessage(cursor, line);
     dates_.give(*date, line);
@@ -110,6 +110,7 @@ class CrashmailLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KeptTime times_;
   tosser::KnownAreas knownAreas_;
   tosser::KeptDate<9> dayMonthYear_;
   tosser::DateChanges dates_;

@@ -78,7 +78,7 @@ class HptLogFormat final : public LogFormat {
     std::optional<CalendarDate> date;
     if (rawLine.size() > 6 && rawLine[6] == '-') date = isoDate(cursor);
     if (date && !cursor.take(" ")) return line;
-    const std::optional<int> time = cursor.timeOfDay();
+    const std::optional<int> time = times_.read(cursor);
     if (!time || !cursor.skipBlanks()) return line;
     if (!date && sessionDate_) {
       // A time earlier than the one before it is past midnight.
@@ -122,6 +122,7 @@ class HptLogFormat final : public LogFormat {
   }
 
   bool fromBuffer_;
+  tosser::KeptTime times_;
   tosser::KnownAreas knownAreas_;
   tosser::DateChanges dates_;
   std::optional<CalendarDate> sessionDate_;

@@ -28,7 +28,7 @@ class SquishLogFormat final : public LogFormat {
     if (rawLine.size() < dayAt + fieldSize || rawLine[1] != ' ') return line;
     const std::optional<CalendarDate> date = dayAndMonth_.of(
         rawLine.data() + dayAt, [this](std::string_view field) { return dateOf(field); });
-    if (!date || !cursor.take(" ") || !cursor.timeOfDay() || !cursor.take(" ")) return line;
+    if (!date || !cursor.take(" ") || !times_.read(cursor) || !cursor.take(" ")) return line;
     if (cursor.take("SQSH ")) readMessage(rawLine[0], cursor, line);
     dates_.give(*date, line);
     return line;
@@ -85,6 +85,7 @@ class SquishLogFormat final : public LogFormat {
 
   CalendarDate today_;
   bool fromBuffer_;
+  tosser::KeptTime times_;
   tosser::KnownAreas knownAreas_;
   tosser::KeptDate<6> dayAndMonth_;
   tosser::DateChanges dates_;

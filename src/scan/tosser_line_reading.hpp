@@ -158,6 +158,36 @@ class KeptDate {
   std::optional<CalendarDate> date_;
 };
 
+// A time of day read as Cursor::timeOfDay reads it, kept with its eight
+// bytes: the lines of one second repeat them, so that a line that does
+// is not read again.
+class KeptTime {
+ public:
+  std::optional<int> read(Cursor& cursor) {
+    constexpr std::size_t size = 8;  // HH:MM:SS
+    if (cursor.at > cursor.line.size() || cursor.line.size() - cursor.at < size) {
+      return cursor.timeOfDay();
+    }
+    const char* const bytes = cursor.line.data() + cursor.at;
+    if (kept_ && std::memcmp(bytes, bytes_.data(), size) == 0) {
+      cursor.at += size;
+      return seconds_;
+    }
+    const std::optional<int> seconds = cursor.timeOfDay();
+    if (seconds) {
+      std::memcpy(bytes_.data(), bytes, size);
+      seconds_ = *seconds;
+      kept_ = true;
+    }
+    return seconds;
+  }
+
+ private:
+  std::array<char, 8> bytes_{};
+  int seconds_ = 0;
+  bool kept_ = false;
+};
+
 // An area's name as the scan takes it: upper-cased into a buffer of the
 // format's own (kept from line to line, so no allocation per line).
 std::string_view areaName(std::string_view tag, std::string& buffer);

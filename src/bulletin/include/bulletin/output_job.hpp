@@ -11,6 +11,7 @@
 #include "bulletin/area_report.hpp"
 #include "disk/line_files.hpp"
 #include "history/history_store.hpp"
+#include "scan/log_format.hpp"
 #include "screen/console.hpp"
 
 namespace quorvex {
@@ -31,6 +32,8 @@ struct OutputChoices {
   // The ANSI bulletin (and the UTF-8 one) end with a SAUCE record dated the
   // day of the run.
   bool sauce = false;
+  // What the order and the shares count (--count), for the page's words.
+  CountedFigure counted = CountedFigure::exported;
 };
 
 struct OutputJob {
