@@ -28,7 +28,8 @@ DayCounter::DayCounter(DaySink& sink, std::int32_t today, std::string todayText,
       today_(today),
       todayText_(std::move(todayText)),
       exclusions_(exclusions),
-      slotAreas_(static_cast<std::size_t>(areaSlots) + 1, -1) {}
+      slotAreas_(static_cast<std::size_t>(areaSlots) + 1, -1),
+      slotTallies_(static_cast<std::size_t>(areaSlots) + 1) {}
 
 void DayCounter::datedLineOfNewKey(std::string_view keyText) {
   const std::uint64_t packed = keyText.size() <= 7 ? packedKey(keyText) : 0;
@@ -43,6 +44,7 @@ void DayCounter::datedLineOfNewKey(std::string_view keyText) {
       earliest_ = std::min(earliest_, day_);
     }
     day_ = lastDay_;
+    dayStamp_ = ++lastStamp_;
     lines_ = 0;
     whole_ = earliest_ < day_ && day_ != today_;
   }
@@ -86,7 +88,25 @@ void DayCounter::touch(std::size_t area) {
   touched_.push_back(area);
 }
 
+bool DayCounter::startSlotDay(const AreaTable& table, int slot) {
+  if (day_ == noDay) return false;
+  int& area = slotAreas_[static_cast<std::size_t>(slot)];
+  if (area < 0) area = areaOf(areaIdentity(table.slot(slot)));
+  if (area == notKept) return false;
+  if (!tallies_[static_cast<std::size_t>(area)].touched) touch(static_cast<std::size_t>(area));
+  SlotTally& tally = slotTallies_[static_cast<std::size_t>(slot)];
+  tally.stamp = dayStamp_;
+  tally.exported = 0;
+  touchedSlots_.push_back(slot);
+  return true;
+}
+
 void DayCounter::handOver(bool whole) {
+  for (const int slot : touchedSlots_) {
+    const auto at = static_cast<std::size_t>(slot);
+    tallies_[static_cast<std::size_t>(slotAreas_[at])].exported += slotTallies_[at].exported;
+  }
+  touchedSlots_.clear();
   handed_.day = day_;
   handed_.lines = lines_;
   handed_.whole = whole;
@@ -108,12 +128,16 @@ void DayCounter::handOver(bool whole) {
 void DayCounter::finish(bool stoppedEarly) {
   if (day_ != noDay) handOver(whole_ && !stoppedEarly);
   day_ = noDay;
+  dayStamp_ = noStamp;
 }
 
 void DayCounter::startAgain() {
   for (const std::size_t area : touched_) tallies_[area] = Tally();
   touched_.clear();
+  // The slots' tallies need no reset: no later day takes their stamps.
+  touchedSlots_.clear();
   day_ = noDay;
+  dayStamp_ = noStamp;
   lines_ = 0;
   earliest_ = INT32_MAX;
   // The table the slots were looked up in is set back too.

@@ -98,3 +98,55 @@ TEST(DayCounts, ALastLineWithoutItsEndAddsNothing) {
 
 }  // namespace
 }  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// The block path's counts by slot and the exact steps' counts by name meet
+// in one tally per area and day, the areas in the order first met; a day
+// that comes back, a day after it and a scan that starts again each begin
+// from nothing, and a count before any day is not kept.
+TEST(DayCounts, CountsBySlotAndByNameAddUpPerDay) {
+  AreaTable table;
+  ScanState state;
+  const int a = addToArea("A", 1, table, state);
+  const int b = addToArea("B", 1, table, state);
+  RecordedDays recorded;
+  DayCounter counter(recorded, dayNumber(1993, 4, 7), "04-07-1993");
+  AreaCounts byName;
+  counter.addToSlot(table, a, 50);
+  counter.datedLine("930405");
+  byName.area = "B";
+  byName.exported = 2;
+  counter.addCounts(byName);
+  counter.addToSlot(table, a, 3);
+  counter.addToSlot(table, b, 4);
+  counter.addToSlot(table, a, 5);
+  counter.datedLine("930406");
+  counter.addToSlot(table, b, 6);
+  counter.datedLine("930405");
+  byName.area = "A";
+  byName.exported = 1;
+  counter.addCounts(byName);
+  counter.addToSlot(table, a, 7);
+  counter.finish(false);
+  const std::int32_t day5 = dayNumber(1993, 4, 5);
+  const std::vector<ScannedDay> expected = {
+      {day5, 1, false, {exported("B", 6), exported("A", 8)}},
+      {day5 + 1, 1, true, {exported("B", 6)}},
+      {day5, 1, false, {exported("A", 8)}},
+  };
+  EXPECT_EQ(recorded.days, expected);
+
+  counter.datedLine("930406");
+  counter.addToSlot(table, a, 9);
+  counter.startAgain();
+  counter.datedLine("930406");
+  counter.addToSlot(table, b, 1);
+  counter.finish(false);
+  ASSERT_EQ(recorded.days.size(), 1U);
+  EXPECT_EQ(recorded.days[0].areas, std::vector<AreaDayTally>{exported("B", 1)});
+}
+
+}  // namespace
+}  // namespace quorvex

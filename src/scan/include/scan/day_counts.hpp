@@ -82,10 +82,11 @@ class DayCounter {
   // The same for an export count of the area in a slot of the scan's table
   // (whose name is the one the line gave): the block path's quick way.
   [[gnu::always_inline]] void addToSlot(const AreaTable& table, int slot, Single exported) {
-    if (day_ == noDay) return;
-    int& area = slotAreas_[static_cast<std::size_t>(slot)];
-    if (area < 0) area = areaOf(areaIdentity(table.slot(slot)));
-    if (area != notKept) addExported(static_cast<std::size_t>(area), exported);
+    SlotTally& tally = slotTallies_[static_cast<std::size_t>(slot)];
+    if (tally.stamp != dayStamp_) [[unlikely]] {
+      if (!startSlotDay(table, slot)) return;
+    }
+    tally.exported += exported;
   }
 
   // The end of the scan: the day being counted is handed over; it is not
@@ -125,6 +126,8 @@ class DayCounter {
     tally.exported += exported;
   }
   [[gnu::noinline]] void touch(std::size_t area);
+  // The first count of a slot's area in the day: false when it is not kept.
+  [[gnu::noinline]] bool startSlotDay(const AreaTable& table, int slot);
   void handOver(bool whole);
 
   DaySink& sink_;
@@ -154,7 +157,19 @@ class DayCounter {
   std::vector<std::size_t> touched_;
   std::size_t nameBytes_ = 0;
   std::vector<int> slotAreas_;  // per slot of the table: -1 not looked up yet
-  ScannedDay handed_;           // kept for its memory
+  // Per slot, the exports of the block path in the day whose stamp it
+  // holds, added to the area's tally when the day is handed over: a line
+  // of an area the day already holds then costs one test and one sum.
+  struct SlotTally {
+    std::uint64_t stamp = 0;  // no day has stamp 0
+    double exported = 0;
+  };
+  static constexpr std::uint64_t noStamp = UINT64_MAX;  // no day is being counted
+  std::vector<SlotTally> slotTallies_;
+  std::vector<int> touchedSlots_;
+  std::uint64_t dayStamp_ = noStamp;
+  std::uint64_t lastStamp_ = 0;
+  ScannedDay handed_;  // kept for its memory
   std::string warning_;
 };
 
