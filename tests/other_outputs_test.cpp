@@ -101,37 +101,58 @@ std::string quoted(const std::filesystem::path& path) {
   return "'" + path.string() + "'";
 }
 
-TEST_F(OtherOutputs, AValidatorFindsNothingWrongWithThePage) {
-  if (!haveProgram("tidy")) GTEST_SKIP() << "tidy is not installed (apt-get install tidy)";
-  const CommandResult tidy = runCommand("tidy -q -e -utf8 " + quoted(file("AREAS.HTM")));
+// Checks the page with the HTML validator: no error, no warning.
+void expectValidHtml(const std::filesystem::path& page) {
+  const CommandResult tidy = runCommand("tidy -q -e -utf8 " + quoted(page));
   EXPECT_EQ(tidy.status, 0) << tidy.output;
   EXPECT_EQ(tidy.output, "");
 }
 
-TEST_F(OtherOutputs, ABrowserDrawsThePageAtPhoneAndDesktopWidths) {
-  const std::filesystem::path browserDir = QUORVEX_BROWSER_DIR;
+std::filesystem::path chromiumPath() {
   const char* chromium = std::getenv("CHROMIUM");
-  const std::string executable = chromium != nullptr ? chromium : "/usr/bin/chromium";
-  if (!haveProgram("node")) GTEST_SKIP() << "node is not installed (apt-get install nodejs)";
-  if (!std::filesystem::exists(executable)) {
-    GTEST_SKIP() << executable << " is not there (apt-get install chromium)";
+  return chromium != nullptr ? chromium : "/usr/bin/chromium";
+}
+
+// Why the page cannot be drawn in a browser here, or empty when it can.
+std::string browserMissing() {
+  if (!haveProgram("node")) return "node is not installed (apt-get install nodejs)";
+  if (!std::filesystem::exists(chromiumPath())) {
+    return chromiumPath().string() + " is not there (apt-get install chromium)";
   }
+  const std::filesystem::path browserDir = QUORVEX_BROWSER_DIR;
   if (!std::filesystem::exists(browserDir / "node_modules" / "playwright-core")) {
-    GTEST_SKIP() << "playwright-core is not installed (npm ci --prefix tests/browser)";
+    return "playwright-core is not installed (npm ci --prefix tests/browser)";
   }
-  std::string command = "node " + quoted(browserDir / "check_page.mjs") + " " +
-                        quoted(file("AREAS.HTM")) + " 390 1280";
+  return {};
+}
+
+// Draws the page in headless Chromium at phone and desktop widths and
+// returns what the browser measured at each, phone first.
+std::vector<nlohmann::json> drawPage(const std::filesystem::path& page) {
+  const std::filesystem::path browserDir = QUORVEX_BROWSER_DIR;
+  std::string command =
+      "node " + quoted(browserDir / "check_page.mjs") + " " + quoted(page) + " 390 1280";
   if (const char* shots = std::getenv("QUORVEX_SCREENSHOTS"))
     command += " --screenshots " + quoted(shots);
   const CommandResult check = runCommand(command);
-  ASSERT_EQ(check.status, 0) << check.output;
-
+  EXPECT_EQ(check.status, 0) << check.output;
   std::istringstream lines(check.output);
   std::vector<nlohmann::json> seen;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("{")) seen.push_back(nlohmann::json::parse(line));
   }
-  ASSERT_EQ(seen.size(), 2U) << check.output;
+  return seen;
+}
+
+TEST_F(OtherOutputs, AValidatorFindsNothingWrongWithThePage) {
+  if (!haveProgram("tidy")) GTEST_SKIP() << "tidy is not installed (apt-get install tidy)";
+  expectValidHtml(file("AREAS.HTM"));
+}
+
+TEST_F(OtherOutputs, ABrowserDrawsThePageAtPhoneAndDesktopWidths) {
+  if (const std::string missing = browserMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  const std::vector<nlohmann::json> seen = drawPage(file("AREAS.HTM"));
+  ASSERT_EQ(seen.size(), 2U);
   double phoneHeight = 0;
   for (const nlohmann::json& view : seen) {
     const int width = view["width"];
@@ -250,34 +271,13 @@ TEST_F(HistoryOutputs, TheJsonFiguresAreTheStores) {
 
 TEST_F(HistoryOutputs, AValidatorFindsNothingWrongWithThePage) {
   if (!haveProgram("tidy")) GTEST_SKIP() << "tidy is not installed (apt-get install tidy)";
-  const CommandResult tidy = runCommand("tidy -q -e -utf8 " + quoted(file("AREAS.HTM")));
-  EXPECT_EQ(tidy.status, 0) << tidy.output;
-  EXPECT_EQ(tidy.output, "");
+  expectValidHtml(file("AREAS.HTM"));
 }
 
 TEST_F(HistoryOutputs, ABrowserDrawsTheChartsAtPhoneAndDesktopWidths) {
-  const std::filesystem::path browserDir = QUORVEX_BROWSER_DIR;
-  const char* chromium = std::getenv("CHROMIUM");
-  const std::string executable = chromium != nullptr ? chromium : "/usr/bin/chromium";
-  if (!haveProgram("node")) GTEST_SKIP() << "node is not installed (apt-get install nodejs)";
-  if (!std::filesystem::exists(executable)) {
-    GTEST_SKIP() << executable << " is not there (apt-get install chromium)";
-  }
-  if (!std::filesystem::exists(browserDir / "node_modules" / "playwright-core")) {
-    GTEST_SKIP() << "playwright-core is not installed (npm ci --prefix tests/browser)";
-  }
-  std::string command = "node " + quoted(browserDir / "check_page.mjs") + " " +
-                        quoted(file("AREAS.HTM")) + " 390 1280";
-  if (const char* shots = std::getenv("QUORVEX_SCREENSHOTS"))
-    command += " --screenshots " + quoted(shots);
-  const CommandResult check = runCommand(command);
-  ASSERT_EQ(check.status, 0) << check.output;
-  std::istringstream lines(check.output);
-  std::vector<nlohmann::json> seen;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("{")) seen.push_back(nlohmann::json::parse(line));
-  }
-  ASSERT_EQ(seen.size(), 2U) << check.output;
+  if (const std::string missing = browserMissing(); !missing.empty()) GTEST_SKIP() << missing;
+  const std::vector<nlohmann::json> seen = drawPage(file("AREAS.HTM"));
+  ASSERT_EQ(seen.size(), 2U);
   for (const nlohmann::json& view : seen) {
     const int width = view["width"];
     SCOPED_TRACE(width);
