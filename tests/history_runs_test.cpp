@@ -335,23 +335,78 @@ TEST(HistoryRuns, AnImportOfFortyCopiesThenDailyRuns) {
   }
 }
 
-// More copies than a run can hold open: the newest are imported, and a
-// warning says that the older ones are not.
-TEST(HistoryRuns, AnImportOfMoreCopiesThanARunHoldsSaysWhatItLeftOut) {
+// An import of more copies than a run could hold open at once: every day of
+// every copy, plain or gzipped, is stored as it was written.
+TEST(HistoryRuns, AnImportOfSixHundredCopiesStoresEveryDay) {
   const Board board;
-  constexpr int copies = 300;
+  constexpr int copies = 600;
   for (int day = 1; day <= copies; ++day) {
-    writeBytes(board.logs() / ("mail.log." + std::to_string(copies + 1 - day)), linesOf(day));
+    const std::string name = "mail.log." + std::to_string(copies + 1 - day);
+    if (day % 4 == 0) {
+      writeBytes(board.logs() / (name + ".gz"), gzipped(linesOf(day)));
+    } else {
+      writeBytes(board.logs() / name, linesOf(day));
+    }
   }
   board.append(linesOf(copies + 1));
   const ProgramRun run = board.run(copies + 1, "23:00:00", {"--history-import"});
-  EXPECT_THAT(run.standardError, HasSubstr("--history-import: the copies older than it"));
+  EXPECT_EQ(run.standardError, "");
   const Stored stored = storedIn(board.store());
-  EXPECT_GT(stored.size(), 200U);
-  EXPECT_LT(stored.size(), static_cast<std::size_t>(copies));
-  // The newest days, each as it was written.
-  for (int day = copies + 2 - static_cast<int>(stored.size()); day <= copies + 1; ++day) {
+  ASSERT_EQ(stored.size(), static_cast<std::size_t>(copies + 1));
+  for (int day = 1; day <= copies + 1; ++day) {
     EXPECT_EQ(stored.at(isoDate(day)).exports, expectedDay(day).exports) << isoDate(day);
+    EXPECT_EQ(stored.at(isoDate(day)).lines, 3) << isoDate(day);
+  }
+}
+
+// A rotation while the import reads the older copies, made before each of
+// its steps on them in turn (as it lists them and as it reads them): every
+// day is stored once, as it was written, and only the days of a copy
+// deleted before it was read are missing.
+TEST(HistoryRuns, ARotationDuringTheImportCountsEveryDayOnce) {
+  constexpr int copies = 30;
+  struct Change {
+    const char* name;
+    bool oldestDeleted;
+  };
+  for (const Change change :
+       {Change{"every copy renamed one on", false}, Change{"the oldest copy deleted", true}}) {
+    SCOPED_TRACE(change.name);
+    bool heldOnce = false;
+    for (int step = 1;; ++step) {
+      ASSERT_LT(step, 300) << "the run never ends without reaching the hold";
+      const Board board;
+      const auto numbered = [&](int k) { return board.logs() / ("mail.log." + std::to_string(k)); };
+      for (int day = 1; day <= copies; ++day) writeBytes(numbered(copies + 1 - day), linesOf(day));
+      board.append(linesOf(copies + 1));
+      // Copies 25 to 29 are read for the history alone.
+      const HeldRun held = runProgramHeld(
+          board.path(), board.optionsFor(copies + 1, "23:00:00", {"--history-import"}),
+          {(board.logs() / "mail.log.2[5-9]").string(), step}, [&](const std::string&) {
+            if (change.oldestDeleted) {
+              fs::remove(numbered(copies));
+              return;
+            }
+            for (int k = copies; k >= 1; --k) fs::rename(numbered(k), numbered(k + 1));
+            fs::rename(board.log(), numbered(1));
+            writeBytes(board.log(), "");
+          });
+      if (held.heldStep.empty()) break;
+      heldOnce = true;
+      SCOPED_TRACE("held before step " + std::to_string(step) + ": " + held.heldStep);
+      ASSERT_EQ(held.run.exitStatus, 0) << held.run.standardError;
+      const Stored stored = storedIn(board.store());
+      const bool firstDayKept = stored.contains(isoDate(1));
+      EXPECT_TRUE(firstDayKept || change.oldestDeleted);
+      EXPECT_EQ(stored.size(), static_cast<std::size_t>(copies + (firstDayKept ? 1 : 0)));
+      for (int day = 1; day <= copies + 1; ++day) {
+        if (day == 1 && !firstDayKept) continue;
+        ASSERT_TRUE(stored.contains(isoDate(day))) << isoDate(day);
+        EXPECT_EQ(stored.at(isoDate(day)).exports, expectedDay(day).exports) << isoDate(day);
+        EXPECT_EQ(stored.at(isoDate(day)).lines, 3) << isoDate(day);
+      }
+    }
+    EXPECT_TRUE(heldOnce);
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -169,31 +168,44 @@ class RunHistory {
   std::thread check_;
 };
 
-// The copies of the log older than those the scan reads, oldest first, for
-// the history alone: chosen as the run's own copies are, over a window that
-// takes every copy. What that choice warns of is said by the run's own
-// choice or concerns copies no other output reads, so it is left out, and
-// the run's other outputs stay as they are without it; but for copies left
-// out of the history because the run cannot hold them all open.
-std::vector<LogFile> copiesForHistory(const Settings& settings, const std::vector<LogFile>& read,
-                                      FileTable& files, Console& console, FormatOfLog& format,
-                                      Warnings& warnings) {
-  Warnings unsaid;
-  std::vector<LogFile> every = chooseLogFiles(settings.logPath, std::numeric_limits<Single>::max(),
-                                              true, files, console, unsaid, format);
-  if (!every.empty() && unsaid.text().find(tooManyCopiesToHold) != std::string::npos) {
-    warnings.add(WarningKind::rotatedCopyNotRead, every.front().path.path, 0,
-                 "--history-import: the copies older than it are not read for the history: " +
-                     std::string(tooManyCopiesToHold));
+// Counts the days of the copies of the log older than those the scan
+// reads (read, held open), for the history alone: oldest first, one file
+// open at a time. They are listed as the run's own copies are chosen, over
+// a window that takes every copy; what the listing warns of is said by the
+// run's own choice or concerns copies no other output reads, so it is left
+// out, and the run's other outputs stay as they are without it. A rotation
+// while they are read (a copy gone, or another file under its name) drops
+// what was counted of them, and they are listed again, a few times at most.
+void importOlderCopies(const Settings& settings, const std::vector<LogFile>& read, FileTable& files,
+                       Console& console, FormatOfLog& format, DayCounter& counter,
+                       Warnings& warnings) {
+  std::vector<FileIdentity> held;
+  for (const LogFile& file : read) {
+    if (file.number == 0) continue;
+    if (const std::optional<FileIdentity> identity = files.identityOf(file.number)) {
+      held.push_back(*identity);
+    }
   }
-  std::size_t older = 0;
-  while (older < every.size() && every[older].path.path != read.front().path.path) ++older;
-  if (older == every.size()) older = 0;  // the files changed meanwhile: none
-  for (std::size_t i = older; i < every.size(); ++i) {
-    if (every[i].number != 0) files.closeFile(every[i].number);
+  // The first file the scan reads, found by its identity, since a rotation
+  // since the run's choice gives it another name.
+  const auto readByTheScan = [&](const LogFile& file) {
+    if (!file.identity) return file.path.path == read.front().path.path;
+    return std::find(held.begin(), held.end(), *file.identity) != held.end();
+  };
+  constexpr int tries = 5;
+  for (int attempt = 1; attempt <= tries; ++attempt) {
+    Warnings unsaid;
+    std::vector<LogFile> every = listEveryLogFile(settings.logPath, files, console, unsaid, format);
+    const auto first = std::find_if(every.begin(), every.end(), readByTheScan);
+    // None of the files the scan reads is listed: the files changed
+    // meanwhile, and none is known to be older.
+    if (first == every.end()) return;
+    every.erase(first, every.end());
+    if (countDaysOfLogFiles(every, files, *format.format, counter)) return;
   }
-  every.resize(older);
-  return every;
+  warnings.add(WarningKind::rotatedCopyNotRead, settings.logPath.path, 0,
+               "--history-import: the copies of the log changed each time they were read: "
+               "the older copies are not read for the history");
 }
 
 }  // namespace
@@ -298,9 +310,8 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
     importFormat.format = formatName == LogFormatName::native
                               ? nativeLogFormat(ScanTier::exactSteps)
                               : tosserLogFormat(formatName, today);
-    countDaysOfLogFiles(
-        copiesForHistory(settings, logFiles, files, console, importFormat, record.warnings), files,
-        *importFormat.format, *dayCounter);
+    importOlderCopies(settings, logFiles, files, console, importFormat, *dayCounter,
+                      record.warnings);
   }
   scanLogFiles(logFiles, settings.days, state, record.table, files, console, record.warnings,
                *format.format, options.counted, dayCounter ? &*dayCounter : nullptr);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -183,10 +184,11 @@ struct CopyForm {
 class Choice {
  public:
   Choice(const ConfiguredPath& logPath, Single days, FileTable& files, Console& console,
-         Warnings& warnings, FormatOfLog& format, bool lastTry)
+         Warnings& warnings, FormatOfLog& format, bool lastTry, bool hold = true)
       : format_(format),
         logPath_(logPath),
         lastTry_(lastTry),
+        hold_(hold),
         days_(days),
         files_(files),
         warnings_(warnings),
@@ -241,9 +243,16 @@ class Choice {
     if (file.number != 0) files_.closeFile(file.number);
     file.number = 0;
   }
+  // Without holding, a file read is closed again, its identity kept.
+  void release(LogFile& file) {
+    if (hold_ || file.number == 0) return;
+    file.identity = files_.identityOf(file.number);
+    close(file);
+  }
 
   const ConfiguredPath& logPath_;
   const bool lastTry_;
+  const bool hold_;                 // the files chosen are held open
   LogCopiesFound listing_;          // made once the log itself is open
   std::vector<FileIdentity> held_;  // of the files opened
   bool changed_ = false;            // since the listing
@@ -267,6 +276,10 @@ DiskStatus Choice::open(LogFile& file) {
 }
 
 void Choice::readHead(LogFile& file, bool firstDateWanted) {
+  if (!hold_) {
+    readStart(file, files_, todayText_, format_, firstDateWanted);
+    return;
+  }
   files_.keepWhatIsRead(file.number, filesKept_ < filesKept ? keptBytesPerFile : 0);
   readStart(file, files_, todayText_, format_, firstDateWanted);
   if (!files_.damageOf(file.number).empty()) return;
@@ -307,7 +320,7 @@ Candidate Choice::candidateOf(const LogCopy& copy) {
     candidate.endsTaking = true;
     return candidate;
   }
-  if (files_.freeFileNumber() > maxFileNumber - fileNumbersForOutputs) {
+  if (hold_ && files_.freeFileNumber() > maxFileNumber - fileNumbersForOutputs) {
     candidate.problem = std::string(tooManyCopiesToHold);
     candidate.endsTaking = true;
     return candidate;
@@ -329,6 +342,7 @@ Candidate Choice::candidateOf(const LogCopy& copy) {
     candidate.endsTaking = true;
     close(file);
   }
+  release(file);
   return candidate;
 }
 
@@ -373,6 +387,7 @@ std::optional<std::vector<LogFile>> Choice::choose() {
   } else if (!live.missing && !format_.format) {
     readHead(live, false);
   }
+  release(live);
   std::vector<LogFile> newestFirst{std::move(live)};
   if (newestFirst.front().firstDay && olderThanTheWindow(*newestFirst.front().firstDay)) {
     return newestFirst;
@@ -473,22 +488,36 @@ LogCopiesFound findLogCopies(const ConfiguredPath& logPath, FileTable& files,
   return found;
 }
 
+namespace {
+
+// Chooses the files, again from a new listing while the directory changes
+// under the choice, a few times at most.
+std::vector<LogFile> chooseAgainWhileChanged(const ConfiguredPath& logPath, Single days,
+                                             FileTable& files, Console& console, Warnings& warnings,
+                                             FormatOfLog& format, bool hold) {
+  constexpr int tries = 5;
+  std::vector<LogFile> chosen;
+  for (int attempt = 1; chosen.empty(); ++attempt) {
+    const Warnings before = warnings;
+    std::optional<std::vector<LogFile>> made =
+        Choice(logPath, days, files, console, warnings, format, attempt >= tries, hold).choose();
+    if (made) {
+      chosen = std::move(*made);
+    } else {
+      warnings = before;
+    }
+  }
+  return chosen;
+}
+
+}  // namespace
+
 std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
                                     Warnings& warnings, FormatOfLog& format) {
   std::vector<LogFile> chosen;
   if (readRotatedCopies) {
-    constexpr int tries = 5;
-    for (int attempt = 1; chosen.empty(); ++attempt) {
-      const Warnings before = warnings;
-      std::optional<std::vector<LogFile>> made =
-          Choice(logPath, days, files, console, warnings, format, attempt >= tries).choose();
-      if (made) {
-        chosen = std::move(*made);
-      } else {
-        warnings = before;
-      }
-    }
+    chosen = chooseAgainWhileChanged(logPath, days, files, console, warnings, format, true);
   } else {
     LogFile live{logPath};
     // A log that cannot be read is left to the scan, which fails on it.
@@ -504,6 +533,25 @@ std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
   }
   if (!format.format) format.format = format.choose({});
   return chosen;
+}
+
+std::vector<LogFile> listEveryLogFile(const ConfiguredPath& logPath, FileTable& files,
+                                      Console& console, Warnings& warnings, FormatOfLog& format) {
+  std::vector<LogFile> listed = chooseAgainWhileChanged(logPath, std::numeric_limits<Single>::max(),
+                                                        files, console, warnings, format, false);
+  if (!format.format) format.format = format.choose({});
+  return listed;
+}
+
+int openListedLogFile(const LogFile& file, FileTable& files) {
+  const int fileNumber = files.freeFileNumber();
+  if (!files.openInputIfReadable(file.path, fileNumber).ok()) return 0;
+  if (file.identity && files.identityOf(fileNumber) != file.identity) {
+    files.closeFile(fileNumber);
+    return 0;
+  }
+  setAsLogFile(file, fileNumber, files);
+  return fileNumber;
 }
 
 int openLogFile(const LogFile& file, FileTable& files) {

@@ -404,14 +404,18 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
   }
 }
 
-void countDaysOfLogFiles(const std::vector<LogFile>& logFiles, FileTable& files, LogFormat& format,
+bool countDaysOfLogFiles(const std::vector<LogFile>& logFiles, FileTable& files, LogFormat& format,
                          DayCounter& counter) {
   std::string_view rawLine;
   Text longLine;
   format.startAgain();
   for (const LogFile& file : logFiles) {
     if (file.missing) continue;
-    const int log = file.number != 0 ? file.number : openLogFile(file, files);
+    const int log = file.number != 0 ? file.number : openListedLogFile(file, files);
+    if (log == 0) {
+      counter.startAgain();
+      return false;
+    }
     while (files.readLineView(log, rawLine, longLine)) {
       const LogLine line = format.readLine(rawLine);
       if (line.kind != LogLineKind::plain && line.date.key > 1) {
@@ -431,6 +435,7 @@ void countDaysOfLogFiles(const std::vector<LogFile>& logFiles, FileTable& files,
     files.closeFile(log);
     if (damaged) counter.startAgain();
   }
+  return true;
 }
 
 }  // namespace quorvex

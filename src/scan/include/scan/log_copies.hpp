@@ -63,6 +63,9 @@ struct LogFile {
   // same day (a log rotated more than once a day) from a file and its
   // backup.
   Text firstDatedLine{};
+  // The file's identity on disk when it was listed and closed again, so
+  // that the file opened later under its name can be checked to be it.
+  std::optional<FileIdentity> identity{};
 };
 
 // The entries in the log's directory whose names mark them as its copies,
@@ -120,6 +123,19 @@ inline constexpr std::string_view tooManyCopiesToHold = "more copies than the ru
 std::vector<LogFile> chooseLogFiles(const ConfiguredPath& logPath, Single days,
                                     bool readRotatedCopies, FileTable& files, Console& console,
                                     Warnings& warnings, FormatOfLog& format);
+
+// The files of the log over every day, oldest first, chosen and warned of
+// as chooseLogFiles chooses them with readRotatedCopies over a window that
+// takes every copy, but each closed again once read up to its first dated
+// line, with its identity kept: there is no bound on their number, and
+// openListedLogFile opens each in turn.
+std::vector<LogFile> listEveryLogFile(const ConfiguredPath& logPath, FileTable& files,
+                                      Console& console, Warnings& warnings, FormatOfLog& format);
+
+// Opens a file that listEveryLogFile listed as openLogFile opens one, and
+// returns its file number; returns 0, with nothing held, when the entry is
+// gone or is another file now (the log was rotated since the listing).
+int openListedLogFile(const LogFile& file, FileTable& files);
 
 // Opens a log file that the choice did not open, under a free file number
 // that it returns, and sets it up as chooseLogFiles sets up the files it

@@ -38,8 +38,10 @@ void scanLogFiles(const std::vector<LogFile>& logFiles, Single days, ScanState& 
 // copies, for the history alone), oldest first, each opened and closed
 // here: every dated line and counts line as the format reads it, and
 // nothing else. A damaged copy is left out with the files before it, as
-// the scan leaves it out.
-void countDaysOfLogFiles(const std::vector<LogFile>& logFiles, FileTable& files, LogFormat& format,
+// the scan leaves it out. A file not open is opened by openListedLogFile:
+// when it is gone or another file is under its name, everything counted is
+// dropped and false is returned, for the files to be listed again.
+bool countDaysOfLogFiles(const std::vector<LogFile>& logFiles, FileTable& files, LogFormat& format,
                          DayCounter& counter);
 
 }  // namespace quorvex
