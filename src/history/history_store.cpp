@@ -491,7 +491,32 @@ struct DayStatements {
   Statement update;
   Statement remove;
   std::unordered_map<std::int64_t, StoredCounts> before;  // kept for its memory
+  // The ids of the areas met so far, since most days name the same areas;
+  // up to a bound, so that a log of many names keeps its memory.
+  static constexpr std::size_t mostKnownIds = 4096;
+  std::unordered_map<std::string, std::int64_t> knownIds;
 };
+
+std::int64_t areaIdOf(DayStatements& statements, sqlite3* database, const std::string& area) {
+  if (const auto known = statements.knownIds.find(area); known != statements.knownIds.end()) {
+    return known->second;
+  }
+  Statement& findArea = statements.findArea;
+  findArea.bind(1, area);
+  std::int64_t id = 0;
+  if (findArea.step()) {
+    id = findArea.integer(0);
+  } else {
+    statements.addArea.bind(1, area);
+    statements.addArea.run();
+    id = sqlite3_last_insert_rowid(database);
+  }
+  findArea.reset();
+  if (statements.knownIds.size() < DayStatements::mostKnownIds) {
+    statements.knownIds.emplace(area, id);
+  }
+  return id;
+}
 
 void addDayWith(DayStatements& statements, sqlite3* database, const DayContribution& day) {
   Statement& stored = statements.stored;
@@ -522,17 +547,7 @@ void addDayWith(DayStatements& statements, sqlite3* database, const DayContribut
   rows.reset();
 
   for (const AreaDayCounts& counts : day.areas) {
-    Statement& findArea = statements.findArea;
-    findArea.bind(1, counts.area);
-    std::int64_t id = 0;
-    if (findArea.step()) {
-      id = findArea.integer(0);
-    } else {
-      statements.addArea.bind(1, counts.area);
-      statements.addArea.run();
-      id = sqlite3_last_insert_rowid(database);
-    }
-    findArea.reset();
+    const std::int64_t id = areaIdOf(statements, database, counts.area);
     const auto found = before.find(id);
     if (found != before.end() && found->second == counts) {
       before.erase(found);

@@ -36,6 +36,7 @@ void DayCounter::datedLineOfNewKey(std::string_view keyText) {
   if (packed == 0 || packed != lastKey_) {
     lastDay_ = readableLineDayNumber(keyText, todayText_).value_or(noDay);
     lastKey_ = packed;
+    lastHead_ = 0;
   }
   if (lastDay_ == noDay) return;
   if (lastDay_ != day_) {

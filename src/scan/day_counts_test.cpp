@@ -105,7 +105,8 @@ namespace {
 // The block path's counts by slot and the exact steps' counts by name meet
 // in one tally per area and day, the areas in the order first met; a day
 // that comes back, a day after it and a scan that starts again each begin
-// from nothing, and a count before any day is not kept.
+// from nothing, and a count before any day is not kept. The block path's
+// dated lines by their bytes and the steps' by their keys meet too.
 TEST(DayCounts, CountsBySlotAndByNameAddUpPerDay) {
   AreaTable table;
   ScanState state;
@@ -113,8 +114,15 @@ TEST(DayCounts, CountsBySlotAndByNameAddUpPerDay) {
   const int b = addToArea("B", 1, table, state);
   RecordedDays recorded;
   DayCounter counter(recorded, dayNumber(1993, 4, 7), "04-07-1993");
+  // Line bytes 1 and 2 hold the keys of the 5th and of the 6th.
+  auto keyOf = [](std::uint64_t head) { return std::string(head == 1 ? "930405" : "930406"); };
   AreaCounts byName;
   counter.addToSlot(table, a, 50);
+  counter.datedHead(1, keyOf);
+  counter.datedLine("930406");
+  counter.datedHead(1, keyOf);
+  counter.datedHead(1, keyOf);
+  counter.datedHead(2, keyOf);
   counter.datedLine("930405");
   byName.area = "B";
   byName.exported = 2;
@@ -132,6 +140,10 @@ TEST(DayCounts, CountsBySlotAndByNameAddUpPerDay) {
   counter.finish(false);
   const std::int32_t day5 = dayNumber(1993, 4, 5);
   const std::vector<ScannedDay> expected = {
+      {day5, 1, false, {}},
+      {day5 + 1, 1, true, {}},
+      {day5, 2, false, {}},
+      {day5 + 1, 1, true, {}},
       {day5, 1, false, {exported("B", 6), exported("A", 8)}},
       {day5 + 1, 1, true, {exported("B", 6)}},
       {day5, 1, false, {exported("A", 8)}},

@@ -75,6 +75,18 @@ class DayCounter {
     }
     datedLineOfNewKey(keyText);
   }
+  // The same for the block path, by the line's first eight bytes, of which
+  // keyOf makes the key: a line with the bytes of the last one has its key.
+  template <typename KeyOf>
+  [[gnu::always_inline]] void datedHead(std::uint64_t head, KeyOf keyOf) {
+    if (head == lastHead_ && lastDay_ == day_ && day_ != noDay) {
+      ++lines_;
+      return;
+    }
+    const auto key = keyOf(head);
+    datedLine(std::string_view(key.data(), key.size()));
+    lastHead_ = head;
+  }
   // An area's counts line, its name trimmed and upper-cased. Lines before
   // the first dated line belong to no day the log holds whole and are not
   // kept.
@@ -142,6 +154,7 @@ class DayCounter {
   // The last key read and its day, since a day's dated lines repeat it.
   std::uint64_t lastKey_ = 0;  // packed; no key packs to 0
   std::int32_t lastDay_ = noDay;
+  std::uint64_t lastHead_ = 0;  // the bytes that gave lastKey_; 0 for none
   // The areas met in the run, each once: an index per name, its counts of
   // the day being counted, and the areas those counts touch.
   struct NameHash {
