@@ -177,21 +177,26 @@ std::optional<FileIdentity> FileTable::identityOf(int fileNumber, const Where& w
   return disk_.identityOf(fileFor(fileNumber, where).handle);
 }
 
-bool FileTable::sameFile(std::string_view first, std::string_view second) {
-  Text firstName;
-  Text secondName;
+std::optional<FileTable::ComparedFile> FileTable::fileToCompare(std::string_view path) {
+  Text fullName;
   try {
-    firstName = fullFileName(first, disk_);
-    secondName = fullFileName(second, disk_);
+    fullName = fullFileName(path, disk_);
   } catch (const RunFailure&) {
-    return false;  // fails where it is opened
+    return std::nullopt;
   }
-  // The null device holds nothing that writing could lose.
-  if (namesNullDevice(firstName) || namesNullDevice(secondName)) return false;
-  const std::optional<FileIdentity> firstFile = disk_.identity(firstName);
-  const std::optional<FileIdentity> secondFile = disk_.identity(secondName);
-  if (firstFile && secondFile) return *firstFile == *secondFile;
-  return comparableName(firstName) == comparableName(secondName);
+  if (namesNullDevice(fullName)) return std::nullopt;
+  return ComparedFile{.nameKey = comparableName(fullName), .identity = disk_.identity(fullName)};
+}
+
+bool FileTable::sameFile(const std::optional<ComparedFile>& first,
+                         const std::optional<ComparedFile>& second) {
+  if (!first || !second) return false;
+  if (first->identity && second->identity) return *first->identity == *second->identity;
+  return first->nameKey == second->nameKey;
+}
+
+bool FileTable::sameFile(std::string_view first, std::string_view second) {
+  return sameFile(fileToCompare(first), fileToCompare(second));
 }
 
 void FileTable::openWithSubject(std::string_view path, int fileNumber, FileMode mode,

@@ -58,11 +58,18 @@ struct NamedInput {
 
 // An output that is also an input would overwrite a file that the board's
 // other programs keep, so the run ends before anything is written.
+// Each path is worked out once, as a log may have thousands of copies.
 void refuseOutputsOver(const std::vector<NamedInput>& inputs, const std::vector<Output>& outputs,
                        FileTable& files, const Where& where = Where::current()) {
+  std::vector<std::optional<FileTable::ComparedFile>> inputFiles;
+  inputFiles.reserve(inputs.size());
+  for (const NamedInput& input : inputs)
+    inputFiles.push_back(files.fileToCompare(input.path->path));
   for (const Output& output : outputs) {
-    for (const NamedInput& input : inputs) {
-      if (files.sameFile(output.path.path, input.path->path)) {
+    const std::optional<FileTable::ComparedFile> outputFile = files.fileToCompare(output.path.path);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const NamedInput& input = inputs[i];
+      if (FileTable::sameFile(outputFile, inputFiles[i])) {
         FailureSubject subject = files.subjectOfPath(output.path);
         subject.reason = "it is " + input.what;
         throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(where), std::move(subject));

@@ -96,9 +96,20 @@ class FileTable {
   // run.
   DiskStatus openInputIfReadable(const ConfiguredPath& path, int fileNumber,
                                  const Where& where = Where::current());
+  // A path worked out for comparing with others: its full name in the form
+  // that names compare in and, when the file exists, its identity on disk. None for a path that
+  // breaks the rules for full names (it fails where it is opened) or names the null device (which
+  // holds nothing that writing could lose).
+  struct ComparedFile {
+    Text nameKey;
+    std::optional<FileIdentity> identity;
+  };
+  std::optional<ComparedFile> fileToCompare(std::string_view path);
   // Whether two paths lead to the same file: the same file on disk (a link
   // to it counts), or, for a missing file, the same full name. A path that
-  // breaks the rules for full names leads to no file.
+  // leads to no file is the same as none.
+  static bool sameFile(const std::optional<ComparedFile>& first,
+                       const std::optional<ComparedFile>& second);
   bool sameFile(std::string_view first, std::string_view second);
   // Returns the identity of the file open under a file number, whatever its
   // names are now; none when the disk cannot identify it.
