@@ -9,7 +9,9 @@
 #   areas left out (gz)  a gzip copy naming 1000 areas, then many areas of
 #                        long names that the full table leaves out;
 #   NUL bomb (gz)        a gzip copy of 1 MB a GB that inflates to NUL bytes
-#                        (5, 10 and 20 GB by default).
+#                        (5, 10 and 20 GB by default);
+#   many copies (gz)     500 gzip copies a day apart (1000, 2000).
+# Each run makes its outputs anew, as the first run of a board does.
 # Each figure is the median of --runs runs under GNU time (wall seconds and
 # peak resident set). The script exits non-zero when a peak reaches 16 MiB,
 # or when a shape at 4x takes more than 6 times as long as at 1x.
@@ -116,6 +118,11 @@ make_shape() {  # shape, factor, board
     nul-bomb-gz)
       make_bomb "$b" $((bomb_gb * $2))
       read_mb=$((1024 * bomb_gb * $2)) ;;
+    many-copies-gz)
+      for ((i = 1; i <= 500 * $2; i++)); do
+        dated "$(date -d "$i days ago" +%m-%d-%y)" | gzip -1 > "$work/$b/MAIL.LOG.$i.gz"
+      done
+      read_mb=0 ;;
   esac
 }
 
@@ -124,6 +131,7 @@ make_shape() {  # shape, factor, board
 measure() {
   local b=$work/$1 s=() k=() line
   for ((r = 0; r < runs; r++)); do
+    rm -f "$b/BULLETIN.TXT" "$b/BULLETIN.ANS" "$b/NOTUSED.LST"
     (cd "$b" && /usr/bin/time -f '%e %M' -o "$work/time.txt" "$quorvex" \
       < /dev/null > /dev/null 2> "$work/stderr.txt") || {
       echo "hostile_shapes.sh: quorvex failed in $b:" >&2
@@ -140,7 +148,7 @@ measure() {
 
 failed=0
 printf '%-16s %6s %10s %9s %9s %10s\n' shape size "read MB" "median s" "s per 1x" "peak MiB"
-for shape in end-bytes end-bytes-gz left-out-gz nul-bomb-gz; do
+for shape in end-bytes end-bytes-gz left-out-gz nul-bomb-gz many-copies-gz; do
   first=
   for factor in 1 2 4; do
     make_shape "$shape" "$factor" "$shape-$factor"
