@@ -56,22 +56,33 @@ struct NamedInput {
   std::string what;
 };
 
+using ComparedFiles = std::vector<std::optional<FileTable::ComparedFile>>;
+
+// Each path is worked out once, as a log may have thousands of copies and
+// every output and the history store are compared with all of them.
+template <typename Named, typename PathOf>
+ComparedFiles comparedFilesOf(const std::vector<Named>& named, PathOf pathOf, FileTable& files) {
+  ComparedFiles compared;
+  compared.reserve(named.size());
+  for (const Named& each : named) compared.push_back(files.fileToCompare(pathOf(each)));
+  return compared;
+}
+
+ComparedFiles comparedInputs(const std::vector<NamedInput>& inputs, FileTable& files) {
+  return comparedFilesOf(
+      inputs, [](const NamedInput& input) { return input.path->path; }, files);
+}
+
 // An output that is also an input would overwrite a file that the board's
 // other programs keep, so the run ends before anything is written.
-// Each path is worked out once, as a log may have thousands of copies.
-void refuseOutputsOver(const std::vector<NamedInput>& inputs, const std::vector<Output>& outputs,
+void refuseOutputsOver(const std::vector<NamedInput>& inputs, const ComparedFiles& inputFiles,
+                       const std::vector<Output>& outputs, const ComparedFiles& outputFiles,
                        FileTable& files, const Where& where = Where::current()) {
-  std::vector<std::optional<FileTable::ComparedFile>> inputFiles;
-  inputFiles.reserve(inputs.size());
-  for (const NamedInput& input : inputs)
-    inputFiles.push_back(files.fileToCompare(input.path->path));
-  for (const Output& output : outputs) {
-    const std::optional<FileTable::ComparedFile> outputFile = files.fileToCompare(output.path.path);
+  for (std::size_t o = 0; o < outputs.size(); ++o) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const NamedInput& input = inputs[i];
-      if (FileTable::sameFile(outputFile, inputFiles[i])) {
-        FailureSubject subject = files.subjectOfPath(output.path);
-        subject.reason = "it is " + input.what;
+      if (FileTable::sameFile(outputFiles[o], inputFiles[i])) {
+        FailureSubject subject = files.subjectOfPath(outputs[o].path);
+        subject.reason = "it is " + inputs[i].what;
         throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(where), std::move(subject));
       }
     }
@@ -236,7 +247,10 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   if (!options.optionsFile.empty()) {
     inputs.push_back({&optionsFile, "the options file, " + options.optionsFile});
   }
-  refuseOutputsOver(inputs, outputs, files);
+  const ComparedFiles inputFiles = comparedInputs(inputs, files);
+  const ComparedFiles outputFiles = comparedFilesOf(
+      outputs, [](const Output& output) { return output.path.path; }, files);
+  refuseOutputsOver(inputs, inputFiles, outputs, outputFiles, files);
   for (const std::string& pattern : options.excludes) record.table.exclusions.add(pattern);
 
   ScanState& state = record.state;
@@ -254,16 +268,18 @@ int runQuorvex(FileTable& files, Console& console, RunRecord& record) {
   for (const ConfiguredPath& copy : found.paths) {
     copies.push_back({&copy, "a rotated copy of the log, " + configLineLabel(copy.configLine)});
   }
-  refuseOutputsOver(copies, outputs, files);
+  const ComparedFiles copyFiles = comparedInputs(copies, files);
+  refuseOutputsOver(copies, copyFiles, outputs, outputFiles, files);
   std::optional<RunHistory> history;
   if (!options.historyPath.empty()) {
     const ConfiguredPath storePath(options.historyPath);
-    std::vector<Output> store = {{storePath, nullptr}};
-    refuseOutputsOver(inputs, store, files);
-    refuseOutputsOver(copies, store, files);
-    for (const Output& output : outputs) {
-      if (files.sameFile(output.path.path, storePath.path)) {
-        FailureSubject subject = files.subjectOfPath(output.path);
+    const std::vector<Output> store = {{storePath, nullptr}};
+    const ComparedFiles storeFile = {files.fileToCompare(storePath.path)};
+    refuseOutputsOver(inputs, inputFiles, store, storeFile, files);
+    refuseOutputsOver(copies, copyFiles, store, storeFile, files);
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+      if (FileTable::sameFile(outputFiles[o], storeFile[0])) {
+        FailureSubject subject = files.subjectOfPath(outputs[o].path);
         subject.reason = "it is the history store, --history=" + options.historyPath;
         throw RunFailure(FailureCode::fileAlreadyOpen, placeOf(Where::current()),
                          std::move(subject));
