@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -114,6 +115,69 @@ TEST(OutputsOverInputs, AnOutputThatIsTheLogOrTheConfigurationEndsTheRunWithNoth
         EXPECT_FALSE(fs::exists(board / output)) << output;
       }
     }
+  }
+}
+
+// The history store is written at the end of the run, so a store that is
+// an input, or an output that is the store, ends the run before the scan.
+TEST(OutputsOverInputs, AHistoryStoreThatIsAnInputOrAnOutputEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    // The path named, where it was named (empty for an option), the file
+    // on disk, and why the run refused it.
+    std::string offender, namedAt, file, reason;
+  };
+  const Case cases[] = {
+      {"the log",
+       {"--history=HARDLINK"},
+       "HARDLINK",
+       "",
+       "HARDLINK",
+       "it is the log, QUORVEX.CFG line 6"},
+      {"the configuration",
+       {"--history=quorvex.cfg"},
+       "quorvex.cfg",
+       "",
+       "QUORVEX.CFG",
+       "it is the configuration, QUORVEX.CFG"},
+      {"a rotated copy",
+       {"--history=MAILRUN.LOG.1"},
+       "MAILRUN.LOG.1",
+       "",
+       "MAILRUN.LOG.1",
+       "it is a rotated copy of the log, QUORVEX.CFG line 6"},
+      {"a bulletin",
+       {"--history=b.ans"},
+       "B.ANS",
+       "QUORVEX.CFG line 8, ",
+       "B.ANS",
+       "it is the history store, --history=b.ans"},
+      {"a further output",
+       {"--json=STORE.DB", "--history=store.db"},
+       "STORE.DB",
+       "",
+       "STORE.DB",
+       "it is the history store, --history=store.db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory dir;
+    dir.write("QUORVEX.CFG", configText("MAILRUN.LOG", "B.TXT", "B.ANS", "8"));
+    dir.write("MAILRUN.LOG", mailLog);
+    dir.write("MAILRUN.LOG.1", mailLog);
+    fs::create_hard_link(dir.path() / "MAILRUN.LOG", dir.path() / "HARDLINK");
+    ProgramOptions options = onTheDay();
+    options.arguments = c.arguments.front();
+    options.furtherArguments.assign(c.arguments.begin() + 1, c.arguments.end());
+    const ProgramRun run = runProgram(dir.path(), options);
+    EXPECT_EQ(run.exitStatus, 55);
+    EXPECT_THAT(run.standardError, HasSubstr("quorvex: " + c.offender + " (" + c.namedAt +
+                                             (dir.path() / c.file).string() +
+                                             "): File already open (" + c.reason + ")\n"));
+    EXPECT_EQ(run.standardOutput.find("GENERAL"), std::string::npos) << "no scan";
+    EXPECT_EQ(dir.read("MAILRUN.LOG"), mailLog);
+    EXPECT_FALSE(dir.exists("B.TXT"));
   }
 }
 
